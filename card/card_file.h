@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "card/card.h"
+#include "platform/runtime/text_file.h"
+
+namespace tallumo {
+
+// Told the new card's size between the two passes of LoadCardLines.
+using CardSizeKnown = std::function<void(std::int32_t size)>;
+
+// Reads the card file at `path` into `card`. Every line that holds a "|" is a
+// card line; N card lines make an N x N card, and cell (c, r) is the 4 bytes
+// of card line r that start at byte 5c + 2 (1-based).
+//
+// The first pass counts the card lines and hands N to `size_known`; the
+// second reopens the file and cuts the cells. `card` is replaced only when
+// both passes succeed: on any failure it is left whole, as it was. A card
+// too large for the memory the system can give is refused before the second
+// pass. `file` is left open for the caller to close.
+void LoadCardLines(TextFile& file, const std::string& path, Card& card,
+                   const CardSizeKnown& size_known);
+
+// Writes `card` to `path` as border lines and row lines, cells exactly as
+// stored. `file` is left open: the caller's Close() puts the new file in
+// place, and nothing replaces the old file unless the write succeeded.
+void SaveCardText(TextFile& file, const std::string& path, const Card& card);
+
+// "+" followed by n copies of "----+".
+std::string BorderLine(std::int32_t n);
+
+}  // namespace tallumo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "card/card.h"
+
+namespace tallumo {
+
+// What one check hands back: the two texts the status bar shows.
+struct CheckResult {
+  std::string checked_text;  // "checked " and " " + field for every field
+  std::string hit_text;      // "hit     " and " " + field for every hit
+};
+
+// Told each hit cell as it is made, before it is listed in the hit text.
+using HitMade = std::function<void(std::int32_t col, std::int32_t row)>;
+
+// Runs the comma-separated `called` list against `card`: every cell that
+// matches a field (trimmed texts equal) becomes kHitMarker and is reported
+// to `hit_made`. Fields are taken as typed, empty ones included.
+CheckResult CheckCalledNumbers(Card& card, std::string_view called,
+                               const HitMade& hit_made);
+
+// The number of bytes of `s` equal to `sep`.
+std::int32_t CountChar(char sep, std::string_view s);
+
+// The bytes of `s` between the k-th and the (k + 1)-th `sep`, k from 1;
+// both must exist.
+std::string_view NthField(char sep, std::string_view s, std::int32_t k);
+
+}  // namespace tallumo

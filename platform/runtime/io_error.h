@@ -1,0 +1,33 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace tallumo {
+
+// Error numbers of the run time's own that have no errno behind them.
+inline constexpr int kIoFileNotOpen = 103;
+
+// The one exception type of every failed file operation. It carries the run
+// time's error number; its message is the text the error box shows.
+class IoError : public std::runtime_error {
+ public:
+  explicit IoError(int number);
+
+  int Number() const { return number_; }
+
+ private:
+  int number_;
+};
+
+// The run time's text for error number `number` (UTF-8).
+std::string IoErrorMessage(int number);
+
+// The run time's error number for a failed system call's errno: the shared
+// meanings get the run time's numbers, everything else keeps errno itself.
+int IoErrorNumberFromErrno(int error);
+
+// Throws the IoError for errno `error`.
+[[noreturn]] void ThrowIoErrorFromErrno(int error);
+
+}  // namespace tallumo
