@@ -1,1 +1,282 @@
+#include "card/card_file.h"
+
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/io_error.h"
+#include "tests/temp_dir.h"
+
+namespace tallumo {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+// The cells of `card`, one string per row, each cell in brackets.
+std::vector<std::string> RowsOf(const Card& card) {
+  std::vector<std::string> rows;
+  for (std::int32_t row = 0; row < card.CardRows(); ++row) {
+    std::string text;
+    for (std::int32_t col = 0; col < card.CardCols(); ++col) {
+      text += '[';
+      text += card.CardCells(col, row);
+      text += ']';
+    }
+    rows.push_back(text);
+  }
+  return rows;
+}
+
+// Reads `path` as the Read command does: the finishing close runs on every
+// path, and its own failure replaces the first.
+int ReadCard(const std::string& path, Card& card,
+             std::vector<std::int32_t>* sizes = nullptr) {
+  TextFile file;
+  std::exception_ptr failure;
+  try {
+    LoadCardLines(file, path, card, [&](std::int32_t size) {
+      if (sizes) sizes->push_back(size);
+    });
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  try {
+    file.Close();
+    if (failure) std::rethrow_exception(failure);
+  } catch (const IoError& error) {
+    return error.Number();
+  }
+  return 0;
+}
+
+int SaveCard(const std::string& path, const Card& card) {
+  TextFile file;
+  std::exception_ptr failure;
+  try {
+    SaveCardText(file, path, card);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  try {
+    file.Close();
+    if (failure) std::rethrow_exception(failure);
+  } catch (const IoError& error) {
+    return error.Number();
+  }
+  return 0;
+}
+
+Card TwoByTwoExample() {
+  Card card(2);
+  card.SetCardCell(0, 0, "  3 ");
+  card.SetCardCell(1, 0, " 17 ");
+  card.SetCardCell(0, 1, " ** ");
+  card.SetCardCell(1, 1, "FREE");
+  return card;
+}
+
+constexpr char kTwoByTwoText[] =
+    "+----+----+\r\n"
+    "|  3 | 17 |\r\n"
+    "+----+----+\r\n"
+    "| ** |FREE|\r\n"
+    "+----+----+\r\n";
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  std::vector<std::string> rows;
+};
+
+class LoadCardLinesTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(LoadCardLinesTest, CutsCellsByPosition) {
+  TempDir dir;
+  const std::string path = dir.File("card.txt");
+  WriteBytes(path, GetParam().bytes);
+  Card card = TwoByTwoExample();
+  std::vector<std::int32_t> sizes;
+  EXPECT_EQ(ReadCard(path, card, &sizes), 0);
+  EXPECT_EQ(RowsOf(card), GetParam().rows);
+  EXPECT_EQ(card.CardCols(), card.CardRows());
+  EXPECT_EQ(sizes, std::vector<std::int32_t>{card.CardRows()});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadCardLinesTest,
+    ::testing::Values(
+        ReadCase{"NoBarGivesEmptyCard", "+----+\r\nhello\r\n", {}},
+        ReadCase{"EmptyFile", "", {}},
+        ReadCase{"TheTwoByTwoExample", kTwoByTwoText, {"[  3 ][ 17 ]", "[ ** ][FREE]"}},
+        ReadCase{"ExtraCellsAreDropped",
+                 "|  1 |  2 |  3 |\r\n|  4 |  5 |  6 |\r\n",
+                 {"[  1 ][  2 ]", "[  4 ][  5 ]"}},
+        ReadCase{"MissingCellsAreEmpty",
+                 "|  1 |  2 |\r\n|  4 |\r\n|  7 |  8 |  9 |\r\n",
+                 {"[  1 ][  2 ][]", "[  4 ][][]", "[  7 ][  8 ][  9 ]"}},
+        ReadCase{"ShortCellKeepsItsBytes", "|  1 | 2\r\n|\r\n",
+                 {"[  1 ][ 2]", "[][]"}},
+        ReadCase{"TitleWithBarIsRowZero",
+                 "Bingo | night\r\n|  1 |  2 |\r\n|  3 |  4 |\r\n",
+                 {"[ingo][| ni][ht]", "[  1 ][  2 ][]", "[  3 ][  4 ][]"}},
+        ReadCase{"BarsAreNotChecked", "xabcdyefghz|\r\n", {"[abcd]"}},
+        ReadCase{"LfOnlyFileIsOneLine", "+----+\n| 12 |\n+----+\n| 13 |\n",
+                 {"[----]"}},
+        ReadCase{"NothingAfterDataEnd", "| 12 |\r\n\x1A| 13 |\r\n", {"[ 12 ]"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SaveCardTextTest, WritesTheTwoByTwoExampleExactly) {
+  TempDir dir;
+  const std::string path = dir.File("card.txt");
+  EXPECT_EQ(SaveCard(path, TwoByTwoExample()), 0);
+  EXPECT_EQ(ReadBytes(path), kTwoByTwoText);
+}
+
+TEST(SaveCardTextTest, EmptyCardIsOnePlus) {
+  TempDir dir;
+  const std::string path = dir.File("card.txt");
+  EXPECT_EQ(SaveCard(path, Card{}), 0);
+  EXPECT_EQ(ReadBytes(path), "+\r\n");
+}
+
+TEST(SaveCardTextTest, SavedCardReadsBackWithItsHits) {
+  TempDir dir;
+  const std::string path = dir.File("card.txt");
+  Card card(5);
+  for (std::int32_t col = 0; col < 5; ++col) {
+    for (std::int32_t row = 0; row < 5; ++row) {
+      card.SetCardCell(col, row, " " + std::to_string(10 + col * 5 + row) + " ");
+    }
+  }
+  card.SetCardCell(2, 2, "FREE");
+  card.SetCardCell(4, 0, " ** ");
+  ASSERT_EQ(SaveCard(path, card), 0);
+  Card read_back;
+  EXPECT_EQ(ReadCard(path, read_back), 0);
+  EXPECT_EQ(read_back, card);
+}
+
+TEST(BorderLineTest, IsPlusAndOneDashRunPerColumn) {
+  EXPECT_EQ(BorderLine(0), "+");
+  EXPECT_EQ(BorderLine(1), "+----+");
+  EXPECT_EQ(BorderLine(3), "+----+----+----+");
+}
+
+TEST(LoadCardLinesTest, FailuresKeepTheOldCardAndShowTheClosingError) {
+  TempDir dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The file never opens, so the finishing close fails with 103 and that
+  // is the error shown.
+  const std::string cases[] = {dir.File("missing.txt"), dir.Path().string(),
+                               fifo, "/dev/zero", ""};
+  for (const std::string& path : cases) {
+    Card card = TwoByTwoExample();
+    std::vector<std::int32_t> sizes;
+    EXPECT_EQ(ReadCard(path, card, &sizes), 103) << path;
+    EXPECT_EQ(card, TwoByTwoExample()) << path;
+    EXPECT_TRUE(sizes.empty()) << path;
+  }
+}
+
+TEST(LoadCardLinesTest, CardTooLargeForMemoryIsRefusedBeforeAllocating) {
+  TempDir dir;
+  const std::string path = dir.File("huge.txt");
+  // 10,000,000 card lines would make 10^14 cells.
+  {
+    std::string chunk;
+    for (int i = 0; i < 100000; ++i) chunk += "|\r";
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    for (int i = 0; i < 100; ++i) std::fwrite(chunk.data(), 1, chunk.size(), out);
+    std::fclose(out);
+  }
+  Card card = TwoByTwoExample();
+  std::vector<std::int32_t> sizes;
+  EXPECT_EQ(ReadCard(path, card, &sizes), ENOMEM);
+  EXPECT_EQ(card, TwoByTwoExample());
+  EXPECT_TRUE(sizes.empty());
+}
+
+TEST(LoadCardLinesTest, FailedSecondPassKeepsTheOldCardWhole) {
+  TempDir dir;
+  const std::string path = dir.File("card.txt");
+  WriteBytes(path, "|  1 |  2 |  3 |\r\n|  4 |\r\n|  7 |\r\n");
+  Card card = TwoByTwoExample();
+  std::vector<std::int32_t> sizes;
+  // The file goes away between the passes: the reopen fails.
+  TextFile file;
+  EXPECT_THROW(LoadCardLines(file, path, card,
+                             [&](std::int32_t size) {
+                               sizes.push_back(size);
+                               std::filesystem::remove(path);
+                             }),
+               IoError);
+  EXPECT_EQ(sizes, std::vector<std::int32_t>{3});
+  EXPECT_EQ(card, TwoByTwoExample());
+  try {
+    file.Close();
+    FAIL() << "closing a file that never reopened must fail";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.Number(), 103);
+  }
+}
+
+TEST(LoadCardLinesTest, FileChangedBetweenPassesKeepsTheFirstCount) {
+  struct Case {
+    const char* second_pass;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      // Fewer card lines: the missing rows are empty.
+      {"|  9 |\r\n", {"[  9 ][]", "[][]"}},
+      // More card lines: none past the first count is stored.
+      {"|  a |  b |\r\n|  c |  d |\r\n|  e |  f |\r\n", {"[  a ][  b ]", "[  c ][  d ]"}},
+  };
+  for (const Case& test : cases) {
+    TempDir dir;
+    const std::string path = dir.File("card.txt");
+    WriteBytes(path, "|  1 |  2 |\r\n|  3 |  4 |\r\n");
+    Card card;
+    TextFile file;
+    LoadCardLines(file, path, card,
+                  [&](std::int32_t) { WriteBytes(path, test.second_pass); });
+    file.Close();
+    EXPECT_EQ(RowsOf(card), test.rows) << test.second_pass;
+  }
+}
+
+TEST(SaveCardTextTest, FailuresLeaveTheOldFileAlone) {
+  TempDir dir;
+  const std::string path = dir.File("card.txt");
+  WriteBytes(path, "old\r\n");
+  Card big(300);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved;
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int number = SaveCard(path, big);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(number, EFBIG);
+  EXPECT_EQ(ReadBytes(path), "old\r\n");
+
+  // A save that cannot even start shows the finishing close's 103.
+  ::chmod(path.c_str(), 0444);
+  EXPECT_EQ(SaveCard(path, TwoByTwoExample()), 103);
+  EXPECT_EQ(SaveCard(dir.File("no/such/folder.txt"), TwoByTwoExample()), 103);
+  EXPECT_EQ(ReadBytes(path), "old\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+}  // namespace
+}  // namespace tallumo
