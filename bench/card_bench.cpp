@@ -60,12 +60,14 @@ void BM_CheckCalledNumbers(benchmark::State& state) {
   LoadCardLines(file, path, loaded, [](std::int32_t) {});
   file.Close();
   std::filesystem::remove(path);
+  // A whole game: the numbers 1 to 75 called.
+  std::string called = "1";
+  for (int number = 2; number <= 75; ++number) called += "," + std::to_string(number);
   for (auto _ : state) {
     state.PauseTiming();
     Card card = loaded;
     state.ResumeTiming();
-    auto result = CheckCalledNumbers(card, "5, 12,FREE,75,1234,9999,0,42,17,33",
-                                     [](std::int32_t, std::int32_t) {});
+    auto result = CheckCalledNumbers(card, called, [](std::int32_t, std::int32_t) {});
     benchmark::DoNotOptimize(result);
   }
 }

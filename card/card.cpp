@@ -1,7 +1,6 @@
 #include "card/card.h"
 
 #include <algorithm>
-#include <cassert>
 
 namespace tallumo {
 namespace {
@@ -9,15 +8,7 @@ namespace {
 constexpr std::string_view kMarkedText = "**";
 constexpr std::string_view kFreeText = "FREE";
 
-bool IsTrimmed(char byte) { return static_cast<unsigned char>(byte) <= 0x20; }
-
 }  // namespace
-
-std::string_view TrimText(std::string_view text) {
-  while (!text.empty() && IsTrimmed(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsTrimmed(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 bool TextsMatch(std::string_view a, std::string_view b) {
   return TrimText(a) == TrimText(b);
@@ -35,17 +26,6 @@ Card::Card(std::int32_t size)
       card_rows_(size),
       cells_(static_cast<std::size_t>(size) * static_cast<std::size_t>(size),
              CellText{}) {}
-
-std::size_t Card::IndexOf(std::int32_t col, std::int32_t row) const {
-  assert(0 <= col && col < card_cols_ && 0 <= row && row < card_rows_);
-  return static_cast<std::size_t>(col) * static_cast<std::size_t>(card_rows_) +
-         static_cast<std::size_t>(row);
-}
-
-std::string_view Card::CardCells(std::int32_t col, std::int32_t row) const {
-  const CellText& cell = cells_[IndexOf(col, row)];
-  return {cell.bytes, cell.size};
-}
 
 void Card::SetCardCell(std::int32_t col, std::int32_t row,
                        std::string_view text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -13,7 +14,14 @@ inline constexpr std::string_view kHitMarker = " ** ";
 inline constexpr std::size_t kCellBytes = 4;
 
 // Drops every leading and trailing byte of value 0x20 or less.
-std::string_view TrimText(std::string_view text);
+inline std::string_view TrimText(std::string_view text) {
+  const auto trimmed = [](char byte) {
+    return static_cast<unsigned char>(byte) <= 0x20;
+  };
+  while (!text.empty() && trimmed(text.front())) text.remove_prefix(1);
+  while (!text.empty() && trimmed(text.back())) text.remove_suffix(1);
+  return text;
+}
 // Two texts match when their trimmed forms are the same bytes.
 bool TextsMatch(std::string_view a, std::string_view b);
 
@@ -37,7 +45,10 @@ class Card {
 
   // 0 <= col < CardCols(), 0 <= row < CardRows(). Valid until the cell or
   // the card changes.
-  std::string_view CardCells(std::int32_t col, std::int32_t row) const;
+  std::string_view CardCells(std::int32_t col, std::int32_t row) const {
+    const CellText& cell = cells_[IndexOf(col, row)];
+    return {cell.bytes, cell.size};
+  }
   // As above; text.size() <= kCellBytes.
   void SetCardCell(std::int32_t col, std::int32_t row, std::string_view text);
 
@@ -54,7 +65,11 @@ class Card {
   };
   static_assert(sizeof(CellText) == kBytesPerCell);
 
-  std::size_t IndexOf(std::int32_t col, std::int32_t row) const;
+  std::size_t IndexOf(std::int32_t col, std::int32_t row) const {
+    assert(0 <= col && col < card_cols_ && 0 <= row && row < card_rows_);
+    return static_cast<std::size_t>(col) * static_cast<std::size_t>(card_rows_) +
+           static_cast<std::size_t>(row);
+  }
 
   std::int32_t card_cols_ = 0;
   std::int32_t card_rows_ = 0;
