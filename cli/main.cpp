@@ -188,9 +188,8 @@ void RunThenClose(TextFile& file, const Step& step) {
 Card ReadCard(const std::string& path) {
   Card card;
   TextFile file;
-  RunThenClose(file, [&] {
-    LoadCardLines(file, path, card, [](std::int32_t) {});
-  });
+  RunThenClose(file,
+               [&] { LoadCardLines(file, path, card, [](std::int32_t) {}); });
   return card;
 }
 
@@ -221,9 +220,9 @@ std::string CardReport(std::string_view card_path, const CheckResult& result,
 
 // Reads, checks and (with a DIR) saves one card, then gives its report, or
 // tells on standard error why it could not.
-std::optional<std::string> CheckOneCard(const std::string& card_path,
-                                        std::string_view called,
-                                        const std::optional<std::string>& save_dir) {
+std::optional<std::string> CheckOneCard(
+    const std::string& card_path, std::string_view called,
+    const std::optional<std::string>& save_dir) {
   try {
     Card card = ReadCard(card_path);
     const CheckResult result =

@@ -21,7 +21,7 @@ constexpr BoxTextCase kBoxTextCases[] = {
     {"slash/", "slash/."},
     {"digit 7", "digit 7."},
     {"", ""},
-    {"é", "é."},                   // a two-byte character, taken whole
+    {"é", "é."},                            // a two-byte character, taken whole
     {"stray \x80\x80", "stray \x80\x80."},  // broken UTF-8 still ends high
 };
 
