@@ -1,0 +1,276 @@
+#include "window/main.h"
+
+#include <QCloseEvent>
+#include <QFont>
+#include <QLineEdit>
+#include <QPalette>
+#include <QToolButton>
+
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "card/card_file.h"
+#include "card/number_check.h"
+#include "platform/qt/application.h"
+#include "platform/qt/fonts.h"
+#include "platform/qt/text_bytes.h"
+#include "platform/runtime/text_file.h"
+
+namespace tallumo {
+
+TForm1* Form1 = nullptr;
+Card the_card;
+bool RedrawPending = false;
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+const QColor kWhite(255, 255, 255);
+const QColor kBlack(0, 0, 0);
+const QColor kButtonFace(240, 240, 240);
+
+constexpr int kToolBarHeight = 29;
+constexpr int kStatusBarHeight = 19;
+constexpr int kControlTop = 2;
+constexpr int kControlHeight = 20;
+
+// Added to the grid's extent to give the window's outer size.
+constexpr int kExtraWidth = 8;
+constexpr int kExtraHeight = 74;
+
+// Puts a tool-bar control at x `left`, `width` pixels wide.
+void PlaceOnToolBar(QWidget* control, int left, int width) {
+  control->setGeometry(left, kControlTop, width, kControlHeight);
+}
+
+QToolButton* MakeSpeedButton(QWidget* parent, const char* name, const char* caption) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setText(QString::fromLatin1(caption));
+  button->setFocusPolicy(Qt::NoFocus);
+  return button;
+}
+
+}  // namespace
+
+TForm1::TForm1()
+    : OpenDialog1(std::make_unique<FileDialog>(FileDialog::Kind::kOpen, this)),
+      SaveDialog1(std::make_unique<FileDialog>(FileDialog::Kind::kSave, this)) {
+  setObjectName(QStringLiteral("Form1"));
+  SetOuterPosition(277, 137);
+  setFixedSize(174, 221);
+  setWindowTitle(QStringLiteral("Tallumo"));
+  QPalette colors = palette();
+  colors.setColor(QPalette::Window, kButtonFace);
+  setPalette(colors);
+  setAutoFillBackground(true);
+  QFont font(QString::fromUtf8(kWindowFontFace));
+  font.setPixelSize(12);
+  setFont(font);
+  BuildControls();
+}
+
+void TForm1::BuildControls() {
+  ToolBar1 = new ToolBar(this);
+  ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+  SpeedButton1 = MakeSpeedButton(ToolBar1, "SpeedButton1", "Read");
+  PlaceOnToolBar(SpeedButton1, 0, 33);
+  SpeedButton2 = MakeSpeedButton(ToolBar1, "SpeedButton2", "Save");
+  PlaceOnToolBar(SpeedButton2, 33, 33);
+  ToolButton1 = new QWidget(ToolBar1);
+  ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
+  PlaceOnToolBar(ToolButton1, 66, 8);
+  Edit1 = new QLineEdit(QStringLiteral("Edit1"), ToolBar1);
+  Edit1->setObjectName(QStringLiteral("Edit1"));
+  PlaceOnToolBar(Edit1, 74, 60);
+  SpeedButton3 = MakeSpeedButton(ToolBar1, "SpeedButton3", "Check");
+  PlaceOnToolBar(SpeedButton3, 134, 40);
+
+  StatusBar1 = new StatusBar(this);
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+
+  DrawGrid1 = new DrawGrid(this);
+  DrawGrid1->setObjectName(QStringLiteral("DrawGrid1"));
+  DrawGrid1->setFocusPolicy(Qt::NoFocus);
+  DrawGrid1->SetDefaultColWidth(32);
+  DrawGrid1->SetDefaultRowHeight(32);
+  DrawGrid1->SetGridLineWidth(2);
+  DrawGrid1->SetOnDrawCell([this](std::int32_t col, std::int32_t row, const QRect& rect) {
+    DrawGrid1DrawCell(col, row, rect);
+  });
+  // A picture made anew is as good as lost: the window's paint comes first.
+  DrawGrid1->SetOnPictureLost([this] { FormPaint(); });
+
+  OpenDialog1->SetDefaultExt(QStringLiteral("txt"));
+  OpenDialog1->SetFilter(QStringLiteral("TXT (*.txt)"));
+  SaveDialog1->SetDefaultExt(QStringLiteral("txt"));
+  SaveDialog1->SetFilter(QStringLiteral("TXT (*.txt)"));
+
+  connect(SpeedButton1, &QToolButton::clicked, this,
+          [this] { Application::Guard([this] { SpeedButton1Click(); }); });
+  connect(SpeedButton2, &QToolButton::clicked, this,
+          [this] { Application::Guard([this] { SpeedButton2Click(); }); });
+  connect(SpeedButton3, &QToolButton::clicked, this,
+          [this] { Application::Guard([this] { SpeedButton3Click(); }); });
+}
+
+void TForm1::resizeEvent(QResizeEvent* /*event*/) {
+  ToolBar1->setGeometry(0, 0, width(), kToolBarHeight);
+  StatusBar1->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
+  DrawGrid1->setGeometry(0, kToolBarHeight, width(),
+                         std::max(height() - kToolBarHeight - kStatusBarHeight, 0));
+}
+
+void TForm1::paintEvent(QPaintEvent* /*event*/) { FormPaint(); }
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+}
+
+void TForm1::FormCreate() {
+  FitStatusPanels();
+  the_card.ClearCard();
+  ResizeCard(the_card.CardCols(), the_card.CardRows());
+  Edit1->clear();
+  RedrawPending = false;
+}
+
+void TForm1::FormClose() { the_card.ClearCard(); }
+
+void TForm1::FormPaint() { RedrawPending = true; }
+
+// Read.
+void TForm1::SpeedButton1Click() {
+  if (!OpenDialog1->Execute()) return;
+  TextFile file;
+  std::exception_ptr failure;
+  try {
+    LoadCardLines(file, OpenDialog1->FileName(), the_card,
+                  [this](std::int32_t size) { ResizeCard(size, size); });
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // A failed second pass keeps the old card: fit the window back to it.
+  if (!GridFitsCard()) ResizeCard(the_card.CardCols(), the_card.CardRows());
+  RedrawPending = true;
+  DrawGrid1->Repaint();
+  file.Close();  // fails when the file never opened, and that error wins
+  if (failure) std::rethrow_exception(failure);
+}
+
+// Save.
+void TForm1::SpeedButton2Click() {
+  if (!SaveDialog1->Execute()) return;
+  TextFile file;
+  std::exception_ptr failure;
+  try {
+    SaveCardText(file, SaveDialog1->FileName(), the_card);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  RedrawPending = true;
+  file.Close();  // puts the written file in place; fails when none was made
+  if (failure) std::rethrow_exception(failure);
+}
+
+// Check.
+void TForm1::SpeedButton3Click() {
+  const std::string called = QStringToBytes(Edit1->text());
+  CheckResult result = CheckCalledNumbers(
+      the_card, called, [this](std::int32_t col, std::int32_t row) {
+        PaintCell(col, row, kRed, kBlack, "");
+      });
+  StatusBar1->SetPanelText(0, std::move(result.checked_text));
+  StatusBar1->SetPanelText(1, std::move(result.hit_text));
+  RedrawPending = true;
+}
+
+void TForm1::FitStatusPanels() {
+  StatusBar1->SetPanelWidth(0, Form1->Width() / 2);
+  StatusBar1->SetPanelWidth(1, Form1->Width() / 2);
+}
+
+void TForm1::ResizeCard(std::int32_t cols, std::int32_t rows) {
+  DrawGrid1->SetColCount(cols);
+  DrawGrid1->SetRowCount(rows);
+  const std::int64_t col_count = DrawGrid1->ColCount();
+  const std::int64_t row_count = DrawGrid1->RowCount();
+  const std::int64_t line = DrawGrid1->GridLineWidth();
+  const std::int64_t width =
+      (col_count + 1) * line + col_count * DrawGrid1->DefaultColWidth() + kExtraWidth;
+  const std::int64_t height =
+      (row_count + 1) * line + row_count * DrawGrid1->DefaultRowHeight() + kExtraHeight;
+  // Far beyond any screen, the size is clamped to it anyway.
+  constexpr std::int64_t kLargest = 1 << 24;
+  Form1->SetOuterSize(static_cast<std::int32_t>(std::min(width, kLargest)),
+                      static_cast<std::int32_t>(std::min(height, kLargest)));
+  FitStatusPanels();
+}
+
+bool TForm1::GridFitsCard() const {
+  return DrawGrid1->ColCount() == std::max<std::int32_t>(the_card.CardCols(), 1) &&
+         DrawGrid1->RowCount() == std::max<std::int32_t>(the_card.CardRows(), 1);
+}
+
+void TForm1::DrawGrid1DrawCell(std::int32_t /*col*/, std::int32_t /*row*/,
+                               const QRect& /*rect*/) {
+  if (RedrawPending) {
+    if (the_card.CardCols() == 0) PaintEmptyCardCell();
+    // Cells out of view are not drawn at all.
+    const std::int32_t cols = std::min(the_card.CardCols(), DrawGrid1->VisibleColCount());
+    const std::int32_t rows = std::min(the_card.CardRows(), DrawGrid1->VisibleRowCount());
+    for (std::int32_t col = 0; col < cols; ++col) {
+      for (std::int32_t row = 0; row < rows; ++row) PaintCardCell(col, row);
+    }
+  }
+  RedrawPending = false;
+}
+
+void TForm1::PaintCardCell(std::int32_t col, std::int32_t row) {
+  const std::string_view text = the_card.CardCells(col, row);
+  if (ClassifyCell(text) == CellKind::kNumber) {
+    PaintCell(col, row, kRed, kWhite, TrimText(text));
+  } else {
+    PaintCell(col, row, kRed, kBlack, "");
+  }
+}
+
+// The grid's one cell of an empty card shows the grid's background, so that
+// nothing of an earlier card stays in it.
+void TForm1::PaintEmptyCardCell() {
+  const std::optional<QRect> rect = DrawGrid1->CellRect(0, 0);
+  if (!rect) return;
+  DrawingSurface& canvas = DrawGrid1->Canvas();
+  canvas.SetPenColor(QColor(DrawGrid::kBackgroundColor));
+  canvas.SetBrushColor(QColor(DrawGrid::kBackgroundColor));
+  canvas.FillRect(*rect);
+}
+
+void TForm1::PaintCell(std::int32_t col, std::int32_t row, const QColor& background,
+                       const QColor& disc, std::string_view text) {
+  const std::optional<QRect> cell = DrawGrid1->CellRect(col, row);
+  if (!cell) return;  // out of view
+  const QRect& r = *cell;
+  DrawingSurface& canvas = DrawGrid1->Canvas();
+  canvas.SetPenColor(background);
+  canvas.SetBrushColor(background);
+  canvas.FillRect(r);
+
+  canvas.SetPenColor(disc);
+  canvas.SetBrushColor(disc);
+  const int w = DrawGrid1->DefaultColWidth() / 2;
+  const int h = DrawGrid1->DefaultRowHeight() / 2;
+  canvas.Ellipse(r.left() + 2, r.top() + h - w + 2, r.left() + 2 * w - 2,
+                 r.top() + h + w - 2);
+
+  canvas.SetPenColor(kBlack);
+  canvas.SetFontHeight(DrawGrid1->DefaultRowHeight() / 2);
+  std::string shown(text);
+  if (shown.size() == 1) shown.insert(0, " ");
+  canvas.TextOut(r.left() + DrawGrid1->DefaultColWidth() / 4,
+                 r.top() + DrawGrid1->DefaultRowHeight() / 4, shown);
+}
+
+}  // namespace tallumo
