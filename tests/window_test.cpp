@@ -1,0 +1,404 @@
+// The main window as a user meets it, on Qt's offscreen platform: its sizes,
+// the drawn card, Read, Save, Check, the error box and the dialogs.
+#include "window/main.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+#include <QToolButton>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/qt/application.h"
+#include "tests/qt_test_support.h"
+#include "tests/temp_dir.h"
+
+namespace tallumo {
+namespace {
+
+using testing::BoxAnswerer;
+using testing::kBlackPixel;
+using testing::kGreyPixel;
+using testing::kRedPixel;
+using testing::kWhitePixel;
+using testing::PixelAt;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+// A card file as Save writes it: border lines around rows of 4-byte cells.
+std::string CardFile(const std::vector<std::vector<std::string>>& rows) {
+  const std::size_t size = rows.size();
+  std::string border = "+";
+  for (std::size_t i = 0; i < size; ++i) border += "----+";
+  std::string file = border + "\r\n";
+  for (const auto& row : rows) {
+    std::string line = "|";
+    for (const auto& cell : row) line += cell + "|";
+    file += line + "\r\n" + border + "\r\n";
+  }
+  return file;
+}
+
+// Blank, FREE, a hit and one-byte numbers among two-byte ones.
+const std::vector<std::vector<std::string>> kFiveByFive = {
+    {"  1 ", "  2 ", "  3 ", "  4 ", "  5 "},
+    {"  6 ", "  7 ", " 12 ", " 77 ", " 10 "},
+    {" 11 ", " 13 ", "FREE", " 14 ", " 15 "},
+    {" 16 ", " 17 ", " 18 ", " 19 ", "    "},
+    {" 21 ", " 22 ", " 23 ", " 24 ", " ** "},
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  WindowTest()
+      : form_(static_cast<Application*>(QCoreApplication::instance())->CreateForm(Form1)) {
+    form_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+  }
+  ~WindowTest() override {
+    FileDialog::SetChooser(nullptr);
+    form_.reset();
+    Form1 = nullptr;
+  }
+
+  // The next file dialog is answered with `path`, or cancelled when empty.
+  void Choose(const std::string& path) {
+    FileDialog::SetChooser([this, path](QFileDialog& dialog) {
+      opened_with_.push_back(QStringToStd(dialog.selectedFiles().value(0)));
+      if (path.empty()) return false;
+      dialog.selectFile(QString::fromStdString(path));
+      return true;
+    });
+  }
+  static std::string QStringToStd(const QString& text) { return text.toStdString(); }
+
+  std::string WriteCard(const std::string& name,
+                        const std::vector<std::vector<std::string>>& rows) {
+    const std::string path = dir_.File(name);
+    WriteBytes(path, CardFile(rows));
+    return path;
+  }
+  void Read(const std::string& path) {
+    Choose(path);
+    form_->SpeedButton1->click();
+  }
+  void Save(const std::string& path) {
+    Choose(path);
+    form_->SpeedButton2->click();
+  }
+  void Check(const QString& called) {
+    form_->Edit1->setText(called);
+    form_->SpeedButton3->click();
+  }
+
+  // The grid as the user sees it now, in drawing-area coordinates.
+  QImage Shown() const {
+    const int border = DrawGrid::kBorderWidth;
+    const QImage all = form_->DrawGrid1->grab().toImage();
+    return all.copy(border, border, all.width() - 2 * border, all.height() - 2 * border);
+  }
+
+  std::unique_ptr<TForm1> form_;
+  TempDir dir_;
+  std::vector<std::string> opened_with_;
+};
+
+// Where a cell's parts are, relative to its top-left corner.
+constexpr int kCorner = 1;
+constexpr int kDiscCentre = 16;
+constexpr int kBelowText = 27;  // inside the disc, under the text
+
+QString CornerOf(const QImage& image, int col, int row) {
+  return PixelAt(image, 34 * col + kCorner, 34 * row + kCorner);
+}
+QString CentreOf(const QImage& image, int col, int row) {
+  return PixelAt(image, 34 * col + kDiscCentre, 34 * row + kDiscCentre);
+}
+QString BelowTextOf(const QImage& image, int col, int row) {
+  return PixelAt(image, 34 * col + kDiscCentre, 34 * row + kBelowText);
+}
+
+bool IsInk(QRgb pixel) { return qRed(pixel) < 128 && qGreen(pixel) < 128; }
+
+// The leftmost column of the cell's text area with dark text in it, or -1.
+int LeftmostInk(const QImage& image, int col, int row) {
+  for (int x = 8; x < 30; ++x) {
+    for (int y = 8; y < 26; ++y) {
+      if (IsInk(image.pixel(34 * col + x, 34 * row + y))) return x;
+    }
+  }
+  return -1;
+}
+
+TEST_F(WindowTest, StartsWithAnEmptyCardInTheSmallestWindow) {
+  EXPECT_EQ(form_->Width(), 44);
+  EXPECT_EQ(form_->Height(), 110);
+  EXPECT_EQ(form_->StatusBar1->PanelWidth(0), 22);
+  EXPECT_EQ(form_->StatusBar1->PanelRect(1).right(), form_->StatusBar1->width() - 1);
+  EXPECT_EQ(form_->Edit1->text(), QString());
+  EXPECT_EQ(form_->StatusBar1->PanelText(0), "");
+  EXPECT_EQ(form_->StatusBar1->PanelText(1), "");
+  EXPECT_EQ(form_->windowTitle(), QStringLiteral("Tallumo"));
+  EXPECT_EQ(form_->DrawGrid1->geometry(), QRect(0, 29, 38, 38));
+  EXPECT_EQ(form_->StatusBar1->geometry(), QRect(0, 67, 38, 19));
+
+  // One blank cell with the grey lines right of it and below it.
+  const QImage shown = Shown();
+  EXPECT_EQ(CentreOf(shown, 0, 0), kWhitePixel);
+  EXPECT_EQ(CornerOf(shown, 0, 0), kWhitePixel);
+  EXPECT_EQ(PixelAt(shown, 32, 10), kGreyPixel);
+  EXPECT_EQ(PixelAt(shown, 10, 33), kGreyPixel);
+}
+
+TEST_F(WindowTest, HasTheToolBarControlsWhereTheFormPutsThem) {
+  struct Control {
+    const char* name;
+    QRect geometry;
+    const char* caption;
+  };
+  const Control controls[] = {
+      {"SpeedButton1", QRect(0, 2, 33, 20), "Read"},
+      {"SpeedButton2", QRect(33, 2, 33, 20), "Save"},
+      {"ToolButton1", QRect(66, 2, 8, 20), nullptr},
+      {"Edit1", QRect(74, 2, 60, 20), nullptr},
+      {"SpeedButton3", QRect(134, 2, 40, 20), "Check"},
+  };
+  for (const auto& [name, geometry, caption] : controls) {
+    const auto* control = form_->ToolBar1->findChild<QWidget*>(QString::fromLatin1(name));
+    ASSERT_NE(control, nullptr) << name;
+    EXPECT_EQ(control->geometry(), geometry) << name;
+    if (caption != nullptr) {
+      EXPECT_EQ(qobject_cast<const QToolButton*>(control)->text(), QString::fromLatin1(caption));
+    }
+  }
+  EXPECT_EQ(form_->ToolBar1->height(), 29);
+  EXPECT_FALSE(form_->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(form_->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(form_->windowFlags() & Qt::WindowCloseButtonHint);
+}
+
+TEST_F(WindowTest, WindowFontIsAJapaneseFaceTwelvePixelsHigh) {
+  EXPECT_EQ(form_->font().pixelSize(), 12);
+  const QString face = QFontInfo(form_->Edit1->font()).family();
+  EXPECT_TRUE(face == QStringLiteral("IPAPGothic") || face == QStringLiteral("Noto Sans CJK JP"))
+      << face.toStdString();
+}
+
+TEST_F(WindowTest, ReadFitsTheWindowToTheCardAndDrawsEveryCell) {
+  Read(WriteCard("five.txt", kFiveByFive));
+  EXPECT_EQ(form_->Width(), 180);
+  EXPECT_EQ(form_->Height(), 246);
+  EXPECT_EQ(form_->StatusBar1->PanelWidth(0), 90);
+  EXPECT_EQ(the_card.CardCols(), 5);
+
+  const QImage shown = Shown();
+  for (int col = 0; col < 5; ++col) {
+    for (int row = 0; row < 5; ++row) {
+      EXPECT_EQ(CornerOf(shown, col, row), kRedPixel) << col << "," << row;
+    }
+  }
+  struct Disc {
+    int col, row;
+    bool black;
+    bool has_text;
+  };
+  const Disc discs[] = {
+      {0, 0, false, true},  {1, 1, false, true}, {2, 1, false, true},
+      {2, 2, true, false},  // FREE
+      {4, 4, true, false},  // a hit read from the file
+      {4, 3, false, false},  // a blank cell: white, no text
+  };
+  for (const auto& [col, row, black, has_text] : discs) {
+    if (black) {
+      EXPECT_EQ(CentreOf(shown, col, row), kBlackPixel) << col << "," << row;
+      EXPECT_EQ(BelowTextOf(shown, col, row), kBlackPixel) << col << "," << row;
+    } else {
+      EXPECT_EQ(BelowTextOf(shown, col, row), kWhitePixel) << col << "," << row;
+      EXPECT_EQ(LeftmostInk(shown, col, row) >= 0, has_text) << col << "," << row;
+    }
+  }
+  for (int c = 0; c < 5; ++c) {
+    EXPECT_EQ(PixelAt(shown, 34 * c + 32, 20), kGreyPixel) << "column " << c;
+    EXPECT_EQ(PixelAt(shown, 34 * c + 33, 20), kGreyPixel) << "column " << c;
+    EXPECT_EQ(PixelAt(shown, 20, 34 * c + 32), kGreyPixel) << "row " << c;
+    EXPECT_EQ(PixelAt(shown, 20, 34 * c + 33), kGreyPixel) << "row " << c;
+  }
+}
+
+TEST_F(WindowTest, AOneByteNumberIsDrawnWithABlankInFront) {
+  Read(WriteCard("five.txt", kFiveByFive));
+  const QImage shown = Shown();
+  // Cell (1, 1) reads "7", cell (3, 1) "77": the lone 7 starts one blank on.
+  const int blank = QFontMetrics(form_->DrawGrid1->Canvas().Font()).horizontalAdvance(' ');
+  const int shift = LeftmostInk(shown, 1, 1) - LeftmostInk(shown, 3, 1);
+  EXPECT_NEAR(shift, blank, 1);
+  EXPECT_GT(shift, 0);
+}
+
+TEST_F(WindowTest, CheckBeforeAnyReadSetsTheStatusTextsAndHitsNothing) {
+  Check(QStringLiteral("5, 7"));
+  EXPECT_EQ(form_->StatusBar1->PanelText(0), "checked  5  7");
+  EXPECT_EQ(form_->StatusBar1->PanelText(1), "hit     ");
+  EXPECT_EQ(form_->StatusBar1->ShownText(0), QStringLiteral("checked  5  7"));
+  EXPECT_EQ(form_->Edit1->text(), QStringLiteral("5, 7"));  // kept
+}
+
+TEST_F(WindowTest, HitsTurnBlackAtOnceDuringTheCheck) {
+  Read(WriteCard("five.txt", kFiveByFive));
+  Check(QStringLiteral("7,12,99"));
+  // No event has been processed since the click: this is what Check drew.
+  const QImage& picture = form_->DrawGrid1->Picture();
+  EXPECT_EQ(CentreOf(picture, 1, 1), kBlackPixel);
+  EXPECT_EQ(CentreOf(picture, 2, 1), kBlackPixel);
+  EXPECT_EQ(BelowTextOf(picture, 3, 1), kWhitePixel);  // 77 is not 7
+  EXPECT_EQ(CornerOf(picture, 1, 1), kRedPixel);
+  EXPECT_EQ(form_->StatusBar1->PanelText(0), "checked  7 12 99");
+  EXPECT_EQ(form_->StatusBar1->PanelText(1), "hit      7 12");
+  EXPECT_TRUE(RedrawPending);
+
+  // The next paint redraws the card from its texts: still black.
+  const QImage shown = Shown();
+  EXPECT_EQ(CentreOf(shown, 1, 1), kBlackPixel);
+  EXPECT_EQ(CentreOf(shown, 2, 1), kBlackPixel);
+  EXPECT_FALSE(RedrawPending);
+}
+
+TEST_F(WindowTest, AMissingFileShowsError103AndLeavesTheCardAsItWas) {
+  Read(WriteCard("five.txt", kFiveByFive));
+  Check(QStringLiteral("7"));
+  const Card before = the_card;
+  const QImage shown_before = Shown();
+
+  BoxAnswerer answerer;
+  Read(dir_.File("missing.txt"));
+  ASSERT_TRUE(answerer.Seen().seen);
+  EXPECT_EQ(answerer.Seen().text, QString::fromUtf8("I/O エラー (103)"));
+  EXPECT_EQ(answerer.Seen().title, QStringLiteral("Tallumo"));
+  EXPECT_EQ(answerer.Seen().icon, QMessageBox::Critical);
+  EXPECT_EQ(answerer.Seen().button_count, 1);
+
+  EXPECT_EQ(the_card, before);
+  EXPECT_EQ(form_->Width(), 180);
+  EXPECT_EQ(Shown(), shown_before);
+}
+
+TEST_F(WindowTest, AFailedSecondPassKeepsTheOldCardAndFitsTheWindowBackToIt) {
+  const std::string path = WriteCard("five.txt", kFiveByFive);
+  // The file goes away while the window fits itself to the new size.
+  struct RemoveOnResize : QObject {
+    std::string path;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Resize) std::filesystem::remove(path);
+      return false;
+    }
+  } remover;
+  remover.path = path;
+  form_->installEventFilter(&remover);
+
+  BoxAnswerer answerer;
+  Read(path);
+  form_->removeEventFilter(&remover);
+  ASSERT_TRUE(answerer.Seen().seen);
+  EXPECT_EQ(answerer.Seen().text, QString::fromUtf8("I/O エラー (103)"));
+  EXPECT_EQ(the_card.CardCols(), 0);
+  EXPECT_EQ(form_->Width(), 44);
+  EXPECT_EQ(form_->Height(), 110);
+  EXPECT_EQ(form_->DrawGrid1->ColCount(), 1);
+}
+
+TEST_F(WindowTest, SaveThenReadGivesBackTheSameCardWithItsHits) {
+  Read(WriteCard("five.txt", kFiveByFive));
+  Check(QStringLiteral("7,FREE, 24"));
+  const Card marked = the_card;
+  const QImage shown_marked = Shown();
+
+  const std::string saved = dir_.File("saved.txt");
+  Save(saved);
+  EXPECT_EQ(ReadBytes(saved), CardFile({
+                                  {"  1 ", "  2 ", "  3 ", "  4 ", "  5 "},
+                                  {"  6 ", " ** ", " 12 ", " 77 ", " 10 "},
+                                  {" 11 ", " 13 ", " ** ", " 14 ", " 15 "},
+                                  {" 16 ", " 17 ", " 18 ", " 19 ", "    "},
+                                  {" 21 ", " 22 ", " 23 ", " ** ", " ** "},
+                              }));
+
+  Read(WriteCard("other.txt", {{"  9 "}}));
+  Read(saved);
+  EXPECT_EQ(the_card, marked);
+  EXPECT_EQ(Shown(), shown_marked);
+}
+
+TEST_F(WindowTest, CancelledDialogsChangeNothing) {
+  Read(WriteCard("five.txt", kFiveByFive));
+  const Card before = the_card;
+  const std::string saved_never = dir_.File("never.txt");
+  Choose("");
+  form_->SpeedButton1->click();
+  form_->SpeedButton2->click();
+  EXPECT_EQ(the_card, before);
+  EXPECT_FALSE(std::filesystem::exists(saved_never));
+}
+
+TEST_F(WindowTest, EachDialogOpensWithTheNameChosenThereLastTime) {
+  const std::string first = WriteCard("first.txt", kFiveByFive);
+  const std::string saved = dir_.File("saved.txt");
+  Read(first);
+  Save(saved);
+  Read(first);
+  Save(saved);
+  ASSERT_EQ(opened_with_.size(), 4u);
+  EXPECT_EQ(opened_with_[2], first);
+  EXPECT_EQ(opened_with_[3], saved);
+}
+
+TEST_F(WindowTest, AFileWithoutCardLinesShowsOneWhiteCellAgain) {
+  Read(WriteCard("one.txt", {{"  5 "}}));
+  EXPECT_EQ(CornerOf(Shown(), 0, 0), kRedPixel);
+  const std::string none = dir_.File("none.txt");
+  WriteBytes(none, "no card here\r\n");
+  Read(none);
+  EXPECT_EQ(form_->Width(), 44);
+  EXPECT_EQ(form_->Height(), 110);
+  const QImage shown = Shown();
+  for (int x = 0; x < 32; x += 3) {
+    for (int y = 0; y < 32; y += 3) {
+      ASSERT_EQ(PixelAt(shown, x, y), kWhitePixel) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(PixelAt(shown, 32, 10), kGreyPixel);
+}
+
+TEST_F(WindowTest, ACardLargerThanTheScreenFillsItAndDrawsOnlyCellsInView) {
+  // Cell (0, 0) is a number; every other cell is FREE, so anything of a
+  // cell out of view drawn onto cell (0, 0) would show black there.
+  const int size = 40;
+  std::vector<std::vector<std::string>> rows(size, std::vector<std::string>(size, "FREE"));
+  rows[0][0] = "  1 ";
+  Read(WriteCard("large.txt", rows));
+  const QRect available = form_->screen()->availableGeometry();
+  EXPECT_EQ(form_->Width(), available.width());
+  EXPECT_EQ(form_->Height(), available.height());
+  EXPECT_LT(form_->DrawGrid1->VisibleColCount(), size);
+
+  const QImage shown = Shown();
+  EXPECT_EQ(BelowTextOf(shown, 0, 0), kWhitePixel);
+  const int last_col = form_->DrawGrid1->VisibleColCount() - 1;
+  EXPECT_EQ(CornerOf(shown, last_col, 0), kRedPixel);  // partly in view: drawn
+
+  Check(QStringLiteral("FREE"));
+  EXPECT_EQ(CentreOf(form_->DrawGrid1->Picture(), 1, 0), kBlackPixel);
+  EXPECT_EQ(BelowTextOf(form_->DrawGrid1->Picture(), 0, 0), kWhitePixel);
+}
+
+}  // namespace
+}  // namespace tallumo
