@@ -1,0 +1,125 @@
+// Prints how long the window takes to start, to Read a 2,000-line card
+// (4,000,000 cells), to redraw it and to Check it, on Qt's offscreen
+// platform.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QtGlobal>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "card/card_file.h"
+#include "platform/qt/application.h"
+#include "window/main.h"
+
+namespace tallumo {
+namespace {
+
+// A card file of `size` card lines whose cells all read `cell`.
+std::string MakeCardFile(std::int32_t size, const std::string& cell) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() /
+       ("tallumo-window-bench-" + std::to_string(::getpid()) + ".txt"))
+          .string();
+  std::ofstream out(path, std::ios::binary);
+  const std::string border = BorderLine(size);
+  std::string line = "|";
+  for (std::int32_t col = 0; col < size; ++col) line += cell + "|";
+  out << border << "\r\n";
+  for (std::int32_t row = 0; row < size; ++row) out << line << "\r\n" << border << "\r\n";
+  return path;
+}
+
+Application& App() { return *static_cast<Application*>(QCoreApplication::instance()); }
+
+std::unique_ptr<TForm1> ShownForm() {
+  auto form = App().CreateForm(Form1);
+  form->show();
+  (void)QTest::qWaitForWindowExposed(form.get());
+  return form;
+}
+
+void ChooseFile(const std::string& path) {
+  FileDialog::SetChooser([path](QFileDialog& dialog) {
+    dialog.selectFile(QString::fromStdString(path));
+    return true;
+  });
+}
+
+void BM_WindowStart(benchmark::State& state) {
+  for (auto _ : state) {
+    auto form = ShownForm();
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(form.get());
+  }
+}
+BENCHMARK(BM_WindowStart)->Unit(benchmark::kMillisecond);
+
+// Read: both passes, the window fitted to the screen, the grid repainted.
+void BM_ReadLargeCard(benchmark::State& state) {
+  const std::string path = MakeCardFile(2000, " 42 ");
+  auto form = ShownForm();
+  ChooseFile(path);
+  for (auto _ : state) {
+    form->SpeedButton1Click();
+    QCoreApplication::processEvents();
+  }
+  FileDialog::SetChooser(nullptr);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_ReadLargeCard)->Unit(benchmark::kMillisecond);
+
+// A full redraw of the cells in view of a 4,000,000-cell card.
+void BM_RedrawLargeCard(benchmark::State& state) {
+  const std::string path = MakeCardFile(2000, " 42 ");
+  auto form = ShownForm();
+  ChooseFile(path);
+  form->SpeedButton1Click();
+  for (auto _ : state) {
+    form->FormPaint();
+    form->DrawGrid1->Repaint();
+  }
+  FileDialog::SetChooser(nullptr);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_RedrawLargeCard)->Unit(benchmark::kMillisecond);
+
+// The empty number hits every blank cell: 4,000,000 hit notifications, most
+// of them out of view, and a hit text of 4 MB in the status bar.
+void BM_CheckHitsEveryCell(benchmark::State& state) {
+  const std::string path = MakeCardFile(2000, "    ");
+  auto form = ShownForm();
+  ChooseFile(path);
+  form->Edit1->setText(QString());
+  for (auto _ : state) {
+    state.PauseTiming();
+    form->SpeedButton1Click();
+    state.ResumeTiming();
+    form->SpeedButton3Click();
+    QCoreApplication::processEvents();
+  }
+  FileDialog::SetChooser(nullptr);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_CheckHitsEveryCell)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tallumo
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  tallumo::Application application(argc, argv);
+  application.SetTitle("Tallumo");
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
