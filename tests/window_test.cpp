@@ -378,6 +378,14 @@ TEST_F(WindowTest, AFileWithoutCardLinesShowsOneWhiteCellAgain) {
   EXPECT_EQ(PixelAt(shown, 32, 10), kGreyPixel);
 }
 
+TEST_F(WindowTest, ClosingTheWindowFreesTheCard) {
+  Read(WriteCard("five.txt", kFiveByFive));
+  ASSERT_EQ(the_card.CardCols(), 5);
+  EXPECT_TRUE(form_->close());
+  EXPECT_EQ(the_card.CardCols(), 0);
+  EXPECT_EQ(the_card.CardRows(), 0);
+}
+
 TEST_F(WindowTest, ACardLargerThanTheScreenFillsItAndDrawsOnlyCellsInView) {
   // Cell (0, 0) is a number; every other cell is FREE, so anything of a
   // cell out of view drawn onto cell (0, 0) would show black there.
