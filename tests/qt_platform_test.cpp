@@ -115,10 +115,13 @@ TEST(FormTest, OuterSizeIsTheClientSizePlusTheNominalFrame) {
 
 TEST(FormTest, OuterSizeIsClampedToTheScreensAvailableArea) {
   Form form;
+  form.SetOuterPosition(277, 137);
   form.SetOuterSize(34 * 1000 + 10, 34 * 1000 + 76);
   const QRect available = form.screen()->availableGeometry();
   EXPECT_EQ(form.Width(), available.width());
   EXPECT_EQ(form.Height(), available.height());
+  // Moved back so that the whole window is on the screen.
+  EXPECT_EQ(form.pos(), available.topLeft());
 }
 
 // ---- The drawing surface ----

@@ -267,8 +267,7 @@ void TForm1::PaintCell(std::int32_t col, std::int32_t row, const QColor& backgro
 
   canvas.SetPenColor(kBlack);
   canvas.SetFontHeight(DrawGrid1->DefaultRowHeight() / 2);
-  std::string shown(text);
-  if (shown.size() == 1) shown.insert(0, " ");
+  const std::string shown = (text.size() == 1 ? " " : "") + std::string(text);
   canvas.TextOut(r.left() + DrawGrid1->DefaultColWidth() / 4,
                  r.top() + DrawGrid1->DefaultRowHeight() / 4, shown);
 }

@@ -29,6 +29,18 @@ void Form::SetOuterSize(std::int32_t width, std::int32_t height) {
   const int client_height = std::clamp(
       std::min(height, available.height()) - kFrameHeight, 1, QWIDGETSIZE_MAX);
   setFixedSize(client_width, client_height);
+  KeepOnScreen(available);
+}
+
+// A window grown past the screen's edge moves back, so that all of it,
+// status bar included, can be seen.
+void Form::KeepOnScreen(const QRect& available) {
+  const QSize outer(width() + kFrameWidth, height() + kFrameHeight);
+  const int left = std::max(std::min(x(), available.right() + 1 - outer.width()),
+                            available.left());
+  const int top = std::max(std::min(y(), available.bottom() + 1 - outer.height()),
+                           available.top());
+  if (left != x() || top != y()) move(left, top);
 }
 
 void Form::SetOuterPosition(std::int32_t left, std::int32_t top) {

@@ -26,6 +26,9 @@ class Form : public QWidget {
   void SetOuterSize(std::int32_t width, std::int32_t height);
   // Moves the outer top-left corner.
   void SetOuterPosition(std::int32_t left, std::int32_t top);
+
+ private:
+  void KeepOnScreen(const QRect& available);
 };
 
 }  // namespace tallumo
