@@ -170,21 +170,6 @@ int ReadCalledLine(std::string& line) {
   return error;
 }
 
-// Runs `step` on `file`, then closes the file as a command's finishing
-// step does on every path. A failing close (the file never opened) is the
-// error that counts; otherwise the step's own failure goes on.
-template <typename Step>
-void RunThenClose(TextFile& file, const Step& step) {
-  std::exception_ptr failure;
-  try {
-    step();
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  file.Close();
-  if (failure) std::rethrow_exception(failure);
-}
-
 Card ReadCard(const std::string& path) {
   Card card;
   TextFile file;

@@ -39,17 +39,12 @@ std::vector<std::string> RowsOf(const Card& card) {
 int ReadCard(const std::string& path, Card& card,
              std::vector<std::int32_t>* sizes = nullptr) {
   TextFile file;
-  std::exception_ptr failure;
   try {
-    LoadCardLines(file, path, card, [&](std::int32_t size) {
-      if (sizes) sizes->push_back(size);
+    RunThenClose(file, [&] {
+      LoadCardLines(file, path, card, [&](std::int32_t size) {
+        if (sizes) sizes->push_back(size);
+      });
     });
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  try {
-    file.Close();
-    if (failure) std::rethrow_exception(failure);
   } catch (const IoError& error) {
     return error.Number();
   }
@@ -58,15 +53,8 @@ int ReadCard(const std::string& path, Card& card,
 
 int SaveCard(const std::string& path, const Card& card) {
   TextFile file;
-  std::exception_ptr failure;
   try {
-    SaveCardText(file, path, card);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  try {
-    file.Close();
-    if (failure) std::rethrow_exception(failure);
+    RunThenClose(file, [&] { SaveCardText(file, path, card); });
   } catch (const IoError& error) {
     return error.Number();
   }

@@ -7,7 +7,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <exception>
 #include <string>
 
 #include "card/card_file.h"
@@ -145,34 +144,29 @@ void TForm1::FormPaint() { RedrawPending = true; }
 void TForm1::SpeedButton1Click() {
   if (!OpenDialog1->Execute()) return;
   TextFile file;
-  std::exception_ptr failure;
-  try {
-    LoadCardLines(file, OpenDialog1->FileName(), the_card,
-                  [this](std::int32_t size) { ResizeCard(size, size); });
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  // A failed second pass keeps the old card: fit the window back to it.
-  if (!GridFitsCard()) ResizeCard(the_card.CardCols(), the_card.CardRows());
-  RedrawPending = true;
-  DrawGrid1->Repaint();
-  file.Close();  // fails when the file never opened, and that error wins
-  if (failure) std::rethrow_exception(failure);
+  // The close fails when the file never opened, and that error wins.
+  RunThenClose(
+      file,
+      [&] {
+        LoadCardLines(file, OpenDialog1->FileName(), the_card,
+                      [this](std::int32_t size) { ResizeCard(size, size); });
+      },
+      [this] {
+        // A failed second pass keeps the old card: fit the window back to it.
+        if (!GridFitsCard()) ResizeCard(the_card.CardCols(), the_card.CardRows());
+        RedrawPending = true;
+        DrawGrid1->Repaint();
+      });
 }
 
 // Save.
 void TForm1::SpeedButton2Click() {
   if (!SaveDialog1->Execute()) return;
   TextFile file;
-  std::exception_ptr failure;
-  try {
-    SaveCardText(file, SaveDialog1->FileName(), the_card);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  RedrawPending = true;
-  file.Close();  // puts the written file in place; fails when none was made
-  if (failure) std::rethrow_exception(failure);
+  // The close puts the written file in place; it fails when none was made.
+  RunThenClose(
+      file, [&] { SaveCardText(file, SaveDialog1->FileName(), the_card); },
+      [] { RedrawPending = true; });
 }
 
 // Check.

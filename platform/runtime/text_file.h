@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,5 +73,26 @@ class TextFile {
   std::string target_path_;
   std::string temporary_path_;
 };
+
+// Runs `command` on `file`, then its finishing steps on every path: `finish`,
+// and closing the file. A failing close (the file never opened) is the error
+// that goes on; otherwise the command's own failure does.
+template <typename Command, typename Finish>
+void RunThenClose(TextFile& file, const Command& command, const Finish& finish) {
+  std::exception_ptr failure;
+  try {
+    command();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  finish();
+  file.Close();
+  if (failure) std::rethrow_exception(failure);
+}
+
+template <typename Command>
+void RunThenClose(TextFile& file, const Command& command) {
+  RunThenClose(file, command, [] {});
+}
 
 }  // namespace tallumo
