@@ -30,8 +30,10 @@ constexpr std::pair<int, int> kErrnoNumbers[] = {
 
 }  // namespace
 
-IoError::IoError(int number)
-    : std::runtime_error(IoErrorMessage(number)), number_(number) {}
+IoError::IoError(int number, int system_error)
+    : std::runtime_error(IoErrorMessage(number)),
+      number_(number),
+      system_error_(system_error) {}
 
 std::string IoErrorMessage(int number) {
   for (const auto& [known, text] : kMessages) {
@@ -50,7 +52,7 @@ int IoErrorNumberFromErrno(int error) {
 }
 
 void ThrowIoErrorFromErrno(int error) {
-  throw IoError(IoErrorNumberFromErrno(error));
+  throw IoError(IoErrorNumberFromErrno(error), error);
 }
 
 }  // namespace tallumo

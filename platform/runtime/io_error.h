@@ -9,15 +9,18 @@ namespace tallumo {
 inline constexpr int kIoFileNotOpen = 103;
 
 // The one exception type of every failed file operation. It carries the run
-// time's error number; its message is the text the error box shows.
+// time's error number, and the errno of the failed system call where there
+// was one (0 otherwise); its message is the text the error box shows.
 class IoError : public std::runtime_error {
  public:
-  explicit IoError(int number);
+  explicit IoError(int number, int system_error = 0);
 
   int Number() const { return number_; }
+  int SystemError() const { return system_error_; }
 
  private:
   int number_;
+  int system_error_;
 };
 
 // The run time's text for error number `number` (UTF-8).
