@@ -31,6 +31,12 @@ void CheckField(Card& card, std::string_view field, const HitMade& hit_made,
 
 CheckResult CheckCalledNumbers(Card& card, std::string_view called,
                                const HitMade& hit_made) {
+  return CheckCalledNumbers(card, called, hit_made, {});
+}
+
+CheckResult CheckCalledNumbers(Card& card, std::string_view called,
+                               const HitMade& hit_made,
+                               const FieldStarted& field_started) {
   std::string fenced;
   fenced.reserve(called.size() + 2);
   fenced += kComma;
@@ -48,6 +54,7 @@ CheckResult CheckCalledNumbers(Card& card, std::string_view called,
         std::string_view(fenced).substr(field_start, field_end - field_start);
     result.checked_text += ' ';
     result.checked_text += field;
+    if (field_started) field_started(k, field);
     CheckField(card, field, hit_made, result.hit_text);
     field_start = field_end + 1;
   }

@@ -17,12 +17,18 @@ struct CheckResult {
 
 // Told each hit cell as it is made, before it is listed in the hit text.
 using HitMade = std::function<void(std::int32_t col, std::int32_t row)>;
+// Told each field, numbered k from 1, before its cells are checked; the hits
+// reported after it up to the next field are that field's.
+using FieldStarted = std::function<void(std::int32_t k, std::string_view field)>;
 
 // Runs the comma-separated `called` list against `card`: every cell that
 // matches a field (trimmed texts equal) becomes kHitMarker and is reported
 // to `hit_made`. Fields are taken as typed, empty ones included.
 CheckResult CheckCalledNumbers(Card& card, std::string_view called,
                                const HitMade& hit_made);
+CheckResult CheckCalledNumbers(Card& card, std::string_view called,
+                               const HitMade& hit_made,
+                               const FieldStarted& field_started);
 
 // The number of bytes of `s` equal to `sep`.
 std::int32_t CountChar(char sep, std::string_view s);

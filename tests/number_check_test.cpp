@@ -97,6 +97,23 @@ TEST(CheckCalledNumbersTest, HitsStayForTheNextCheck) {
   EXPECT_EQ(card.CardCells(2, 2), " ** ");
 }
 
+TEST(CheckCalledNumbersTest, TellsEachFieldBeforeItsHits) {
+  Card card = SampleCard();
+  std::vector<std::string> events;
+  CheckCalledNumbers(
+      card, "12,, 7",
+      [&](std::int32_t col, std::int32_t row) {
+        events.push_back(std::to_string(col) + "," + std::to_string(row));
+      },
+      [&](std::int32_t k, std::string_view field) {
+        events.push_back("field " + std::to_string(k) + " [" + std::string(field) + "]");
+      });
+  const std::vector<std::string> expected = {"field 1 [12]", "0,1", "1,0",
+                                             "field 2 []",   "2,0", "field 3 [ 7]",
+                                             "2,2"};
+  EXPECT_EQ(events, expected);
+}
+
 TEST(FieldHelpersTest, CountAndCutFields) {
   EXPECT_EQ(CountChar(',', ",1,,23,"), 4);
   EXPECT_EQ(CountChar(',', ""), 0);
