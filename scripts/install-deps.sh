@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing needs.
-# Works as root and through sudo.
+# Installs the Debian packages the project needs. Works as root and through sudo.
+#   scripts/install-deps.sh run   what building and running the programs needs
+#   scripts/install-deps.sh       that and what the tests, benchmarks, manual
+#                                 pages and the Debian package need
 set -euo pipefail
 
-packages=(
+run_packages=(
   build-essential cmake
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick
   desktop-file-utils appstream dpkg-dev file
+  scdoc man-db lintian
 )
+
+case "${1:-all}" in
+  run) packages=("${run_packages[@]}") ;;
+  all) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [run]" >&2; exit 2 ;;
+esac
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

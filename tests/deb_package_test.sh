@@ -1,48 +1,97 @@
 #!/usr/bin/env bash
-# Builds the Debian package, installs it, sees the installed program open its
-# window under Xvfb, and removes the package again.
+# The Debian package, in two steps:
+#   deb_package_test.sh lint BUILD_DIR     builds the package and holds it to
+#                                          lintian; no side effect on the machine.
+#   deb_package_test.sh install BUILD_DIR  the same, then installs it, sees the
+#                                          installed program open its window
+#                                          under Xvfb, and removes it again.
+# Installing a system package is no side effect a plain test run may have, so
+# `install` runs only in CI (CI=true) or when asked (TALLUMO_TEST_PACKAGE=1).
 set -euo pipefail
-build_dir=$1
+mode=$1
+build_dir=$2
 skip=77
 
-if [ "$(id -u)" -ne 0 ]; then
-  if sudo -n true 2>/dev/null; then as_root() { sudo "$@"; }; else
-    echo "needs root or password-less sudo to install a package"; exit $skip
-  fi
-else
-  as_root() { "$@"; }
-fi
-if dpkg-query -W -f='${Status}' tallumo 2>/dev/null | grep -q 'install ok installed'; then
-  echo "a tallumo package is installed already; not touching it"; exit $skip
-fi
+# Warnings that no change to the package can remove.
+# - initial-upload-closes-no-bugs: the package is not uploaded to Debian's
+#   archive, so there is no request for it to close.
+# - no-manual-page: the command-line programs' pages are still to be written.
+tolerated_warnings=(
+  'initial-upload-closes-no-bugs'
+  'no-manual-page \[usr/bin/tallumo-check\]'
+  'no-manual-page \[usr/bin/tallumo-make\]'
+)
+
+case $mode in
+  lint) ;;
+  install)
+    if [ "${CI:-}" != true ] && [ "${TALLUMO_TEST_PACKAGE:-}" != 1 ]; then
+      echo "skipped: installs a system package; runs with CI=true or TALLUMO_TEST_PACKAGE=1"
+      exit $skip
+    fi ;;
+  *) echo "usage: $0 lint|install BUILD_DIR" >&2; exit 2 ;;
+esac
 
 work=$(mktemp -d)
 cleanup() {
   [ -n "${program:-}" ] && kill "$program" 2>/dev/null || true
   [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y tallumo >/dev/null 2>&1 || true
+  [ -n "${installed:-}" ] && as_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y tallumo >/dev/null 2>&1 || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
+fail() { echo "$*" >&2; exit 1; }
+
 (cd "$work" && cpack -G DEB --config "$build_dir/CPackConfig.cmake" >cpack.log) \
   || { cat "$work/cpack.log"; exit 1; }
 deb=$(ls "$work"/tallumo_*.deb)
-dpkg-deb --field "$deb" Package Version Depends
-dpkg-deb --field "$deb" Depends | grep -q fonts-ipafont-gothic
-dpkg-deb --field "$deb" Depends | grep -q libqt6widgets6
+dpkg-deb --field "$deb" Package Version Section Depends
+dpkg-deb --field "$deb" Depends | grep -q fonts-ipafont-gothic || fail "Depends lacks the Japanese font"
+dpkg-deb --field "$deb" Depends | grep -q libqt6widgets6 || fail "Depends lacks the Qt libraries"
 
+# The changelog's newest entry names the package's own version.
+version=$(dpkg-deb --field "$deb" Version)
+dpkg-deb -x "$deb" "$work/root"
+changelog=$(zcat "$work/root/usr/share/doc/tallumo/changelog.Debian.gz" | head -n 1)
+[[ $changelog == "tallumo ($version) "* ]] || fail "changelog names another version: $changelog"
+
+# lintian: no error, and no warning but those above.
+lintian --pedantic "$deb" >"$work/lintian.log" 2>&1 || true
+grep -v '^running with root privileges' "$work/lintian.log" || true
+problems=$(grep -E '^[EW]: ' "$work/lintian.log" || true)
+for warning in "${tolerated_warnings[@]}"; do
+  problems=$(grep -Ev "^W: tallumo: $warning( |\$)" <<<"$problems" || true)
+done
+[ -z "$problems" ] || fail "lintian finds: $problems"
+echo "deb package: built, lintian clean"
+[ "$mode" = lint ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  if sudo -n true 2>/dev/null; then as_root() { sudo "$@"; }; else
+    echo "skipped: needs root or password-less sudo to install a package"; exit $skip
+  fi
+else
+  as_root() { "$@"; }
+fi
+if dpkg-query -W -f='${Status}' tallumo 2>/dev/null | grep -q 'install ok installed'; then
+  echo "skipped: a tallumo package is installed already; not touching it"; exit $skip
+fi
+
+installed=yes
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$deb" >"$work/install.log" \
   || { cat "$work/install.log"; exit 1; }
-test -x /usr/bin/Tallumo
+test -x /usr/bin/tallumo
 test -f /usr/share/applications/org.tallumo.Tallumo.desktop
+man -w tallumo >/dev/null || fail "man finds no page for the installed tallumo"
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display and writes its number once it takes clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-/usr/bin/Tallumo >"$work/program.log" 2>&1 &
+for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+export DISPLAY=:$(head -n 1 "$work/display")
+/usr/bin/tallumo >"$work/program.log" 2>&1 &
 program=$!
 found=""
 for _ in $(seq 100); do
@@ -50,14 +99,16 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 if [ -z "$found" ]; then
-  echo "the installed program showed no window" >&2
   cat "$work/program.log" >&2
-  exit 1
+  fail "the installed program showed no window"
 fi
 echo "installed program shows window $found"
 kill "$program"; wait "$program" 2>/dev/null || true
 program=""
 
 as_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y tallumo >/dev/null
-if [ -e /usr/bin/Tallumo ]; then echo "package removal left /usr/bin/Tallumo" >&2; exit 1; fi
+installed=""
+for file in /usr/bin/tallumo /usr/bin/tallumo-check /usr/share/man/man1/tallumo.1.gz; do
+  [ ! -e "$file" ] || fail "package removal left $file"
+done
 echo "deb package: built, installed, started and removed"

@@ -1,26 +1,37 @@
 #!/usr/bin/env bash
 # The desktop entry and the AppStream metainfo pass their validators, and
-# `cmake --install` puts every file where desktops look for it.
+# `cmake --install` puts every file where desktops look for it, with the
+# programs that the entry starts and the metainfo names.
 set -euo pipefail
 source_dir=$1
 build_dir=$2
+app_id=org.tallumo.Tallumo
 
-desktop-file-validate "$source_dir/packaging/org.tallumo.Tallumo.desktop"
-appstreamcli validate --no-net "$source_dir/packaging/org.tallumo.Tallumo.metainfo.xml"
+fail() { echo "$*" >&2; exit 1; }
+
+desktop-file-validate "$source_dir/packaging/$app_id.desktop"
+appstreamcli validate --no-net "$source_dir/packaging/$app_id.metainfo.xml"
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 cmake --install "$build_dir" --prefix "$stage/usr" >/dev/null
 for file in \
-  bin/Tallumo \
+  bin/tallumo \
   bin/tallumo-check \
-  share/applications/org.tallumo.Tallumo.desktop \
-  share/icons/hicolor/scalable/apps/org.tallumo.Tallumo.svg \
-  share/metainfo/org.tallumo.Tallumo.metainfo.xml; do
-  if [ ! -f "$stage/usr/$file" ]; then
-    echo "not installed: $file" >&2
-    exit 1
-  fi
+  share/applications/$app_id.desktop \
+  share/icons/hicolor/scalable/apps/$app_id.svg \
+  share/metainfo/$app_id.metainfo.xml \
+  share/man/man1/tallumo.1.gz \
+  share/doc/tallumo/copyright; do
+  [ -f "$stage/usr/$file" ] || fail "not installed: $file"
 done
-appstreamcli validate --no-net "$stage/usr/share/metainfo/org.tallumo.Tallumo.metainfo.xml"
+appstreamcli validate --no-net "$stage/usr/share/metainfo/$app_id.metainfo.xml"
+
+exec_line=$(grep '^Exec=' "$stage/usr/share/applications/$app_id.desktop")
+program=${exec_line#Exec=}
+program=${program%% *}
+[ -x "$stage/usr/bin/$program" ] || fail "the entry starts $program, which is not installed"
+for binary in $(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$stage/usr/share/metainfo/$app_id.metainfo.xml"); do
+  [ -x "$stage/usr/bin/$binary" ] || fail "the metainfo names $binary, which is not installed"
+done
 echo "desktop files: valid and installed"
