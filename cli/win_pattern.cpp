@@ -19,8 +19,15 @@ constexpr NamedKind kNamedKinds[] = {
     {"blackout", WinPattern::Kind::kBlackout},
 };
 
+// Marked and free cells trim to "**" and "FREE": a cell holding neither
+// byte is a number, as most cells are, and needs no trimming to tell.
 bool IsCovered(std::string_view cell) {
-  return ClassifyCell(cell) != CellKind::kNumber;
+  for (const char byte : cell) {
+    if (byte == '*' || byte == 'F') {
+      return ClassifyCell(cell) != CellKind::kNumber;
+    }
+  }
+  return false;
 }
 
 std::size_t At(std::int32_t index) { return static_cast<std::size_t>(index); }
@@ -64,20 +71,22 @@ WinTracker::WinTracker(const WinPattern& pattern, const Card& card)
   if (size_ == 0) return;
   const bool by_line = pattern.GetKind() == WinPattern::Kind::kLine;
   if (by_line) {
-    row_left_.assign(At(size_), 0);
-    col_left_.assign(At(size_), 0);
+    // Every cell left to cover, less the few covered from the start.
+    row_left_.assign(At(size_), size_);
+    col_left_.assign(At(size_), size_);
+    diagonal_left_ = anti_diagonal_left_ = size_;
   }
   for (std::int32_t col = 0; col < size_; ++col) {
     for (std::int32_t row = 0; row < size_; ++row) {
-      if (IsCovered(card.CardCells(col, row))) continue;
+      const bool covered = IsCovered(card.CardCells(col, row));
       if (!by_line) {
-        pattern_left_ += pattern.Holds(col, row, size_) ? 1 : 0;
-        continue;
+        if (!covered && pattern.Holds(col, row, size_)) ++pattern_left_;
+      } else if (covered) {
+        --row_left_[At(row)];
+        --col_left_[At(col)];
+        if (col == row) --diagonal_left_;
+        if (col == size_ - 1 - row) --anti_diagonal_left_;
       }
-      ++row_left_[At(row)];
-      ++col_left_[At(col)];
-      if (col == row) ++diagonal_left_;
-      if (col == size_ - 1 - row) ++anti_diagonal_left_;
     }
   }
   const bool covered =
