@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ struct ScanCase {
   std::int64_t odd_bars_count;
   std::vector<std::string> warnings;
 };
+
+// Test listings show a row by its name.
+void PrintTo(const ScanCase& row, std::ostream* out) { *out << row.name; }
 
 // `head` padded with "." bytes so that `tail` starts at the scan's second
 // buffer.

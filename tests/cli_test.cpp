@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -185,6 +186,11 @@ TEST_F(CheckProgramTest, AnUnreadableCardIsPermissionDenied) {
   const std::string run_as =
       ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups"
                        : "";
+  if (!run_as.empty() &&
+      std::system((run_as + " test -x " + Quoted(TALLUMO_CHECK_PROGRAM)).c_str()) !=
+          0) {
+    GTEST_SKIP() << "nobody cannot reach the built program";
+  }
   const Outcome outcome =
       Start({"--winners", "1,9", "locked.txt", "card.txt"}, "", "", ".out",
             run_as);
@@ -428,6 +434,9 @@ struct RunCase {
   std::string out;
   std::string err;
 };
+
+// Test listings show a row by its name.
+void PrintTo(const RunCase& row, std::ostream* out) { *out << row.name; }
 
 class HallTest : public CheckProgramTest,
                  public ::testing::WithParamInterface<RunCase> {

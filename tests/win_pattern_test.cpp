@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,9 @@ struct WinCase {
   const char* called;
   const char* win;
 };
+
+// Test listings show a row by its name.
+void PrintTo(const WinCase& row, std::ostream* out) { *out << row.name; }
 
 class WinTest : public ::testing::TestWithParam<WinCase> {};
 
