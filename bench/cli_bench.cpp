@@ -2,7 +2,6 @@
 // and through the built tallumo-check for a hall of small cards, with and
 // without --winners. The two ratios come last.
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -48,7 +47,8 @@ Card LargeCard() {
   Card card(kLargeSize);
   for (std::int32_t col = 0; col < kLargeSize; ++col) {
     for (std::int32_t row = 0; row < kLargeSize; ++row) {
-      card.SetCardCell(col, row, NumberCell(1 + static_cast<int>(random() % 99)));
+      card.SetCardCell(col, row,
+                       NumberCell(1 + static_cast<int>(random() % 99)));
     }
   }
   card.SetCardCell(kLargeSize / 2, kLargeSize / 2, "FREE");
@@ -75,7 +75,10 @@ void BM_CheckAlone(benchmark::State& state) {
     benchmark::DoNotOptimize(result);
   }
 }
-BENCHMARK(BM_CheckAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_CheckAlone)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
 
 void BM_CheckAndFindWin(benchmark::State& state) {
   const Card loaded = LargeCard();
@@ -89,7 +92,10 @@ void BM_CheckAndFindWin(benchmark::State& state) {
     benchmark::DoNotOptimize(checked);
   }
 }
-BENCHMARK(BM_CheckAndFindWin)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_CheckAndFindWin)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
 
 // The win's own part, apart from the check: the count set up from the card,
 // then lowered through the hits that check made, field by field.
@@ -105,7 +111,9 @@ void BM_WinCountAlone(benchmark::State& state) {
   std::int32_t field = 0;
   CheckCalledNumbers(
       card, called,
-      [&](std::int32_t col, std::int32_t row) { hits.push_back({field, col, row}); },
+      [&](std::int32_t col, std::int32_t row) {
+        hits.push_back({field, col, row});
+      },
       [&](std::int32_t k, std::string_view text) {
         field = k;
         fields.emplace_back(text);
@@ -114,7 +122,8 @@ void BM_WinCountAlone(benchmark::State& state) {
   for (auto _ : state) {
     WinTracker tracker(pattern, loaded);
     std::size_t next = 0;
-    for (std::int32_t k = 1; k <= static_cast<std::int32_t>(fields.size()); ++k) {
+    for (std::int32_t k = 1; k <= static_cast<std::int32_t>(fields.size());
+         ++k) {
       tracker.FieldStarted(k, fields[static_cast<std::size_t>(k - 1)]);
       for (; next < hits.size() && hits[next].k == k; ++next) {
         tracker.HitMade(hits[next].col, hits[next].row);
@@ -124,7 +133,10 @@ void BM_WinCountAlone(benchmark::State& state) {
   }
   state.counters["hits"] = static_cast<double>(hits.size());
 }
-BENCHMARK(BM_WinCountAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_WinCountAlone)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
 
 // A hall of 5 x 5 cards as Save writes them: B 1-15, I 16-30, N 31-45 with
 // the free cell, G 46-60, O 61-75, each column drawn at random.
@@ -132,7 +144,8 @@ class Hall {
  public:
   Hall() {
     std::string pattern =
-        (std::filesystem::temp_directory_path() / "tallumo-hall-XXXXXX").string();
+        (std::filesystem::temp_directory_path() / "tallumo-hall-XXXXXX")
+            .string();
     dir_ = ::mkdtemp(pattern.data());
     std::mt19937 random(2024);
     for (int index = 0; index < kHallCards; ++index) {
@@ -194,7 +207,8 @@ class Hall {
       std::iota(column.begin(), column.end(), 1 + 15 * col);
       std::shuffle(column.begin(), column.end(), random);
       for (std::int32_t row = 0; row < 5; ++row) {
-        card.SetCardCell(col, row, NumberCell(column[static_cast<std::size_t>(row)]));
+        card.SetCardCell(col, row,
+                         NumberCell(column[static_cast<std::size_t>(row)]));
       }
     }
     card.SetCardCell(2, 2, "FREE");
@@ -219,9 +233,9 @@ void RunHall(benchmark::State& state, bool winners) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const Hall::Ran ran = hall.Run(winners);
-    wall_seconds += std::chrono::duration<double>(
-                        std::chrono::steady_clock::now() - start)
-                        .count();
+    wall_seconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+            .count();
     // --winners: 1 when no card won.
     if (ran.exit_status != 0 && !(winners && ran.exit_status == 1)) {
       state.SkipWithError("tallumo-check failed");
@@ -233,10 +247,18 @@ void RunHall(benchmark::State& state, bool winners) {
 }
 
 void BM_HallRecords(benchmark::State& state) { RunHall(state, false); }
-BENCHMARK(BM_HallRecords)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_HallRecords)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(3);
 
 void BM_HallWinners(benchmark::State& state) { RunHall(state, true); }
-BENCHMARK(BM_HallWinners)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_HallWinners)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(3);
 
 // The console's table, and each benchmark's median time kept for the
 // ratios: the CPU time in this process, the manual time (the program's CPU
@@ -245,8 +267,8 @@ class TimesReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate &&
-                          run.aggregate_name == "median";
+      const bool median =
+          run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (median && !run.error_occurred) {
         times_[run.run_name.function_name] = run.run_name.time_type.empty()
                                                  ? run.GetAdjustedCPUTime()

@@ -82,8 +82,8 @@ class LineScanner {
   std::int64_t bars_expected_;
   CardScan scan_;
   std::int64_t line_ = 1;
-  std::int64_t bars_ = 0;   // in the line so far
-  bool after_cr_ = false;   // the last byte taken ended a line at a CR
+  std::int64_t bars_ = 0;  // in the line so far
+  bool after_cr_ = false;  // the last byte taken ended a line at a CR
 };
 
 }  // namespace

@@ -11,12 +11,12 @@ namespace tallumo {
 // (a line ends at CR, with one LF after the CR; 0x1A ends the data). Lines
 // are counted from 1.
 struct CardScan {
-  std::int64_t card_lines = 0;       // lines that hold a "|"
-  std::int64_t lone_lf_line = 0;     // the first line holding an LF that
-                                     // follows no CR; 0 when none does
-  std::int64_t odd_bars_line = 0;    // the first card line whose "|" count
-                                     // is not the expected one; 0 when none
-  std::int64_t odd_bars_count = 0;   // the "|" in that line
+  std::int64_t card_lines = 0;      // lines that hold a "|"
+  std::int64_t lone_lf_line = 0;    // the first line holding an LF that
+                                    // follows no CR; 0 when none does
+  std::int64_t odd_bars_line = 0;   // the first card line whose "|" count
+                                    // is not the expected one; 0 when none
+  std::int64_t odd_bars_count = 0;  // the "|" in that line
 };
 
 // Scans the file at `path` with read(2) and memchr, a buffer at a time, so

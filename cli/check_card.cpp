@@ -176,13 +176,13 @@ CardOutcome CheckCardFile(const CardJob& job, const CheckSettings& settings) {
     outcome.messages = CardFileWarnings(job.read_path, card.CardCols());
   }
   if (!settings.pattern.Fits(card.CardCols())) {
-    return failed("a " + SizeText(card.CardCols()) +
-                  " card does not fit the " +
+    return failed("a " + SizeText(card.CardCols()) + " card does not fit the " +
                   SizeText(settings.pattern.DrawnSize()) + " pattern " +
                   settings.pattern_name);
   }
 
-  CheckedCard checked = CheckAndFindWin(card, settings.called, settings.pattern);
+  CheckedCard checked =
+      CheckAndFindWin(card, settings.called, settings.pattern);
   if (settings.save_dir) {
     if (auto failure = SaveCardFile(save_path, card)) {
       return failed(std::move(*failure));

@@ -129,7 +129,9 @@ std::optional<std::string> ReadRequest(const CommandLine& command_line,
   const auto card_inputs = std::ranges::count(request.cards, kStandardInput);
   const auto inputs = card_inputs + (request.called == kStandardInput) +
                       (request.pattern == kStandardInput);
-  if (inputs > 1) return "\"-\" given more than once: standard input is read once";
+  if (inputs > 1) {
+    return "\"-\" given more than once: standard input is read once";
+  }
   if (request.save_dir && card_inputs > 0) {
     return "--save cannot save a card read from standard input";
   }
@@ -156,8 +158,7 @@ InputFile StandardInputAsFile() {
   InputFile input;
   std::uint64_t copied = 0;
   const std::uint64_t bound = AvailableMemoryBytes();
-  const int error =
-      CopyIntoMemoryFile(STDIN_FILENO, bound, input.path, copied);
+  const int error = CopyIntoMemoryFile(STDIN_FILENO, bound, input.path, copied);
   if (error == ENOMEM) {
     input.failure = "standard input is too large for memory (more than " +
                     std::to_string(copied) + " bytes)";
@@ -287,16 +288,15 @@ struct Winner {
 int ListWinners(const Request& request, const CheckSettings& settings) {
   Output output;
   std::vector<Winner> winners;
-  const bool all_checked = CheckCards(
-      request, settings, output,
-      [&](std::size_t order, const CardOutcome& outcome) {
-        if (outcome.win) winners.push_back({*outcome.win, order});
-        return true;
-      });
+  const bool all_checked =
+      CheckCards(request, settings, output,
+                 [&](std::size_t order, const CardOutcome& outcome) {
+                   if (outcome.win) winners.push_back({*outcome.win, order});
+                   return true;
+                 });
   // The order in which they won: by call, then as the cards were given.
-  std::ranges::stable_sort(winners, {}, [](const Winner& winner) {
-    return winner.win.call;
-  });
+  std::ranges::stable_sort(
+      winners, {}, [](const Winner& winner) { return winner.win.call; });
   for (const Winner& winner : winners) {
     output.Add(std::to_string(winner.win.call) + '\t' + winner.win.field +
                '\t' + request.cards[winner.order] + '\n');
@@ -328,8 +328,8 @@ int Run(const std::vector<std::string>& args) {
   if (!SetPattern(request.pattern, settings.warn, settings)) return kExitUsage;
   settings.called = request.called;
   if (request.called == kStandardInput) {
-    const int error = ReadCalledList(STDIN_FILENO, AvailableMemoryBytes(),
-                                     settings.called);
+    const int error =
+        ReadCalledList(STDIN_FILENO, AvailableMemoryBytes(), settings.called);
     if (error != 0) {
       return kProgram.UsageFailure("cannot read CALLED from standard input: " +
                                    ErrnoText(error));

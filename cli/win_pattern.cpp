@@ -89,11 +89,11 @@ WinTracker::WinTracker(const WinPattern& pattern, const Card& card)
       }
     }
   }
-  const bool covered =
-      by_line ? diagonal_left_ == 0 || anti_diagonal_left_ == 0 ||
-                    std::ranges::count(row_left_, 0) > 0 ||
-                    std::ranges::count(col_left_, 0) > 0
-              : pattern_left_ == 0;
+  const bool covered = by_line
+                           ? diagonal_left_ == 0 || anti_diagonal_left_ == 0 ||
+                                 std::ranges::count(row_left_, 0) > 0 ||
+                                 std::ranges::count(col_left_, 0) > 0
+                           : pattern_left_ == 0;
   if (covered) Won();
 }
 
@@ -119,7 +119,8 @@ void WinTracker::Covered(std::int32_t col, std::int32_t row) {
   bool line_done = --row_left_[At(row)] == 0;
   line_done = --col_left_[At(col)] == 0 || line_done;
   if (col == row) line_done = --diagonal_left_ == 0 || line_done;
-  if (col == size_ - 1 - row) line_done = --anti_diagonal_left_ == 0 || line_done;
+  if (col == size_ - 1 - row)
+    line_done = --anti_diagonal_left_ == 0 || line_done;
   if (line_done) Won();
 }
 

@@ -108,8 +108,8 @@ class WinTracker {
   std::int64_t pattern_left_ = 0;
 
   std::int32_t call_ = 0;
-  std::string_view field_;       // valid during the check
-  bool field_covers_ = false;    // the field's hits are on number cells
+  std::string_view field_;     // valid during the check
+  bool field_covers_ = false;  // the field's hits are on number cells
   std::optional<WinCall> win_;
 };
 
