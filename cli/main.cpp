@@ -63,7 +63,7 @@ constexpr std::string_view kHelp =
     "                           line      a row, column or diagonal (default)\n"
     "                           corners   the four corners\n"
     "                           x         both diagonals\n"
-    "                           plus      the middle column and row\n"
+    "                           plus      column N/2 and row N/2 (from 0)\n"
     "                           frame     the outer rows and columns\n"
     "                           blackout  every cell\n"
     "                         or else a card file, whose marked and free\n"
