@@ -1,273 +1,352 @@
-// tallumo-check: checks card files against the called numbers from a shell.
-//
-//   tallumo-check [--save DIR] CALLED CARD...
-//   tallumo-check --help | --version
+// tallumo-check: checks card files against the called numbers from a shell,
+// and tells which cards won, and at which call.
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <exception>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "card/card.h"
-#include "card/card_file.h"
-#include "card/number_check.h"
-#include "cli/complete_lines.h"
-#include "platform/runtime/error_text.h"
-#include "platform/runtime/io_error.h"
-#include "platform/runtime/text_file.h"
+#include "cli/check_card.h"
+#include "cli/options.h"
+#include "cli/standard_input.h"
+#include "cli/win_pattern.h"
 
 namespace tallumo {
 namespace {
 
-constexpr int kExitAllDone = 0;
+// Exit statuses. Records: 0 every card checked, 1 some card not. With
+// --winners, as grep's: 0 some card won, 1 none did, 2 trouble.
+constexpr int kExitAllChecked = 0;
 constexpr int kExitSomeFailed = 1;
-constexpr int kExitUsage = 2;
+constexpr int kExitSomeWon = 0;
+constexpr int kExitNoneWon = 1;
+constexpr int kExitTrouble = 2;
 
-constexpr std::string_view kProgram = "tallumo-check";
-constexpr std::string_view kReadCalledFromInput = "-";
+constexpr std::string_view kStandardInput = "-";
+constexpr std::string_view kDefaultPattern = "line";
+constexpr std::size_t kOutputPieceBytes = 64 * 1024;
 
-constexpr std::string_view kUsage =
-    "usage: tallumo-check [--save DIR] CALLED CARD...\n"
-    "       tallumo-check --help | --version\n";
+enum OptionId { kPattern, kWinners, kSave, kQuiet };
+
+constexpr OptionSpec kOptions[] = {
+    {kPattern, 'p', "pattern", "PATTERN"},
+    {kWinners, 'w', "winners", nullptr},
+    {kSave, '\0', "save", "DIR"},
+    {kQuiet, 'q', "quiet", nullptr},
+};
 
 constexpr std::string_view kHelp =
+    "Usage: tallumo-check [OPTION]... CALLED CARD...\n"
+    "Check each CARD file against the CALLED numbers and tell whether it won.\n"
     "\n"
-    "Checks each CARD file against the CALLED numbers, typed as in the\n"
-    "window's box (\"5, 12,FREE\"); CALLED \"-\" reads one line from standard\n"
-    "input. For each card it prints four lines: the CARD as given, the\n"
-    "checked text, the hit text, and the complete lines (\"lines row 2,\n"
-    "diagonal\" or \"lines none\").\n"
+    "CALLED is a comma-separated list, as typed in the window's box\n"
+    "(\"5, 12,FREE\"). CALLED \"-\" reads standard input, one number a line:\n"
+    "the lines that are not empty are joined with commas. A CARD \"-\" is\n"
+    "read from standard input. Standard input can be read once only.\n"
     "\n"
-    "  --save DIR  write each marked card to DIR under its own file name\n"
-    "  --          ends the options, for a CALLED that starts with \"-\"\n"
+    "For each card five lines are printed: the CARD as given, the checked\n"
+    "text, the hit text, the complete lines (\"lines row 2, diagonal\" or\n"
+    "\"lines none\"), and the win: \"win at call K (F)\" when the first K\n"
+    "fields of CALLED cover the pattern, F being the K-th field trimmed;\n"
+    "\"win at call 0\" when the card covers it before any call; \"win none\".\n"
     "\n"
-    "Exit status: 0 when every card was read (and saved), 1 when any was\n"
-    "not, 2 for a usage error.\n";
+    "  -p, --pattern=PATTERN  what must be covered (marked or free) to win:\n"
+    "                           line      a row, column or diagonal (default)\n"
+    "                           corners   the four corners\n"
+    "                           x         both diagonals\n"
+    "                           plus      column N/2 and row N/2 (from 0)\n"
+    "                           frame     the outer rows and columns\n"
+    "                           blackout  every cell\n"
+    "                         or else a card file, whose marked and free\n"
+    "                         cells are the pattern (\"-\": standard input)\n"
+    "  -w, --winners          print only the cards that won, one line each,\n"
+    "                         K<TAB>F<TAB>CARD, in the order they won\n"
+    "      --save=DIR         write each marked card into DIR under its own\n"
+    "                         file name, never over the card being read\n"
+    "  -q, --quiet            print no warnings about cards likely misread\n"
+    "  -h, --help             print this help and exit\n"
+    "  -V, --version          print the version and exit\n"
+    "      --                 end the options: for a CALLED that starts\n"
+    "                         with \"-\"\n"
+    "\n"
+    "Card files end their lines in CR LF, and a card's lines hold N + 1 \"|\"\n"
+    "for an N x N card; other files are warned of on standard error.\n"
+    "\n"
+    "Exit status: 0 when every card was checked (and saved), 1 when some\n"
+    "card was not, 2 for a usage error. With --winners: 0 when some card\n"
+    "won, 1 when none did, 2 for a usage error or a card not checked.\n";
 
-struct Options {
-  std::optional<std::string> save_dir;
-  std::string called;  // as given; "-" reads it from standard input
+const Program kProgram("tallumo-check", TALLUMO_VERSION, kHelp);
+
+// What the command line asks for.
+struct Request {
+  std::string called;  // as given; "-" reads standard input
   std::vector<std::string> cards;
+  std::string pattern{kDefaultPattern};
+  std::optional<std::string> save_dir;
+  bool winners = false;
+  bool quiet = false;
 };
 
-enum class Action { kRun, kHelp, kVersion, kUsageError };
-
-struct ParsedArguments {
-  Action action = Action::kRun;
-  std::string error;  // kUsageError: what was wrong
-  Options options;
-};
-
-ParsedArguments UsageProblem(std::string error) {
-  ParsedArguments parsed;
-  parsed.action = Action::kUsageError;
-  parsed.error = std::move(error);
-  return parsed;
-}
-
-// Options come before CALLED; everything after CALLED is a CARD.
-ParsedArguments ParseArguments(const std::vector<std::string>& args) {
-  ParsedArguments parsed;
-  std::size_t next = 0;
-  for (; next < args.size(); ++next) {
-    const std::string& arg = args[next];
-    if (arg == "--") {
-      ++next;
-      break;
+// Fills `request` from the command line; gives what is wrong with it.
+std::optional<std::string> ReadRequest(const CommandLine& command_line,
+                                       Request& request) {
+  bool pattern_given = false;
+  for (const GivenOption& option : command_line.options) {
+    switch (option.id) {
+      case kPattern:
+        if (pattern_given) return "--pattern given twice";
+        pattern_given = true;
+        request.pattern = option.value;
+        break;
+      case kSave:
+        if (request.save_dir) return "--save given twice";
+        request.save_dir = option.value;
+        break;
+      case kWinners:
+        request.winners = true;
+        break;
+      case kQuiet:
+        request.quiet = true;
+        break;
     }
-    if (arg == "--help") return {Action::kHelp, {}, {}};
-    if (arg == "--version") return {Action::kVersion, {}, {}};
-    if (arg == "--save") {
-      if (parsed.options.save_dir) return UsageProblem("--save given twice");
-      if (next + 1 == args.size()) return UsageProblem("--save needs a DIR");
-      parsed.options.save_dir = args[++next];
-      continue;
-    }
-    if (arg.size() > 1 && arg[0] == '-') {
-      return UsageProblem("unknown option '" + arg + "'");
-    }
-    break;
   }
-  if (next == args.size()) return UsageProblem("missing CALLED");
-  parsed.options.called = args[next++];
-  if (next == args.size()) return UsageProblem("no CARD given");
-  parsed.options.cards.assign(args.begin() + static_cast<std::ptrdiff_t>(next),
-                              args.end());
-  return parsed;
+  const std::vector<std::string>& operands = command_line.operands;
+  if (operands.empty()) return "missing CALLED";
+  if (operands.size() == 1) return "no CARD given";
+  request.called = operands.front();
+  request.cards.assign(operands.begin() + 1, operands.end());
+
+  const auto card_inputs = std::ranges::count(request.cards, kStandardInput);
+  const auto inputs = card_inputs + (request.called == kStandardInput) +
+                      (request.pattern == kStandardInput);
+  if (inputs > 1) {
+    return "\"-\" given more than once: standard input is read once";
+  }
+  if (request.save_dir && card_inputs > 0) {
+    return "--save cannot save a card read from standard input";
+  }
+  return std::nullopt;
 }
 
-// Writes all of `bytes` to `fd`; false (with errno) when it could not.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return false;
+// Why DIR cannot take saved cards.
+std::optional<std::string> SaveDirProblem(const std::string& dir) {
+  struct stat info;
+  if (::stat(dir.c_str(), &info) != 0) return ErrnoText(errno);
+  if (!S_ISDIR(info.st_mode)) return ErrnoText(ENOTDIR);
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) return ErrnoText(errno);
+  return std::nullopt;
+}
+
+// Standard input copied into memory, readable as a file by `path`; or why
+// it could not be.
+struct InputFile {
+  std::string path;
+  std::optional<std::string> failure;
+};
+
+InputFile StandardInputAsFile() {
+  InputFile input;
+  std::uint64_t copied = 0;
+  const std::uint64_t bound = AvailableMemoryBytes();
+  const int error = CopyIntoMemoryFile(STDIN_FILENO, bound, input.path, copied);
+  if (error == ENOMEM) {
+    input.failure = "standard input is too large for memory (more than " +
+                    std::to_string(copied) + " bytes)";
+  } else if (error != 0) {
+    input.failure = ErrnoText(error);
+  }
+  return input;
+}
+
+// Sets the pattern that --pattern names; false, told as a usage error, when
+// it cannot be used.
+bool SetPattern(const std::string& given, bool warn, CheckSettings& settings) {
+  settings.pattern_name = given;
+  if (auto named = WinPattern::Named(given)) {
+    settings.pattern = *named;
+    return true;
+  }
+  InputFile file{given, std::nullopt};
+  if (given == kStandardInput) file = StandardInputAsFile();
+  Card drawn;
+  struct stat info;
+  if (!file.failure) file.failure = ReadCardFile(file.path, drawn, info);
+  if (file.failure) {
+    if (given != kStandardInput && ::stat(given.c_str(), &info) != 0 &&
+        errno == ENOENT) {
+      kProgram.UsageFailure(
+          "no pattern '" + given +
+          "': not line, corners, x, plus, frame or blackout, nor a file");
+    } else {
+      kProgram.UsageFailure(given + ": cannot read pattern: " + *file.failure);
     }
-    bytes.remove_prefix(static_cast<std::size_t>(count));
+    return false;
+  }
+  if (warn) {
+    for (const std::string& warning :
+         CardFileWarnings(file.path, drawn.CardCols())) {
+      kProgram.Tell(given, warning);
+    }
+  }
+  settings.pattern = WinPattern::Drawn(drawn);
+  if (settings.pattern.DrawnCellCount() == 0) {
+    kProgram.UsageFailure(given + ": the pattern marks no cell");
+    return false;
   }
   return true;
 }
 
-void TellError(std::string_view subject, std::string_view message) {
-  std::string line(kProgram);
-  line += ": ";
-  line += subject;
-  line += ": ";
-  line += message;
-  line += '\n';
-  WriteAll(STDERR_FILENO, line);
-}
-
-std::string SystemErrorText(int error) {
-  return ErrorBoxText(IoErrorMessage(IoErrorNumberFromErrno(error)));
-}
-
-int UsageError(std::string_view problem) {
-  std::string text(kProgram);
-  text += ": ";
-  text += problem;
-  text += '\n';
-  text += kUsage;
-  WriteAll(STDERR_FILENO, text);
-  return kExitUsage;
-}
-
-int PrintAndExit(std::string_view text) {
-  if (WriteAll(STDOUT_FILENO, text)) return kExitAllDone;
-  TellError("standard output", SystemErrorText(errno));
-  return kExitSomeFailed;
-}
-
-bool IsWritableDirectory(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-         ::access(path.c_str(), W_OK | X_OK) == 0;
-}
-
-// One line of standard input without its LF or CR LF ending; an empty
-// input is an empty line. Gives 0, or the errno of a failed read.
-int ReadCalledLine(std::string& line) {
-  char* buffer = nullptr;
-  std::size_t capacity = 0;
-  const ssize_t count = ::getline(&buffer, &capacity, stdin);
-  const int error = count < 0 && std::ferror(stdin) ? errno : 0;
-  line.assign(buffer, count > 0 ? static_cast<std::size_t>(count) : 0);
-  std::free(buffer);
-  if (!line.empty() && line.back() == '\n') line.pop_back();
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return error;
-}
-
-Card ReadCard(const std::string& path) {
-  Card card;
-  TextFile file;
-  RunThenClose(file,
-               [&] { LoadCardLines(file, path, card, [](std::int32_t) {}); });
-  return card;
-}
-
-// The close commits the new file; until then any old one stays as it was.
-void SaveCard(const std::string& path, const Card& card) {
-  TextFile file;
-  RunThenClose(file, [&] { SaveCardText(file, path, card); });
-}
-
-std::string SavePath(const std::string& dir, const std::string& card_path) {
-  return (std::filesystem::path(dir) /
-          std::filesystem::path(card_path).filename())
-      .string();
-}
-
-std::string CardReport(std::string_view card_path, const CheckResult& result,
-                       const Card& card) {
-  std::string report(card_path);
-  report += '\n';
-  report += result.checked_text;
-  report += '\n';
-  report += result.hit_text;
-  report += '\n';
-  report += LinesText(CompleteLines(card));
-  report += '\n';
-  return report;
-}
-
-// Reads, checks and (with a DIR) saves one card, then gives its report, or
-// tells on standard error why it could not.
-std::optional<std::string> CheckOneCard(
-    const std::string& card_path, std::string_view called,
-    const std::optional<std::string>& save_dir) {
-  try {
-    Card card = ReadCard(card_path);
-    const CheckResult result =
-        CheckCalledNumbers(card, called, [](std::int32_t, std::int32_t) {});
-    if (save_dir) SaveCard(SavePath(*save_dir, card_path), card);
-    return CardReport(card_path, result, card);
-  } catch (const std::exception& error) {
-    TellError(card_path, ErrorBoxText(error.what()));
-    return std::nullopt;
+// Standard output, written in large pieces. A message for standard error
+// first sends what waits, so that the two keep their order on a terminal.
+class Output {
+ public:
+  // False once standard output has failed (told once).
+  bool Add(std::string_view bytes) {
+    pending_ += bytes;
+    return pending_.size() < kOutputPieceBytes || Flush();
   }
-}
 
-int CheckCards(const Options& options, std::string_view called) {
-  int status = kExitAllDone;
-  for (const std::string& card_path : options.cards) {
-    const std::optional<std::string> report =
-        CheckOneCard(card_path, called, options.save_dir);
-    if (!report) {
-      status = kExitSomeFailed;
-    } else if (!WriteAll(STDOUT_FILENO, *report)) {
-      // Nobody hears the rest: stop rather than pretend.
-      TellError("standard output", SystemErrorText(errno));
-      return kExitSomeFailed;
+  bool Flush() {
+    if (failed_) return false;
+    if (!WriteAll(STDOUT_FILENO, pending_)) {
+      const int error = errno;
+      failed_ = true;
+      kProgram.Tell("standard output", ErrnoText(error));
+    }
+    pending_.clear();
+    return !failed_;
+  }
+
+  void Tell(std::string_view subject, std::string_view message) {
+    Flush();
+    kProgram.Tell(subject, message);
+  }
+
+ private:
+  std::string pending_;
+  bool failed_ = false;
+};
+
+// Checks every card in order and hands each checked one to `checked`
+// (false: stop, standard output failed). Gives whether every card was
+// checked.
+template <typename Checked>
+bool CheckCards(const Request& request, const CheckSettings& settings,
+                Output& output, const Checked& checked) {
+  std::optional<InputFile> input;
+  bool all_checked = true;
+  for (std::size_t order = 0; order < request.cards.size(); ++order) {
+    const std::string& name = request.cards[order];
+    CardJob job{name, name};
+    if (name == kStandardInput) {
+      input = StandardInputAsFile();
+      if (input->failure) {
+        output.Tell(name, *input->failure);
+        all_checked = false;
+        continue;
+      }
+      job.read_path = input->path;
+    }
+    const CardOutcome outcome = CheckCardFile(job, settings);
+    for (const std::string& message : outcome.messages) {
+      output.Tell(name, message);
+    }
+    if (!outcome.checked) {
+      all_checked = false;
+    } else if (!checked(order, outcome)) {
+      return false;
     }
   }
-  return status;
+  return all_checked;
+}
+
+int PrintRecords(const Request& request, const CheckSettings& settings) {
+  Output output;
+  const bool all_checked = CheckCards(
+      request, settings, output, [&](std::size_t, const CardOutcome& outcome) {
+        return output.Add(outcome.record);
+      });
+  const bool written = output.Flush();
+  return all_checked && written ? kExitAllChecked : kExitSomeFailed;
+}
+
+struct Winner {
+  WinCall win;
+  std::size_t order;  // of the card among the arguments
+};
+
+int ListWinners(const Request& request, const CheckSettings& settings) {
+  Output output;
+  std::vector<Winner> winners;
+  const bool all_checked =
+      CheckCards(request, settings, output,
+                 [&](std::size_t order, const CardOutcome& outcome) {
+                   if (outcome.win) winners.push_back({*outcome.win, order});
+                   return true;
+                 });
+  // The order in which they won: by call, then as the cards were given.
+  std::ranges::stable_sort(
+      winners, {}, [](const Winner& winner) { return winner.win.call; });
+  for (const Winner& winner : winners) {
+    output.Add(std::to_string(winner.win.call) + '\t' + winner.win.field +
+               '\t' + request.cards[winner.order] + '\n');
+  }
+  if (!output.Flush() || !all_checked) return kExitTrouble;
+  return winners.empty() ? kExitNoneWon : kExitSomeWon;
 }
 
 int Run(const std::vector<std::string>& args) {
-  const ParsedArguments parsed = ParseArguments(args);
-  switch (parsed.action) {
-    case Action::kHelp:
-      return PrintAndExit(std::string(kUsage) + std::string(kHelp));
-    case Action::kVersion:
-      return PrintAndExit(std::string(kProgram) + " " TALLUMO_VERSION "\n");
-    case Action::kUsageError:
-      return UsageError(parsed.error);
-    case Action::kRun:
-      break;
+  const CommandLine command_line = ParseCommandLine(args, kOptions);
+  if (const std::optional<int> answered = kProgram.Answer(command_line)) {
+    return *answered;
   }
-  const Options& options = parsed.options;
-  if (options.save_dir && !IsWritableDirectory(*options.save_dir)) {
-    return UsageError(*options.save_dir + ": not a writable directory");
+  Request request;
+  if (const auto problem = ReadRequest(command_line, request)) {
+    return kProgram.UsageFailure(*problem);
   }
-  std::string called = options.called;
-  if (called == kReadCalledFromInput) {
-    if (const int error = ReadCalledLine(called); error != 0) {
-      return UsageError("cannot read CALLED from standard input: " +
-                        SystemErrorText(error));
+
+  CheckSettings settings;
+  settings.save_dir = request.save_dir;
+  settings.warn = !request.quiet;
+  settings.record = !request.winners;
+  if (request.save_dir) {
+    if (const auto problem = SaveDirProblem(*request.save_dir)) {
+      return kProgram.UsageFailure("cannot save into " + *request.save_dir +
+                                   ": " + *problem);
     }
   }
-  return CheckCards(options, called);
+  if (!SetPattern(request.pattern, settings.warn, settings)) return kExitUsage;
+  settings.called = request.called;
+  if (request.called == kStandardInput) {
+    const int error =
+        ReadCalledList(STDIN_FILENO, AvailableMemoryBytes(), settings.called);
+    if (error != 0) {
+      return kProgram.UsageFailure("cannot read CALLED from standard input: " +
+                                   ErrnoText(error));
+    }
+  }
+  return request.winners ? ListWinners(request, settings)
+                         : PrintRecords(request, settings);
 }
 
 }  // namespace
 }  // namespace tallumo
 
 int main(int argc, char** argv) {
-  // Past a file-size limit a write then fails with an I/O error that is
-  // told for its card, instead of the signal ending the whole run.
+  // System messages in the user's language.
+  std::setlocale(LC_ALL, "");
+  // Past a file-size limit a write then fails with an error that is told
+  // for its card, instead of the signal ending the whole run.
   std::signal(SIGXFSZ, SIG_IGN);
   return tallumo::Run(std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <limits>
 
 namespace tallumo {
 namespace {
@@ -67,8 +66,7 @@ std::vector<option> LongOptions(const std::vector<KnownOption>& known) {
 }
 
 // The option getopt_long reported as `code`, or nullptr.
-const KnownOption* FindOption(const std::vector<KnownOption>& known,
-                              int code) {
+const KnownOption* FindOption(const std::vector<KnownOption>& known, int code) {
   if (code >= kLongCode) {
     const auto index = static_cast<std::size_t>(code - kLongCode);
     return index < known.size() ? &known[index] : nullptr;
@@ -164,7 +162,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args,
     command_line.options.push_back(
         {option->id, option->value_name && optarg ? optarg : ""});
   }
-  for (int i = optind; i < argc; ++i) command_line.operands.emplace_back(argv[i]);
+  for (int i = optind; i < argc; ++i)
+    command_line.operands.emplace_back(argv[i]);
   return command_line;
 }
 

@@ -32,9 +32,9 @@ struct CommandLine {
   enum class Request { kRun, kHelp, kVersion, kUsageError };
 
   Request request = Request::kRun;
-  std::string problem;               // kUsageError: what was wrong
-  std::vector<GivenOption> options;  // in the order given
-  std::vector<std::string> operands; // in the order given, "-" included
+  std::string problem;                // kUsageError: what was wrong
+  std::vector<GivenOption> options;   // in the order given
+  std::vector<std::string> operands;  // in the order given, "-" included
 };
 
 // Parses `args` (the arguments after the program's name) the GNU way:

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,9 @@ struct ParseCase {
   std::vector<std::string> args;
   const char* parsed;
 };
+
+// Test listings show a row by its name.
+void PrintTo(const ParseCase& row, std::ostream* out) { *out << row.name; }
 
 class ParseCommandLineTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -145,6 +149,9 @@ struct UnsignedCase {
   std::uint64_t max;
   std::optional<std::uint64_t> value;
 };
+
+// Test listings show a row by its name.
+void PrintTo(const UnsignedCase& row, std::ostream* out) { *out << row.name; }
 
 class ParseUnsignedTest : public ::testing::TestWithParam<UnsignedCase> {};
 

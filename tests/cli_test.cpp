@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,50 +16,18 @@
 
 #include "card/card.h"
 #include "cli/complete_lines.h"
+#include "drawn_card.h"
 #include "temp_dir.h"
 
 namespace tallumo {
 namespace {
 
+using testing::DrawnCard;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
 
 // ---- Line detection -------------------------------------------------------
-
-// A cell drawn as one character: 'x' a hit, 'F' the free cell, '*' an
-// unpadded "**" from a file, 'f' a lower-case "free", ' ' a blank cell,
-// anything else a number.
-std::string_view DrawnCell(char drawn) {
-  switch (drawn) {
-    case 'x':
-      return kHitMarker;
-    case 'F':
-      return "FREE";
-    case '*':
-      return "**";
-    case 'f':
-      return "free";
-    case ' ':
-      return "    ";
-    default:
-      return " 12 ";
-  }
-}
-
-// A card drawn one string per row, one character per cell.
-Card DrawnCard(const std::vector<std::string_view>& rows) {
-  const auto size = static_cast<std::int32_t>(rows.size());
-  Card card(size);
-  for (std::int32_t col = 0; col < size; ++col) {
-    for (std::int32_t row = 0; row < size; ++row) {
-      const std::string_view line = rows[static_cast<std::size_t>(row)];
-      card.SetCardCell(col, row,
-                       DrawnCell(line[static_cast<std::size_t>(col)]));
-    }
-  }
-  return card;
-}
 
 struct LinesCase {
   const char* name;
@@ -88,14 +60,32 @@ TEST(CompleteLinesTest, ListsRowsColumnsAndDiagonalsInOrder) {
 
 // ---- The program, end to end ----------------------------------------------
 
-constexpr std::string_view kCard3 =
-    "+----+----+----+\r\n"
-    "|  1 |  2 |  3 |\r\n"
-    "+----+----+----+\r\n"
-    "|  4 |FREE|  6 |\r\n"
-    "+----+----+----+\r\n"
-    "|  7 |  8 |  9 |\r\n"
-    "+----+----+----+\r\n";
+// A card file in CR LF lines: each row given as the text between its outer
+// "|" ("  1 |FREE"), with border lines between.
+std::string CardText(const std::vector<std::string>& rows) {
+  std::string border = "+";
+  if (!rows.empty()) {
+    for (std::size_t i = 0; i < (rows.front().size() + 1) / 5; ++i) {
+      border += "----+";
+    }
+  }
+  std::string text = border + "\r\n";
+  for (const std::string& row : rows) text += "|" + row + "|\r\n" + border + "\r\n";
+  return text;
+}
+
+const std::string kCard3 = CardText({"  1 |  2 |  3 ", "  4 |FREE|  6 ",
+                                     "  7 |  8 |  9 "});
+
+// The same card with lines that end in LF alone.
+std::string WithLfEnds(std::string text) {
+  std::string lf;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\r\n") == 0) continue;
+    lf += text[i];
+  }
+  return lf;
+}
 
 struct Outcome {
   int exit_code;
@@ -115,16 +105,21 @@ std::string Quoted(std::string_view arg) {
   return quoted + "'";
 }
 
+const std::string kHint = "Try 'tallumo-check --help' for more information.\n";
+
 class CheckProgramTest : public ::testing::Test {
  protected:
-  // Runs the program in the test's folder with `args`; `shell_setup` runs
-  // in the same shell first (a ulimit, say).
+  // Runs the program in the test's folder with `args` and LC_ALL=C;
+  // `shell_setup` runs in the same shell first (a ulimit, say), and
+  // `run_as` goes right before the program (a setpriv, say).
   Outcome Start(const std::vector<std::string>& args,
                 std::string_view input = "", std::string_view shell_setup = "",
-                std::string_view out_target = ".out") {
+                std::string_view out_target = ".out",
+                std::string_view run_as = "") {
     WriteBytes(dir_.File(".in"), input);
     std::string command = "cd " + Quoted(dir_.Path().string()) + " && " +
-                          std::string(shell_setup) + " " +
+                          std::string(shell_setup) + " LC_ALL=C " +
+                          std::string(run_as) + " " +
                           Quoted(TALLUMO_CHECK_PROGRAM);
     for (const auto& arg : args) command += " " + Quoted(arg);
     command += " <.in 2>.err >" + Quoted(out_target);
@@ -138,6 +133,12 @@ class CheckProgramTest : public ::testing::Test {
     WriteBytes(dir_.File(name), bytes);
   }
 
+  void MakeFolder(std::string_view name) {
+    std::filesystem::create_directory(dir_.Path() / name);
+  }
+
+  std::string Read(std::string_view name) { return ReadBytes(dir_.File(name)); }
+
   TempDir dir_;
 };
 
@@ -149,60 +150,181 @@ TEST_F(CheckProgramTest, ReportsACompleteRowAndTheDiagonalThroughTheFreeCell) {
             "card.txt\n"
             "checked  1  5 9 4 6\n"
             "hit      1 9 4 6\n"
-            "lines row 2, diagonal\n");
+            "lines row 2, diagonal\n"
+            "win at call 3 (9)\n");
   EXPECT_EQ(outcome.err, "");
 }
 
-TEST_F(CheckProgramTest, GoesOnPastCardsThatCannotBeRead) {
+TEST_F(CheckProgramTest, GoesOnPastCardsThatCannotBeReadAndSaysWhy) {
   Write("a.txt", kCard3);
   Write("b.txt", "| 4  |\r\n");
-  std::filesystem::create_directory(dir_.Path() / "folder");
-  const Outcome outcome =
-      Start({"4", "a.txt", "missing.txt", "b.txt", "folder"});
+  MakeFolder("folder");
+  ASSERT_EQ(::mkfifo(dir_.File("fifo").c_str(), 0600), 0);
+  const Outcome outcome = Start(
+      {"4", "a.txt", "missing.txt", "b.txt", "folder", "fifo", "/dev/null"});
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.out,
-            "a.txt\nchecked  4\nhit      4\nlines none\n"
+            "a.txt\nchecked  4\nhit      4\nlines none\nwin none\n"
             "b.txt\nchecked  4\nhit      4\n"
-            "lines row 1, column 1, diagonal, anti-diagonal\n");
-  // Never opened: the finishing close's error is the one told.
+            "lines row 1, column 1, diagonal, anti-diagonal\n"
+            "win at call 1 (4)\n");
+  // The first failure is told, not the finishing close's "not open".
   EXPECT_EQ(outcome.err,
-            "tallumo-check: missing.txt: I/O エラー (103)\n"
-            "tallumo-check: folder: I/O エラー (103)\n");
+            "tallumo-check: missing.txt: No such file or directory\n"
+            "tallumo-check: folder: Is a directory\n"
+            "tallumo-check: fifo: not a regular file\n"
+            "tallumo-check: /dev/null: not a regular file\n");
 }
 
-TEST_F(CheckProgramTest, TakesOneCalledLineFromStandardInputForEveryCard) {
+TEST_F(CheckProgramTest, AnUnreadableCardIsPermissionDenied) {
+  Write("card.txt", kCard3);
+  Write("locked.txt", kCard3);
+  ASSERT_EQ(::chmod(dir_.File("locked.txt").c_str(), 0), 0);
+  // Root reads any file: run the program as nobody, in a folder it may enter.
+  ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(dir_.File("card.txt").c_str(), 0644), 0);
+  const std::string run_as =
+      ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups"
+                       : "";
+  if (!run_as.empty() &&
+      std::system((run_as + " test -x " + Quoted(TALLUMO_CHECK_PROGRAM)).c_str()) !=
+          0) {
+    GTEST_SKIP() << "nobody cannot reach the built program";
+  }
+  const Outcome outcome =
+      Start({"--winners", "1,9", "locked.txt", "card.txt"}, "", "", ".out",
+            run_as);
+  EXPECT_EQ(outcome.exit_code, 2);
+  EXPECT_EQ(outcome.out, "2\t9\tcard.txt\n");
+  EXPECT_EQ(outcome.err, "tallumo-check: locked.txt: Permission denied\n");
+}
+
+TEST_F(CheckProgramTest, ACardTooLargeForMemorySaysItsSize) {
+  // Two million card lines: 2000000 x 2000000 cells, some 20 TB.
+  std::string lines;
+  for (int line = 0; line < 2'000'000; ++line) lines += "|\r\n";
+  Write("huge.txt", lines);
+  const Outcome outcome = Start({"5", "huge.txt"});
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err,
+            "tallumo-check: huge.txt: a card of 2000000 x 2000000 cells is too "
+            "large for memory\n");
+}
+
+TEST_F(CheckProgramTest, ACardOverTheMemoryLimitSaysItsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+#endif
+  // 20000 x 20000 cells take 2 GB, over a limit of 1 GB of address space.
+  std::string lines;
+  for (int line = 0; line < 20'000; ++line) lines += "|\r\n";
+  Write("big.txt", lines);
+  const Outcome outcome = Start({"5", "big.txt"}, "", "ulimit -v 1000000;");
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err,
+            "tallumo-check: big.txt: a card of 20000 x 20000 cells is too "
+            "large for memory\n");
+}
+
+TEST_F(CheckProgramTest, ReadsCalledNumbersOneALineFromStandardInput) {
   Write("card.txt", kCard3);
   Write("plain.txt", "no table here\r\n");
   const Outcome outcome = Start({"-", "card.txt", "card.txt", "plain.txt"},
-                                "1,FREE, 9\r\nnot this line\n");
+                                "3\n22\n\nFREE\r\n 9\n\r\n 7 ");
   EXPECT_EQ(outcome.exit_code, 0);
-  // Each card is read afresh: the second run hits the same cells again.
+  // The pieces "3", "22", "FREE", " 9", " 7 ", as typed. Each card is read
+  // afresh: the second run hits the same cells again.
   const std::string card_report =
-      "card.txt\nchecked  1 FREE  9\nhit      1 FREE  9\nlines diagonal\n";
+      "card.txt\nchecked  3 22 FREE  9  7 \nhit      3 FREE  9  7 \n"
+      "lines anti-diagonal\nwin at call 5 (7)\n";
   EXPECT_EQ(outcome.out,
             card_report + card_report +
-                "plain.txt\nchecked  1 FREE  9\nhit     \nlines none\n");
+                "plain.txt\nchecked  3 22 FREE  9  7 \nhit     \nlines none\n"
+                "win none\n");
   EXPECT_EQ(outcome.err, "");
 }
 
 TEST_F(CheckProgramTest, SavesTheMarkedCardIntoDirReplacingAnOldOne) {
   Write("card.txt", kCard3);
-  std::filesystem::create_directory(dir_.Path() / "out");
+  MakeFolder("out");
   Write("out/card.txt", "old\r\n");
   const Outcome outcome = Start({"--save", "out", "2,8,5", "./card.txt"});
   EXPECT_EQ(outcome.exit_code, 0);
   EXPECT_EQ(outcome.out,
-            "./card.txt\nchecked  2 8 5\nhit      2 8\nlines column 2\n");
+            "./card.txt\nchecked  2 8 5\nhit      2 8\nlines column 2\n"
+            "win at call 2 (8)\n");
   EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(ReadBytes(dir_.File("out/card.txt")),
-            "+----+----+----+\r\n"
-            "|  1 | ** |  3 |\r\n"
-            "+----+----+----+\r\n"
-            "|  4 |FREE|  6 |\r\n"
-            "+----+----+----+\r\n"
-            "|  7 | ** |  9 |\r\n"
-            "+----+----+----+\r\n");
-  EXPECT_EQ(ReadBytes(dir_.File("card.txt")), kCard3);
+  EXPECT_EQ(Read("out/card.txt"),
+            CardText({"  1 | ** |  3 ", "  4 |FREE|  6 ", "  7 | ** |  9 "}));
+  EXPECT_EQ(Read("card.txt"), kCard3);
+}
+
+TEST_F(CheckProgramTest, ACardSavedByTheProgramGivesNoWarning) {
+  Write("card.txt", kCard3);
+  MakeFolder("out");
+  ASSERT_EQ(Start({"--save=out", "2,8", "card.txt"}).exit_code, 0);
+  const Outcome outcome = Start({"3", "out/card.txt"});
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.out,
+            "out/card.txt\nchecked  3\nhit      3\nlines column 2\n"
+            "win at call 0\n");
+  EXPECT_EQ(outcome.err, "");
+}
+
+TEST_F(CheckProgramTest, NeverSavesOverTheCardBeingRead) {
+  Write("card.txt", kCard3);
+  MakeFolder("src");
+  Write("src/other.txt", kCard3);
+  MakeFolder("links");
+  std::filesystem::create_symlink("../card.txt", dir_.Path() / "links/card.txt");
+  MakeFolder("hard");
+  std::filesystem::create_hard_link(dir_.Path() / "card.txt",
+                                    dir_.Path() / "hard/card.txt");
+  const std::pair<std::string, std::string> cases[] = {
+      {".", "./card.txt"},
+      {"./", "./card.txt"},
+      {"links", "links/card.txt"},
+      {"hard", "hard/card.txt"},
+  };
+  for (const auto& [dir, target] : cases) {
+    const Outcome outcome =
+        Start({"--save", dir, "2", "card.txt", "src/other.txt"});
+    EXPECT_EQ(outcome.exit_code, 1) << dir;
+    // The other card goes on and is saved.
+    EXPECT_EQ(outcome.out,
+              "src/other.txt\nchecked  2\nhit      2\nlines none\nwin none\n")
+        << dir;
+    EXPECT_EQ(outcome.err, "tallumo-check: card.txt: cannot save " + target +
+                               ": it is the card being read\n")
+        << dir;
+    EXPECT_EQ(Read("card.txt"), kCard3) << dir;
+    EXPECT_EQ(Read(dir + "/other.txt"),
+              CardText({"  1 | ** |  3 ", "  4 |FREE|  6 ", "  7 |  8 |  9 "}))
+        << dir;
+    std::filesystem::remove(dir_.Path() / dir / "other.txt");
+  }
+}
+
+TEST_F(CheckProgramTest, SaveFailuresSayWhy) {
+  Write("card.txt", kCard3);
+  MakeFolder("out");
+  MakeFolder("out/card.txt");
+  MakeFolder("ro");
+  Write("ro/card.txt", "old\r\n");
+  ASSERT_EQ(::chmod(dir_.File("ro/card.txt").c_str(), 0444), 0);
+  const Outcome into_folder = Start({"--save", "out", "2", "card.txt"});
+  EXPECT_EQ(into_folder.exit_code, 1);
+  EXPECT_EQ(into_folder.out, "");
+  EXPECT_EQ(into_folder.err,
+            "tallumo-check: card.txt: cannot save out/card.txt: Is a directory\n");
+  const Outcome read_only = Start({"--save", "ro", "2", "card.txt"});
+  EXPECT_EQ(read_only.exit_code, 1);
+  EXPECT_EQ(read_only.err,
+            "tallumo-check: card.txt: cannot save ro/card.txt: Permission "
+            "denied\n");
+  EXPECT_EQ(Read("ro/card.txt"), "old\r\n");
 }
 
 TEST_F(CheckProgramTest, SaveOverTheFileSizeLimitFailsAndKeepsTheOldFile) {
@@ -212,26 +334,45 @@ TEST_F(CheckProgramTest, SaveOverTheFileSizeLimitFailsAndKeepsTheOldFile) {
     big += "|" + std::string(12, 'x') + "|\r\n";
   }
   Write("big.txt", big);
-  std::filesystem::create_directory(dir_.Path() / "out");
+  MakeFolder("out");
   Write("out/big.txt", "old\r\n");
   const Outcome outcome =
-      Start({"--save", "out", "5", "big.txt"}, "", "ulimit -f 1;");
+      Start({"--quiet", "--save", "out", "5", "big.txt"}, "", "ulimit -f 1;");
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, "tallumo-check: big.txt: I/O エラー (27)\n");
-  EXPECT_EQ(ReadBytes(dir_.File("out/big.txt")), "old\r\n");
+  EXPECT_EQ(outcome.err,
+            "tallumo-check: big.txt: cannot save out/big.txt: File too large\n");
+  EXPECT_EQ(Read("out/big.txt"), "old\r\n");
   const auto entries =
       std::distance(std::filesystem::directory_iterator(dir_.Path() / "out"),
                     std::filesystem::directory_iterator());
   EXPECT_EQ(entries, 1) << "a temporary file was left behind";
 }
 
+TEST_F(CheckProgramTest, WinnersStillSaveEveryCard) {
+  Write("won.txt", kCard3);
+  Write("lost.txt", kCard3);
+  MakeFolder("out");
+  const Outcome outcome =
+      Start({"--winners", "--save=out", "1,9", "won.txt", "-p", "x", "lost.txt"});
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.out, "");
+  const std::string marked =
+      CardText({" ** |  2 |  3 ", "  4 |FREE|  6 ", "  7 |  8 | ** "});
+  EXPECT_EQ(Read("out/won.txt"), marked);
+  EXPECT_EQ(Read("out/lost.txt"), marked);
+}
+
 TEST_F(CheckProgramTest, AReportThatCannotBeWrittenIsAFailure) {
   Write("card.txt", kCard3);
-  const Outcome outcome = Start({"5", "card.txt"}, "", "", "/dev/full");
-  EXPECT_EQ(outcome.exit_code, 1);
-  EXPECT_EQ(outcome.err,
-            "tallumo-check: standard output: ディスクがいっぱいです.\n");
+  const Outcome records = Start({"5", "card.txt"}, "", "", "/dev/full");
+  EXPECT_EQ(records.exit_code, 1);
+  EXPECT_EQ(records.err,
+            "tallumo-check: standard output: No space left on device\n");
+  const Outcome winners = Start({"-w", "1,9", "card.txt"}, "", "", "/dev/full");
+  EXPECT_EQ(winners.exit_code, 2);
+  EXPECT_EQ(winners.err,
+            "tallumo-check: standard output: No space left on device\n");
 }
 
 TEST_F(CheckProgramTest, BadArgumentsAreUsageErrors) {
@@ -240,38 +381,227 @@ TEST_F(CheckProgramTest, BadArgumentsAreUsageErrors) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{}, "missing CALLED"},
       {{"--save"}, "--save needs a DIR"},
+      {{"5", "card.txt", "-p"}, "-p needs a PATTERN"},
       {{"5"}, "no CARD given"},
       {{"--frobnicate", "5", "card.txt"}, "unknown option '--frobnicate'"},
+      {{"5", "card.txt", "-z"}, "unknown option '-z'"},
+      {{"--winners=yes", "5", "card.txt"}, "--winners takes no value"},
       {{"--save", "a", "--save", "b", "5", "card.txt"}, "--save given twice"},
+      {{"-p", "x", "5", "card.txt", "--pattern=line"}, "--pattern given twice"},
       {{"--save", "nowhere", "5", "card.txt"},
-       "nowhere: not a writable directory"},
-      {{"--save", "file", "5", "card.txt"}, "file: not a writable directory"},
+       "cannot save into nowhere: No such file or directory"},
+      {{"--save", "file", "5", "card.txt"},
+       "cannot save into file: Not a directory"},
   };
   for (const auto& [args, problem] : cases) {
     const Outcome outcome = Start(args);
     EXPECT_EQ(outcome.exit_code, 2) << problem;
     EXPECT_EQ(outcome.out, "") << problem;
-    EXPECT_EQ(outcome.err,
-              "tallumo-check: " + problem +
-                  "\n"
-                  "usage: tallumo-check [--save DIR] CALLED CARD...\n"
-                  "       tallumo-check --help | --version\n");
+    EXPECT_EQ(outcome.err, "tallumo-check: " + problem + "\n" + kHint);
   }
 }
 
-TEST_F(CheckProgramTest, HelpAndVersionGoToStandardOutput) {
-  const Outcome help = Start({"--help"});
-  EXPECT_EQ(help.exit_code, 0);
-  EXPECT_TRUE(help.out.starts_with(
-      "usage: tallumo-check [--save DIR] CALLED CARD...\n"))
-      << help.out;
-  EXPECT_EQ(help.err, "");
-
-  const Outcome version = Start({"--version"});
-  EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out, "tallumo-check " TALLUMO_VERSION "\n");
-  EXPECT_EQ(version.err, "");
+TEST_F(CheckProgramTest, HelpListsEveryOptionAndVersionGoesToStandardOutput) {
+  for (const char* ask : {"--help", "-h"}) {
+    const Outcome help = Start({"5", ask, "card.txt"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_TRUE(help.out.starts_with(
+        "Usage: tallumo-check [OPTION]... CALLED CARD...\n"))
+        << help.out;
+    for (const char* option :
+         {"-p, --pattern=PATTERN", "-w, --winners", "--save=DIR", "-q, --quiet",
+          "-h, --help", "-V, --version", "line", "corners", "x ", "plus",
+          "frame", "blackout", "Exit status"}) {
+      EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    EXPECT_EQ(help.err, "");
+  }
+  for (const char* ask : {"--version", "-V"}) {
+    const Outcome version = Start({ask});
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out, "tallumo-check " TALLUMO_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+  }
 }
+
+// ---- A hall of cards, run in many ways ------------------------------------
+
+struct RunCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string input;
+  int exit_code;
+  std::string out;
+  std::string err;
+};
+
+// Test listings show a row by its name.
+void PrintTo(const RunCase& row, std::ostream* out) { *out << row.name; }
+
+class HallTest : public CheckProgramTest,
+                 public ::testing::WithParamInterface<RunCase> {
+ protected:
+  void SetUp() override {
+    Write("card.txt", kCard3);
+    // Called "5,1,9,...": a.txt wins at call 2, c.txt before any call,
+    // d.txt and card.txt at call 3, b.txt never.
+    Write("a.txt", CardText({"  5 |  1 |FREE", " 10 | 11 | 12 ",
+                             " 13 | 14 | 15 "}));
+    Write("b.txt", CardText({" 10 | 11 | 12 ", " 13 | 14 | 15 ",
+                             " 16 | 17 | 18 "}));
+    Write("c.txt", CardText({"FREE|FREE|FREE", " 10 | 11 | 12 ",
+                             " 13 | 14 | 15 "}));
+    Write("d.txt", CardText({"  9 |  5 |  1 ", " 10 | 11 | 12 ",
+                             " 13 | 14 | 15 "}));
+    Write("card4.txt", CardText({"  1 |  2 |  3 |  4 ", "  5 |  6 |  7 |  8 ",
+                                 "  9 | 10 | 11 | 12 ", " 13 | 14 | 15 | 16 "}));
+    Write("corners.txt", kCorners);
+    Write("blank.txt", CardText({"    |    |    ", "    |    |    ",
+                                 "    |    |    "}));
+    Write("lf.txt", WithLfEnds(kCard3));
+    Write("header.txt", "| B  | I  | N  |\r\n" + kCard3);
+    Write("wide.txt", CardText({"  1 |  2 |  3 ", "  4 |FREE|  6 | 10 ",
+                                "  7 |  8 |  9 "}));
+    MakeFolder("folder");
+  }
+
+ public:
+  static const std::string kCorners;
+};
+
+const std::string HallTest::kCorners =
+    CardText({" ** |    | ** ", "    |    |    ", " ** |    | ** "});
+
+TEST_P(HallTest, PrintsExactlyWhatIsAsked) {
+  const RunCase& row = GetParam();
+  const Outcome outcome = Start(row.args, row.input);
+  EXPECT_EQ(outcome.out, row.out);
+  EXPECT_EQ(outcome.err, row.err);
+  EXPECT_EQ(outcome.exit_code, row.exit_code);
+}
+
+std::string Record(const std::string& name, const std::string& checked,
+                   const std::string& hit, const std::string& lines,
+                   const std::string& win) {
+  return name + "\nchecked " + checked + "\nhit     " + hit + "\nlines " +
+         lines + "\nwin " + win + "\n";
+}
+
+const std::string kCorners4 =
+    Record("card.txt", " 1 3 7 9", " 1 3 7 9", "diagonal, anti-diagonal",
+           "at call 4 (9)");
+const std::string kUsage = "tallumo-check: ";
+const std::string kLoneLfWarning =
+    "tallumo-check: lf.txt: warning: line 1 holds an LF that follows no CR: "
+    "card files need CR LF line ends, and lines that end in LF alone read as "
+    "one line\n";
+const std::string kOnce =
+    "tallumo-check: \"-\" given more than once: standard input is read once\n" +
+    kHint;
+
+const RunCase kRunCases[] = {
+    // Options and operands.
+    {"options after the cards", {"1,3,7,9", "card.txt", "--pattern", "corners"},
+     "", 0, kCorners4, ""},
+    {"pattern after an equals sign", {"--pattern=plus", "2,4,6,8", "card.txt"},
+     "", 0,
+     Record("card.txt", " 2 4 6 8", " 2 4 6 8", "row 2, column 2",
+            "at call 4 (8)"),
+     ""},
+    {"short options clustered", {"-wqp", "x", "1,3,7,9", "card.txt"}, "", 0,
+     "4\t9\tcard.txt\n", ""},
+    {"double dash ends the options", {"--", "-5", "card.txt"}, "", 0,
+     Record("card.txt", " -5", "", "none", "none"), ""},
+    // Standard input.
+    {"called one number a line", {"-", "card.txt"}, "1\n\n9\r\n", 0,
+     Record("card.txt", " 1 9", " 1 9", "diagonal", "at call 2 (9)"), ""},
+    {"called last line without LF", {"-", "card.txt"}, "1\r\n 9", 0,
+     Record("card.txt", " 1  9", " 1  9", "diagonal", "at call 2 (9)"), ""},
+    {"called from empty input", {"-", "card.txt"}, "", 0,
+     Record("card.txt", " ", "", "none", "none"), ""},
+    {"card from standard input", {"2,5,8", "-"}, kCard3, 0,
+     Record("-", " 2 5 8", " 2 8", "column 2", "at call 3 (8)"), ""},
+    {"card from standard input among files", {"2", "card.txt", "-"}, kCard3, 0,
+     Record("card.txt", " 2", " 2", "none", "none") +
+         Record("-", " 2", " 2", "none", "none"),
+     ""},
+    {"pattern from standard input", {"--pattern", "-", "1,3,7,9", "card.txt"},
+     HallTest::kCorners, 0, kCorners4, ""},
+    {"two dash cards", {"5", "-", "-"}, "", 2, "", kOnce},
+    {"dash called and dash card", {"-", "card.txt", "-"}, "", 2, "", kOnce},
+    {"dash pattern and dash called", {"-p", "-", "-", "card.txt"}, "", 2, "",
+     kOnce},
+    {"saving a dash card", {"--save", "folder", "5", "-"}, "", 2, "",
+     "tallumo-check: --save cannot save a card read from standard input\n" +
+         kHint},
+    // Pattern files.
+    {"pattern file", {"-p", "corners.txt", "1,3,7,9", "card.txt"}, "", 0,
+     kCorners4, ""},
+    {"card of another size than the pattern",
+     {"-p", "corners.txt", "1", "card4.txt", "card.txt"}, "", 1,
+     Record("card.txt", " 1", " 1", "none", "none"),
+     "tallumo-check: card4.txt: a 4 x 4 card does not fit the 3 x 3 pattern "
+     "corners.txt\n"},
+    {"pattern that marks no cell", {"-p", "blank.txt", "5", "card.txt"}, "", 2,
+     "", "tallumo-check: blank.txt: the pattern marks no cell\n" + kHint},
+    {"pattern word misspelt", {"-p", "corner", "5", "card.txt"}, "", 2, "",
+     "tallumo-check: no pattern 'corner': not line, corners, x, plus, frame "
+     "or blackout, nor a file\n" +
+         kHint},
+    {"pattern read before any card", {"-p", "folder", "5", "missing.txt"}, "",
+     2, "", "tallumo-check: folder: cannot read pattern: Is a directory\n" + kHint},
+    // Winners.
+    {"winners in the order they won",
+     {"--winners", "5,1,9,3,7,2,8", "d.txt", "a.txt", "b.txt", "card.txt",
+      "c.txt"},
+     "", 0, "0\t\tc.txt\n2\t1\ta.txt\n3\t9\td.txt\n3\t9\tcard.txt\n", ""},
+    {"winners none", {"-w", "40", "b.txt", "card.txt"}, "", 1, "", ""},
+    {"winners with an empty field", {"-w", "1,,9", "card.txt"}, "", 0,
+     "3\t9\tcard.txt\n", ""},
+    {"winners with a card that cannot be read",
+     {"-w", "5,1", "a.txt", "missing.txt", "c.txt"}, "", 2,
+     "0\t\tc.txt\n2\t1\ta.txt\n",
+     "tallumo-check: missing.txt: No such file or directory\n"},
+    {"winners with a card of another size",
+     {"-w", "-p", "corners.txt", "1,3,7,9", "card4.txt", "card.txt"}, "", 2,
+     "4\t9\tcard.txt\n",
+     "tallumo-check: card4.txt: a 4 x 4 card does not fit the 3 x 3 pattern "
+     "corners.txt\n"},
+    // Warnings: they change neither the output nor the exit status.
+    {"LF line ends", {"5", "lf.txt"}, "", 0,
+     Record("lf.txt", " 5", "", "none", "none"),
+     kLoneLfWarning +
+         "tallumo-check: lf.txt: warning: line 1 holds 12 \"|\" where a row "
+         "of a 1 x 1 card holds 2\n"},
+    {"LF line ends quiet", {"5", "lf.txt", "--quiet"}, "", 0,
+     Record("lf.txt", " 5", "", "none", "none"), ""},
+    {"a header row", {"5", "header.txt"}, "", 0,
+     Record("header.txt", " 5", "", "none", "none"),
+     "tallumo-check: header.txt: warning: line 1 holds 4 \"|\" where a row of "
+     "a 4 x 4 card holds 5\n"},
+    {"a header row quiet", {"-q", "5", "header.txt"}, "", 0,
+     Record("header.txt", " 5", "", "none", "none"), ""},
+    {"a row of another width", {"4,6", "wide.txt"}, "", 0,
+     Record("wide.txt", " 4 6", " 4 6", "row 2", "at call 2 (6)"),
+     "tallumo-check: wide.txt: warning: line 4 holds 5 \"|\" where a row of a "
+     "3 x 3 card holds 4\n"},
+    {"warnings beside winners", {"-w", "5", "lf.txt"}, "", 1, "",
+     kLoneLfWarning +
+         "tallumo-check: lf.txt: warning: line 1 holds 12 \"|\" where a row "
+         "of a 1 x 1 card holds 2\n"},
+    {"no warning on a well-formed card", {"5", "card.txt"}, "", 0,
+     Record("card.txt", " 5", "", "none", "none"), ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HallTest, ::testing::ValuesIn(kRunCases),
+    [](const ::testing::TestParamInfo<RunCase>& info) {
+      std::string name = info.param.name;
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
+    });
 
 }  // namespace
 }  // namespace tallumo

@@ -1,0 +1,323 @@
+// Prints what finding the win costs: beside the check of one large card,
+// and through the built tallumo-check for a hall of small cards, with and
+// without --winners. The two ratios come last.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "card/card_file.h"
+#include "card/number_check.h"
+#include "cli/win_pattern.h"
+
+extern char** environ;
+
+namespace tallumo {
+namespace {
+
+constexpr std::int32_t kLargeSize = 2000;
+constexpr int kLargeCalls = 90;
+constexpr int kHallCards = 10'000;
+constexpr int kHallCalls = 40;
+
+std::string NumberCell(int number) {
+  char cell[8];
+  std::snprintf(cell, sizeof cell, "%3d ", number);
+  return cell;
+}
+
+// A 2000 x 2000 card of the numbers 1 to 99 in random cells and a free
+// cell in the middle: the 90 calls hit nine cells in ten, so the count
+// behind the win is lowered some 3.6 million times.
+Card LargeCard() {
+  std::mt19937 random(75);
+  Card card(kLargeSize);
+  for (std::int32_t col = 0; col < kLargeSize; ++col) {
+    for (std::int32_t row = 0; row < kLargeSize; ++row) {
+      card.SetCardCell(col, row,
+                       NumberCell(1 + static_cast<int>(random() % 99)));
+    }
+  }
+  card.SetCardCell(kLargeSize / 2, kLargeSize / 2, "FREE");
+  return card;
+}
+
+std::string CalledList(int count) {
+  std::string called = "1";
+  for (int number = 2; number <= count; ++number) {
+    called += "," + std::to_string(number);
+  }
+  return called;
+}
+
+void BM_CheckAlone(benchmark::State& state) {
+  const Card loaded = LargeCard();
+  const std::string called = CalledList(kLargeCalls);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Card card = loaded;
+    state.ResumeTiming();
+    auto result =
+        CheckCalledNumbers(card, called, [](std::int32_t, std::int32_t) {});
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_CheckAlone)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
+
+void BM_CheckAndFindWin(benchmark::State& state) {
+  const Card loaded = LargeCard();
+  const std::string called = CalledList(kLargeCalls);
+  const WinPattern pattern;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Card card = loaded;
+    state.ResumeTiming();
+    auto checked = CheckAndFindWin(card, called, pattern);
+    benchmark::DoNotOptimize(checked);
+  }
+}
+BENCHMARK(BM_CheckAndFindWin)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
+
+// The win's own part, apart from the check: the count set up from the card,
+// then lowered through the hits that check made, field by field.
+void BM_WinCountAlone(benchmark::State& state) {
+  const Card loaded = LargeCard();
+  const std::string called = CalledList(kLargeCalls);
+  struct Hit {
+    std::int32_t k, col, row;
+  };
+  std::vector<Hit> hits;
+  std::vector<std::string> fields;
+  Card card = loaded;
+  std::int32_t field = 0;
+  CheckCalledNumbers(
+      card, called,
+      [&](std::int32_t col, std::int32_t row) {
+        hits.push_back({field, col, row});
+      },
+      [&](std::int32_t k, std::string_view text) {
+        field = k;
+        fields.emplace_back(text);
+      });
+  const WinPattern pattern;
+  for (auto _ : state) {
+    WinTracker tracker(pattern, loaded);
+    std::size_t next = 0;
+    for (std::int32_t k = 1; k <= static_cast<std::int32_t>(fields.size());
+         ++k) {
+      tracker.FieldStarted(k, fields[static_cast<std::size_t>(k - 1)]);
+      for (; next < hits.size() && hits[next].k == k; ++next) {
+        tracker.HitMade(hits[next].col, hits[next].row);
+      }
+    }
+    benchmark::DoNotOptimize(tracker.Win());
+  }
+  state.counters["hits"] = static_cast<double>(hits.size());
+}
+BENCHMARK(BM_WinCountAlone)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
+
+// A hall of 5 x 5 cards as Save writes them: B 1-15, I 16-30, N 31-45 with
+// the free cell, G 46-60, O 61-75, each column drawn at random.
+class Hall {
+ public:
+  Hall() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tallumo-hall-XXXXXX")
+            .string();
+    dir_ = ::mkdtemp(pattern.data());
+    std::mt19937 random(2024);
+    for (int index = 0; index < kHallCards; ++index) {
+      const std::string path =
+          (dir_ / ("card-" + std::to_string(index) + ".txt")).string();
+      TextFile file;
+      SaveCardText(file, path, DrawnCard(random));
+      file.Close();
+      paths_.push_back(path);
+    }
+    std::vector<int> numbers(75);
+    std::iota(numbers.begin(), numbers.end(), 1);
+    std::shuffle(numbers.begin(), numbers.end(), random);
+    for (int call = 0; call < kHallCalls; ++call) {
+      called_ += (call > 0 ? "," : "") + std::to_string(numbers[call]);
+    }
+  }
+  ~Hall() { std::filesystem::remove_all(dir_); }
+
+  struct Ran {
+    int exit_status;
+    double cpu_seconds;  // the program's own, user and system
+  };
+
+  // Runs the program on every card with its output to /dev/null.
+  Ran Run(bool winners) const {
+    std::vector<std::string> args = {TALLUMO_CHECK_PROGRAM};
+    if (winners) args.push_back("--winners");
+    args.push_back(called_);
+    args.insert(args.end(), paths_.begin(), paths_.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
+                                     O_WRONLY, 0);
+    pid_t pid = 0;
+    int status = -1;
+    struct rusage usage {};
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) ==
+        0) {
+      ::wait4(pid, &status, 0, &usage);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    const auto seconds = [](const timeval& time) {
+      return static_cast<double>(time.tv_sec) +
+             static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+            seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+  }
+
+ private:
+  static Card DrawnCard(std::mt19937& random) {
+    Card card(5);
+    for (std::int32_t col = 0; col < 5; ++col) {
+      std::vector<int> column(15);
+      std::iota(column.begin(), column.end(), 1 + 15 * col);
+      std::shuffle(column.begin(), column.end(), random);
+      for (std::int32_t row = 0; row < 5; ++row) {
+        card.SetCardCell(col, row,
+                         NumberCell(column[static_cast<std::size_t>(row)]));
+      }
+    }
+    card.SetCardCell(2, 2, "FREE");
+    return card;
+  }
+
+  std::filesystem::path dir_;
+  std::vector<std::string> paths_;
+  std::string called_;
+};
+
+const Hall& TheHall() {
+  static const Hall hall;
+  return hall;
+}
+
+// The time shown is the program's own CPU time, which other work on the
+// machine disturbs less than the wall clock; "wall_ms" is beside it.
+void RunHall(benchmark::State& state, bool winners) {
+  const Hall& hall = TheHall();
+  double wall_seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const Hall::Ran ran = hall.Run(winners);
+    wall_seconds +=
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+            .count();
+    // --winners: 1 when no card won.
+    if (ran.exit_status != 0 && !(winners && ran.exit_status == 1)) {
+      state.SkipWithError("tallumo-check failed");
+    }
+    state.SetIterationTime(ran.cpu_seconds);
+  }
+  state.counters["wall_ms"] =
+      1000 * wall_seconds / static_cast<double>(state.iterations());
+}
+
+void BM_HallRecords(benchmark::State& state) { RunHall(state, false); }
+BENCHMARK(BM_HallRecords)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(3);
+
+void BM_HallWinners(benchmark::State& state) { RunHall(state, true); }
+BENCHMARK(BM_HallWinners)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(3);
+
+// The console's table, and each benchmark's median time kept for the
+// ratios: the CPU time in this process, the manual time (the program's CPU
+// time) for the runs of the program.
+class TimesReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const bool median =
+          run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (median && !run.error_occurred) {
+        times_[run.run_name.function_name] = run.run_name.time_type.empty()
+                                                 ? run.GetAdjustedCPUTime()
+                                                 : run.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void PrintRatio(const char* what, const std::string& numerator,
+                  const std::string& denominator, double goal) const {
+    const auto top = times_.find(numerator);
+    const auto bottom = times_.find(denominator);
+    if (top == times_.end() || bottom == times_.end()) return;
+    std::printf("%s: %.3fx (goal <= %.1fx)\n", what,
+                top->second / bottom->second, goal);
+  }
+
+  void PrintSumRatio(const char* what, const std::string& whole,
+                     const std::string& part, double goal) const {
+    const auto base = times_.find(whole);
+    const auto extra = times_.find(part);
+    if (base == times_.end() || extra == times_.end()) return;
+    std::printf("%s: %.3fx (goal <= %.1fx)\n", what,
+                (base->second + extra->second) / base->second, goal);
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+}  // namespace tallumo
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  tallumo::TimesReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\n");
+  reporter.PrintRatio(
+      "win found with the check / check alone, 2000 x 2000 card, 90 calls",
+      "BM_CheckAndFindWin", "BM_CheckAlone", 1.3);
+  reporter.PrintSumRatio(
+      "(check alone + win count alone) / check alone, the same card",
+      "BM_CheckAlone", "BM_WinCountAlone", 1.3);
+  reporter.PrintRatio(
+      "--winners / records, 10000 5 x 5 cards, 40 calls, through the program",
+      "BM_HallWinners", "BM_HallRecords", 1.1);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,197 @@
+#include "cli/check_card.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <new>
+
+#include "card/card_file.h"
+#include "cli/card_scan.h"
+#include "cli/complete_lines.h"
+#include "cli/options.h"
+#include "platform/runtime/error_text.h"
+#include "platform/runtime/io_error.h"
+#include "platform/runtime/text_file.h"
+
+namespace tallumo {
+namespace {
+
+constexpr std::string_view kNotRegular = "not a regular file";
+
+struct Failure {
+  int system_error;  // 0 when there was none
+  std::string text;
+};
+
+// Runs `command`, and gives its failure in the system's words.
+template <typename Command>
+std::optional<Failure> Attempt(const Command& command) {
+  try {
+    command();
+    return std::nullopt;
+  } catch (const IoError& error) {
+    if (error.SystemError() != 0) {
+      return Failure{error.SystemError(), ErrnoText(error.SystemError())};
+    }
+    return Failure{0, ErrorBoxText(error.what())};
+  } catch (const std::bad_alloc&) {
+    return Failure{ENOMEM, ErrnoText(ENOMEM)};
+  } catch (const std::exception& error) {
+    return Failure{0, error.what()};
+  }
+}
+
+// Runs `command` on `file`, then closes the file if it is open. The
+// command's own failure is the one told: a file that never opened needs no
+// close, and a close would only fail for "not open" and hide why.
+template <typename Command>
+std::optional<Failure> RunThenCloseTellingFirst(TextFile& file,
+                                                const Command& command) {
+  std::optional<Failure> failure = Attempt(command);
+  if (file.IsOpen()) {
+    std::optional<Failure> close_failure = Attempt([&] { file.Close(); });
+    if (!failure) failure = std::move(close_failure);
+  }
+  return failure;
+}
+
+// Why `path` is no file to read, judged before it is opened.
+std::optional<std::string> RefusedForReading(const std::string& path,
+                                             struct stat& info) {
+  if (::stat(path.c_str(), &info) != 0) return ErrnoText(errno);
+  if (S_ISDIR(info.st_mode)) return ErrnoText(EISDIR);
+  if (!S_ISREG(info.st_mode)) return std::string(kNotRegular);
+  return std::nullopt;
+}
+
+std::string TooLargeText(std::int64_t size) {
+  const std::string n = std::to_string(size);
+  return "a card of " + n + " x " + n + " cells is too large for memory";
+}
+
+// Whether `path` names the file `info` describes, links followed.
+bool IsSameFile(const std::string& path, const struct stat& info) {
+  struct stat other;
+  return ::stat(path.c_str(), &other) == 0 && other.st_dev == info.st_dev &&
+         other.st_ino == info.st_ino;
+}
+
+std::optional<std::string> SaveCardFile(const std::string& path,
+                                        const Card& card) {
+  const std::string doing = "cannot save " + path + ": ";
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return doing + (S_ISDIR(info.st_mode) ? ErrnoText(EISDIR)
+                                          : std::string(kNotRegular));
+  }
+  TextFile file;
+  // The close puts the new file in place; until then any old one stays.
+  if (const auto failure = RunThenCloseTellingFirst(
+          file, [&] { SaveCardText(file, path, card); })) {
+    return doing + failure->text;
+  }
+  return std::nullopt;
+}
+
+std::string SizeText(std::int32_t size) {
+  return std::to_string(size) + " x " + std::to_string(size);
+}
+
+}  // namespace
+
+std::optional<std::string> ReadCardFile(const std::string& path, Card& card,
+                                        struct stat& info) {
+  if (auto refused = RefusedForReading(path, info)) return refused;
+  TextFile file;
+  std::int64_t size = -1;
+  const auto failure = RunThenCloseTellingFirst(file, [&] {
+    LoadCardLines(file, path, card, [&](std::int32_t n) { size = n; });
+  });
+  if (!failure) return std::nullopt;
+  if (failure->system_error != ENOMEM) return failure->text;
+  // Refused before its size was told: count its card lines here.
+  if (size < 0) {
+    const std::optional<CardScan> scan = ScanCardFile(path, 0);
+    if (!scan) return failure->text;
+    size = scan->card_lines;
+  }
+  return TooLargeText(size);
+}
+
+std::vector<std::string> CardFileWarnings(const std::string& path,
+                                          std::int32_t size) {
+  const std::int64_t bars = size > 0 ? std::int64_t{size} + 1 : 0;
+  const std::optional<CardScan> scan = ScanCardFile(path, bars);
+  std::vector<std::string> warnings;
+  // The card was just read; a file gone since then has nothing to warn of.
+  if (!scan) return warnings;
+  for (std::string& warning : CardWarnings(*scan, size)) {
+    warnings.push_back("warning: " + std::move(warning));
+  }
+  return warnings;
+}
+
+std::string SavePath(const std::string& dir, const std::string& card_name) {
+  return (std::filesystem::path(dir) /
+          std::filesystem::path(card_name).filename())
+      .string();
+}
+
+std::string CardRecord(std::string_view name, const CheckedCard& checked,
+                       const Card& card) {
+  std::string record(name);
+  record += '\n';
+  record += checked.result.checked_text;
+  record += '\n';
+  record += checked.result.hit_text;
+  record += '\n';
+  record += LinesText(CompleteLines(card));
+  record += '\n';
+  record += WinText(checked.win);
+  record += '\n';
+  return record;
+}
+
+CardOutcome CheckCardFile(const CardJob& job, const CheckSettings& settings) {
+  CardOutcome outcome;
+  const auto failed = [&outcome](std::string why) {
+    outcome.messages.push_back(std::move(why));
+    return outcome;
+  };
+
+  Card card;
+  struct stat card_info;
+  if (auto failure = ReadCardFile(job.read_path, card, card_info)) {
+    return failed(std::move(*failure));
+  }
+  std::string save_path;
+  if (settings.save_dir) {
+    save_path = SavePath(*settings.save_dir, job.name);
+    if (IsSameFile(save_path, card_info)) {
+      return failed("cannot save " + save_path + ": it is the card being read");
+    }
+  }
+  if (settings.warn) {
+    outcome.messages = CardFileWarnings(job.read_path, card.CardCols());
+  }
+  if (!settings.pattern.Fits(card.CardCols())) {
+    return failed("a " + SizeText(card.CardCols()) + " card does not fit the " +
+                  SizeText(settings.pattern.DrawnSize()) + " pattern " +
+                  settings.pattern_name);
+  }
+
+  CheckedCard checked =
+      CheckAndFindWin(card, settings.called, settings.pattern);
+  if (settings.save_dir) {
+    if (auto failure = SaveCardFile(save_path, card)) {
+      return failed(std::move(*failure));
+    }
+  }
+  if (settings.record) outcome.record = CardRecord(job.name, checked, card);
+  outcome.win = std::move(checked.win);
+  outcome.checked = true;
+  return outcome;
+}
+
+}  // namespace tallumo

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "card/card.h"
+#include "card/number_check.h"
+#include "cli/complete_lines.h"
+#include "cli/win_pattern.h"
+#include "drawn_card.h"
+
+namespace tallumo {
+namespace {
+
+using testing::DrawnCard;
+
+template <typename Case>
+std::string RowName(const ::testing::TestParamInfo<Case>& info) {
+  std::string name = info.param.name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+struct WinCase {
+  const char* name;
+  const char* pattern;
+  std::vector<std::string_view> rows;  // as DrawnCard draws them
+  const char* called;
+  const char* win;
+};
+
+// Test listings show a row by its name.
+void PrintTo(const WinCase& row, std::ostream* out) { *out << row.name; }
+
+class WinTest : public ::testing::TestWithParam<WinCase> {};
+
+TEST_P(WinTest, FindsTheFirstCallThatCoversThePattern) {
+  const WinCase& row = GetParam();
+  const std::optional<WinPattern> pattern = WinPattern::Named(row.pattern);
+  ASSERT_TRUE(pattern);
+  Card card = DrawnCard(row.rows);
+  Card checked_alone = card;
+  const CheckedCard checked = CheckAndFindWin(card, row.called, *pattern);
+  EXPECT_EQ(WinText(checked.win), row.win);
+  // Beside the win, the check is the check as ever.
+  const CheckResult alone = CheckCalledNumbers(
+      checked_alone, row.called, [](std::int32_t, std::int32_t) {});
+  EXPECT_EQ(checked.result.checked_text, alone.checked_text);
+  EXPECT_EQ(checked.result.hit_text, alone.hit_text);
+  EXPECT_EQ(card, checked_alone);
+}
+
+const WinCase kWinCases[] = {
+    // The empty card.
+    {"empty card never wins by line", "line", {}, "1", "win none"},
+    {"empty card never wins by blackout", "blackout", {}, "", "win none"},
+    // One cell: every pattern is that cell.
+    {"one free cell wins before any call", "line", {"F"}, "7", "win at call 0"},
+    {"one hit cell wins before any call", "corners", {"x"}, "", "win at call 0"},
+    {"one number wins by line at its call", "line", {"7"}, "3, 7 ,8",
+     "win at call 2 (7)"},
+    {"one number wins by corners", "corners", {"7"}, "7", "win at call 1 (7)"},
+    {"one number wins by x", "x", {"7"}, "7", "win at call 1 (7)"},
+    {"one number wins by plus", "plus", {"7"}, "7", "win at call 1 (7)"},
+    {"one number wins by frame", "frame", {"7"}, "7", "win at call 1 (7)"},
+    {"one number never called", "blackout", {"7"}, "1,2", "win none"},
+    // Lines.
+    {"a row", "line", {"123", "456", "789"}, "4,1,5,6", "win at call 4 (6)"},
+    {"a column", "line", {"123", "456", "789"}, "2,8,5", "win at call 3 (5)"},
+    {"the diagonal through the free cell", "line", {"123", "4F6", "789"},
+     "9,1", "win at call 2 (1)"},
+    {"the anti-diagonal", "line", {"123", "456", "789"}, "3,5,7",
+     "win at call 3 (7)"},
+    {"no line", "line", {"123", "456", "789"}, "1,2,4,6,8", "win none"},
+    {"a free row before any call", "line", {"12", "FF"}, "1", "win at call 0"},
+    {"a row of hits and unpadded marks", "line", {"12", "x*"}, "",
+     "win at call 0"},
+    {"lower-case free is a number", "line", {"1f", "34"}, "FREE,1", "win none"},
+    {"lower-case free is hit by its own text", "line", {"1f", "34"},
+     "1,free", "win at call 2 (free)"},
+    // Fields: counted from 1, empty ones included, trimmed in the text.
+    {"empty fields count", "line", {"12", "34"}, ",,1,,2", "win at call 5 (2)"},
+    {"an empty field wins on blank cells", "line", {"1 ", "34"}, "1,",
+     "win at call 2 ()"},
+    {"the winning field is trimmed", "line", {"12", "34"}, " 1 ,\t2  ",
+     "win at call 2 (2)"},
+    {"a number in two cells covers both", "line", {"11", "34"}, "3,1",
+     "win at call 2 (1)"},
+    {"a field called again covers nothing new", "line", {"12", "34"},
+     "1,1,1,2", "win at call 4 (2)"},
+    {"rehit marks cover nothing new", "line", {"*2", "34"}, "**,**,2",
+     "win at call 3 (2)"},
+    {"rehit hits cover nothing new", "line", {"12", "34"}, "1,**,**,2",
+     "win at call 4 (2)"},
+    {"calling FREE covers nothing new", "line", {"F2", "34"}, "FREE,FREE,3",
+     "win at call 3 (3)"},
+    // The other patterns.
+    {"corners of 2 x 2", "corners", {"12", "34"}, "1,2,3,4",
+     "win at call 4 (4)"},
+    {"corners of 3 x 3", "corners", {"123", "456", "789"}, "1,5,3,7,2,9",
+     "win at call 6 (9)"},
+    {"corners not all called", "corners", {"123", "456", "789"},
+     "1,3,7,2,4,5,6,8", "win none"},
+    {"x of 3 x 3 through the free cell", "x", {"123", "4F6", "789"},
+     "1,3,7,9", "win at call 4 (9)"},
+    {"x needs both diagonals", "x", {"123", "456", "789"}, "1,5,9",
+     "win none"},
+    {"x of 2 x 2 is every cell", "x", {"12", "34"}, "1,2,3,4",
+     "win at call 4 (4)"},
+    {"plus of 3 x 3", "plus", {"123", "456", "789"}, "2,4,5,6,1,8",
+     "win at call 6 (8)"},
+    // N = 4: m = 2, so the third column and the third row.
+    {"plus of 4 x 4", "plus", {"abcd", "eghi", "jklm", "nopq"},
+     "c,h,l,p,j,k,b,g,o,m", "win at call 10 (m)"},
+    {"plus of 2 x 2", "plus", {"12", "34"}, "4,2,3", "win at call 3 (3)"},
+    {"frame of 3 x 3", "frame", {"123", "456", "789"}, "1,2,3,4,6,7,8,5,9",
+     "win at call 9 (9)"},
+    {"frame leaves the middle", "frame", {"123", "4F6", "789"},
+     "9,8,7,6,4,3,2,1", "win at call 8 (1)"},
+    {"blackout of 2 x 2 with the free cell", "blackout", {"F2", "34"},
+     "2,3,4", "win at call 3 (4)"},
+    {"blackout needs every cell", "blackout", {"12", "34"}, "1,2,3",
+     "win none"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, WinTest, ::testing::ValuesIn(kWinCases),
+                         RowName<WinCase>);
+
+TEST(WinPatternTest, KnowsItsWordsOnly) {
+  for (const char* word : {"line", "corners", "x", "plus", "frame", "blackout"}) {
+    EXPECT_TRUE(WinPattern::Named(word)) << word;
+  }
+  for (const char* word : {"", "X", "Line", "corner", "lines", " x"}) {
+    EXPECT_FALSE(WinPattern::Named(word)) << word;
+  }
+}
+
+TEST(WinPatternTest, ADrawnPatternIsItsMarkedAndFreeCells) {
+  const WinPattern pattern = WinPattern::Drawn(DrawnCard({"x.F", "...", "f*."}));
+  EXPECT_EQ(pattern.GetKind(), WinPattern::Kind::kDrawn);
+  EXPECT_EQ(pattern.DrawnSize(), 3);
+  EXPECT_EQ(pattern.DrawnCellCount(), 3);
+  EXPECT_TRUE(pattern.Fits(3));
+  EXPECT_FALSE(pattern.Fits(2));
+  EXPECT_FALSE(pattern.Fits(0));
+
+  Card card = DrawnCard({"123", "456", "789"});
+  EXPECT_EQ(WinText(CheckAndFindWin(card, "1,3,7,8", pattern).win),
+            "win at call 4 (8)");
+  Card early = DrawnCard({"1F3", "456", "7x9"});
+  EXPECT_EQ(WinText(CheckAndFindWin(early, "5,3,1", pattern).win),
+            "win at call 3 (1)");
+}
+
+// ---- The incremental count against checking field after field ----------
+
+// Whether `card` covers `pattern` as it stands.
+bool Covers(const Card& card, const WinPattern& pattern) {
+  const std::int32_t size = card.CardCols();
+  if (size == 0) return false;
+  if (pattern.GetKind() == WinPattern::Kind::kLine) {
+    return !CompleteLines(card).empty();
+  }
+  for (std::int32_t col = 0; col < size; ++col) {
+    for (std::int32_t row = 0; row < size; ++row) {
+      if (pattern.Holds(col, row, size) &&
+          ClassifyCell(card.CardCells(col, row)) == CellKind::kNumber) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The first k whose first k fields cover the pattern, found the slow way:
+// a fresh check of the first k fields for each k.
+std::string WinTheSlowWay(const Card& card, const std::vector<std::string>& fields,
+                          const WinPattern& pattern) {
+  std::string called;
+  for (std::size_t k = 0; k <= fields.size(); ++k) {
+    Card copy = card;
+    if (k > 0) {
+      CheckCalledNumbers(copy, called, [](std::int32_t, std::int32_t) {});
+    }
+    if (Covers(copy, pattern)) {
+      if (k == 0) return "win at call 0";
+      return "win at call " + std::to_string(k) + " (" +
+             std::string(TrimText(fields[k - 1])) + ")";
+    }
+    if (k < fields.size()) called += (k > 0 ? "," : "") + fields[k];
+  }
+  return "win none";
+}
+
+TEST(WinTrackerTest, AgreesWithCheckingFieldAfterField) {
+  const char* const kTexts[] = {"  1 ", "  2 ", "  3 ", " 4  ", "FREE", " ** ",
+                                "**",   "free", "    ", "",     "5"};
+  const char* const kFields[] = {"1", " 2", "3 ", "4", "5", "",
+                                 "**", "FREE", "free", "6", " 1"};
+  const char* const kPatterns[] = {"line",  "corners", "x",
+                                   "plus",  "frame",   "blackout"};
+  std::mt19937 random(20240601);
+  for (int round = 0; round < 3000; ++round) {
+    const auto size = static_cast<std::int32_t>(random() % 6);
+    Card card(size);
+    for (std::int32_t col = 0; col < size; ++col) {
+      for (std::int32_t row = 0; row < size; ++row) {
+        card.SetCardCell(col, row, kTexts[random() % std::size(kTexts)]);
+      }
+    }
+    std::vector<std::string> fields(1 + random() % 12);
+    std::string called;
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+      fields[k] = kFields[random() % std::size(kFields)];
+      called += (k > 0 ? "," : "") + fields[k];
+    }
+    const bool drawn = size > 0 && random() % 4 == 0;
+    WinPattern pattern = *WinPattern::Named(kPatterns[random() % 6]);
+    if (drawn) {
+      Card shape(size);
+      for (std::int32_t col = 0; col < size; ++col) {
+        for (std::int32_t row = 0; row < size; ++row) {
+          shape.SetCardCell(col, row, random() % 3 == 0 ? "FREE" : "  9 ");
+        }
+      }
+      pattern = WinPattern::Drawn(shape);
+    }
+    Card checked = card;
+    EXPECT_EQ(WinText(CheckAndFindWin(checked, called, pattern).win),
+              WinTheSlowWay(card, fields, pattern))
+        << "round " << round << ", called \"" << called << "\"";
+  }
+}
+
+}  // namespace
+}  // namespace tallumo
