@@ -74,8 +74,9 @@ main_size_is() {
   geometry_of "$main_window"
   [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ]
 }
-# 44 x 110 outer, less the nominal frame (3 left and right, 21 top, 3 bottom).
-retry 50 main_size_is 38 86 || fail "start size ${WIDTH}x${HEIGHT}, not 38x86"
+# 44 x 110 asked for, widened to the tool bar's 174-pixel client width: 180 x
+# 110 outer, less the nominal frame (3 left and right, 21 top, 3 bottom).
+retry 50 main_size_is 174 86 || fail "start size ${WIDTH}x${HEIGHT}, not 174x86"
 
 # click X Y: left click at client position (X, Y) of the main window.
 click() {
