@@ -54,7 +54,8 @@ xdo() { timeout 10 xdotool "$@"; }
 
 # ---- An X server on a free display, and the program on it.
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
+# -noreset: the server stays as it is between the two runs of the program.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
   >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display_ready() { [ -s "$work/display" ]; }
