@@ -1,12 +1,12 @@
 // Prints how long the window takes to start, to Read a 2,000-line card
 // (4,000,000 cells), to redraw it and to Check it, on Qt's offscreen
-// platform.
+// platform. Read goes through the real open dialog, answered at once; the
+// dialog's own share is printed apart.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <QtGlobal>
@@ -18,6 +18,7 @@
 
 #include "card/card_file.h"
 #include "platform/qt/application.h"
+#include "tests/modal_answerers.h"
 #include "window/main.h"
 
 namespace tallumo {
@@ -47,12 +48,9 @@ std::unique_ptr<TForm1> ShownForm() {
   return form;
 }
 
-void ChooseFile(const std::string& path) {
-  FileDialog::SetChooser([path](QFileDialog& dialog) {
-    dialog.selectFile(QString::fromStdString(path));
-    return true;
-  });
-}
+using testing::FileDialogAnswerer;
+
+QString QStringOf(const std::string& path) { return QString::fromStdString(path); }
 
 void BM_WindowStart(benchmark::State& state) {
   for (auto _ : state) {
@@ -63,16 +61,23 @@ void BM_WindowStart(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowStart)->Unit(benchmark::kMillisecond);
 
+// The open dialog alone, shown and answered: Read's share that is not Read's.
+void BM_OpenDialog(benchmark::State& state) {
+  auto form = ShownForm();
+  const FileDialogAnswerer answerer(QStringOf("/tmp/any.txt"));
+  for (auto _ : state) benchmark::DoNotOptimize(form->OpenDialog1->Execute());
+}
+BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond);
+
 // Read: both passes, the window fitted to the screen, the grid repainted.
 void BM_ReadLargeCard(benchmark::State& state) {
   const std::string path = MakeCardFile(2000, " 42 ");
   auto form = ShownForm();
-  ChooseFile(path);
+  const FileDialogAnswerer answerer(QStringOf(path));
   for (auto _ : state) {
     form->SpeedButton1Click();
     QCoreApplication::processEvents();
   }
-  FileDialog::SetChooser(nullptr);
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_ReadLargeCard)->Unit(benchmark::kMillisecond);
@@ -81,13 +86,12 @@ BENCHMARK(BM_ReadLargeCard)->Unit(benchmark::kMillisecond);
 void BM_RedrawLargeCard(benchmark::State& state) {
   const std::string path = MakeCardFile(2000, " 42 ");
   auto form = ShownForm();
-  ChooseFile(path);
+  const FileDialogAnswerer answerer(QStringOf(path));
   form->SpeedButton1Click();
   for (auto _ : state) {
     form->FormPaint();
-    form->DrawGrid1->Repaint();
+    form->DrawGrid1->repaint();
   }
-  FileDialog::SetChooser(nullptr);
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_RedrawLargeCard)->Unit(benchmark::kMillisecond);
@@ -97,7 +101,7 @@ BENCHMARK(BM_RedrawLargeCard)->Unit(benchmark::kMillisecond);
 void BM_CheckHitsEveryCell(benchmark::State& state) {
   const std::string path = MakeCardFile(2000, "    ");
   auto form = ShownForm();
-  ChooseFile(path);
+  const FileDialogAnswerer answerer(QStringOf(path));
   form->Edit1->setText(QString());
   for (auto _ : state) {
     state.PauseTiming();
@@ -106,7 +110,6 @@ void BM_CheckHitsEveryCell(benchmark::State& state) {
     form->SpeedButton3Click();
     QCoreApplication::processEvents();
   }
-  FileDialog::SetChooser(nullptr);
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_CheckHitsEveryCell)->Unit(benchmark::kMillisecond);

@@ -48,6 +48,7 @@ fail() { echo "$*" >&2; exit 1; }
 deb=$(ls "$work"/tallumo_*.deb)
 dpkg-deb --field "$deb" Package Version Section Depends
 dpkg-deb --field "$deb" Depends | grep -q fonts-ipafont-gothic || fail "Depends lacks the Japanese font"
+dpkg-deb --field "$deb" Depends | grep -q libqt6svg6 || fail "Depends lacks the SVG icon plugin"
 dpkg-deb --field "$deb" Depends | grep -q libqt6widgets6 || fail "Depends lacks the Qt libraries"
 
 # The changelog's newest entry names the package's own version.

@@ -1,14 +1,18 @@
 // The Qt platform layer on its own: byte texts, the error box, the form's
-// outer size, the drawing surface, the draw grid, the status bar and the
+// outer size, the painting helpers, the draw grid, the status bar and the
 // file dialogs.
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPen>
 #include <QScreen>
 #include <QTest>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -16,9 +20,9 @@
 
 #include "platform/qt/application.h"
 #include "platform/qt/draw_grid.h"
-#include "platform/qt/drawing_surface.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/form.h"
+#include "platform/qt/painting.h"
 #include "platform/qt/status_bar.h"
 #include "platform/qt/text_bytes.h"
 #include "platform/runtime/io_error.h"
@@ -29,12 +33,16 @@ namespace tallumo {
 namespace {
 
 using testing::BoxAnswerer;
+using testing::DarkDesktop;
+using testing::FileDialogAnswerer;
 using testing::kBlackPixel;
 using testing::kGreyPixel;
 using testing::kRedPixel;
 using testing::kWhitePixel;
 using testing::PixelAt;
+using testing::ShowedErrorBox;
 using testing::TempDir;
+using testing::WriteBytes;
 
 // ---- Byte texts ----
 
@@ -69,6 +77,30 @@ TEST(TextBytesTest, ValidTextRoundTrips) {
   }
 }
 
+struct CellTextCase {
+  const char* name;
+  std::string_view bytes;
+  QString shown;
+};
+
+class CellTextTest : public ::testing::TestWithParam<CellTextCase> {};
+
+TEST_P(CellTextTest, ShowsUtf8AsItIsAndShiftJisWhereOnlyItDecodes) {
+  EXPECT_EQ(CellTextToQString(GetParam().bytes), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, CellTextTest,
+    ::testing::Values(
+        CellTextCase{"Ascii", " 12 ", QStringLiteral(" 12 ")},
+        CellTextCase{"Utf8Kanji", "\xe8\x87\xaa", QString::fromUtf8("自")},
+        CellTextCase{"ShiftJisKanji", " \x8e\xa9 ", QString::fromUtf8(" 自 ")},
+        CellTextCase{"ShiftJisHalfWidthKatakana", "\xb1\xb2", QString::fromUtf8("ｱｲ")},
+        CellTextCase{"ShiftJisWindowsOnly", "\x87\x40", QString::fromUtf8("①")},
+        // Neither UTF-8 nor Shift-JIS: replaced, as any other text.
+        CellTextCase{"Neither", "\xff" "5", QString(QChar(0xFFFD)) + u'5'}),
+    [](const ::testing::TestParamInfo<CellTextCase>& info) { return info.param.name; });
+
 // ---- The error box ----
 
 struct BoxCase {
@@ -85,11 +117,7 @@ TEST(ApplicationTest, AnEscapedErrorIsShownInTheErrorBoxAndTheProgramGoesOn) {
   for (const auto& [failing_command, shown] : cases) {
     BoxAnswerer answerer;
     Application::Guard(failing_command);  // returns: the program goes on
-    ASSERT_TRUE(answerer.Seen().seen);
-    EXPECT_EQ(answerer.Seen().text, shown);
-    EXPECT_EQ(answerer.Seen().title, QStringLiteral("Tallumo"));
-    EXPECT_EQ(answerer.Seen().icon, QMessageBox::Critical);
-    EXPECT_EQ(answerer.Seen().button_count, 1);
+    EXPECT_TRUE(ShowedErrorBox(answerer, shown));
   }
 }
 
@@ -108,39 +136,38 @@ TEST(FormTest, OuterSizeIsTheClientSizePlusTheNominalFrame) {
   Form form;
   form.SetOuterSize(44, 110);
   EXPECT_EQ(form.size(), QSize(38, 86));
-  EXPECT_EQ(form.Width(), 44);
-  EXPECT_EQ(form.Height(), 110);
+  EXPECT_EQ(form.OuterWidth(), 44);
+  EXPECT_EQ(form.OuterHeight(), 110);
   EXPECT_EQ(form.minimumSize(), form.maximumSize());  // the user cannot resize it
 }
 
 TEST(FormTest, OuterSizeIsClampedToTheScreensAvailableArea) {
   Form form;
-  form.SetOuterPosition(277, 137);
+  form.move(277, 137);
   form.SetOuterSize(34 * 1000 + 10, 34 * 1000 + 76);
   const QRect available = form.screen()->availableGeometry();
-  EXPECT_EQ(form.Width(), available.width());
-  EXPECT_EQ(form.Height(), available.height());
+  EXPECT_EQ(form.OuterWidth(), available.width());
+  EXPECT_EQ(form.OuterHeight(), available.height());
   // Moved back so that the whole window is on the screen.
   EXPECT_EQ(form.pos(), available.topLeft());
 }
 
-// ---- The drawing surface ----
+// ---- The painting helpers ----
 
-class DrawingSurfaceTest : public ::testing::Test {
+class PaintingTest : public ::testing::Test {
  protected:
-  DrawingSurfaceTest() : surface_([this](const QRect& rect) { changed_.push_back(rect); }) {
-    surface_.Fit(QSize(32, 32), Qt::white);
-  }
-  QString Pixel(int x, int y) const { return PixelAt(surface_.Image(), x, y); }
+  PaintingTest() : image_(32, 32, QImage::Format_RGB32) { image_.fill(Qt::white); }
+  QString Pixel(int x, int y) const { return PixelAt(image_, x, y); }
 
-  std::vector<QRect> changed_;
-  DrawingSurface surface_;
+  QImage image_;
 };
 
-TEST_F(DrawingSurfaceTest, EllipseFillsItsBoxWithoutTheRightAndBottomEdge) {
-  surface_.SetPenColor(Qt::black);
-  surface_.SetBrushColor(Qt::red);
-  surface_.Ellipse(2, 2, 30, 30);
+TEST_F(PaintingTest, EllipseFillsItsBoxWithoutTheRightAndBottomEdge) {
+  QPainter painter(&image_);
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(Qt::red);
+  painter.drawEllipse(EllipseBox(2, 2, 30, 30));
+  painter.end();
   EXPECT_EQ(Pixel(16, 16), kRedPixel);  // filled with the brush
   // Outlined with the pen, from x 2 to 29 and y 2 to 29.
   EXPECT_EQ(Pixel(2, 16), kBlackPixel);
@@ -153,35 +180,24 @@ TEST_F(DrawingSurfaceTest, EllipseFillsItsBoxWithoutTheRightAndBottomEdge) {
   EXPECT_EQ(Pixel(3, 3), kWhitePixel);  // a circle leaves its box's corners
 }
 
-TEST_F(DrawingSurfaceTest, FontHeightIsTheFontsCellHeight) {
-  surface_.SetFontHeight(16);
-  const QFontMetrics metrics(surface_.Font());
-  EXPECT_LE(metrics.height(), 16);
-  QFont one_larger = surface_.Font();
-  one_larger.setPixelSize(surface_.Font().pixelSize() + 1);
+TEST_F(PaintingTest, FontHeightIsTheFontsCellHeight) {
+  const QFont font = FontOfCellHeight(16);
+  EXPECT_LE(QFontMetrics(font).height(), 16);
+  QFont one_larger = font;
+  one_larger.setPixelSize(font.pixelSize() + 1);
   EXPECT_GT(QFontMetrics(one_larger).height(), 16);
-  EXPECT_EQ(surface_.Font().family(), QFont().family());  // the default face
+  EXPECT_EQ(font.family(), QFont().family());  // the default face
 }
 
-TEST_F(DrawingSurfaceTest, TextIsOpaqueOnTheBrushColourFromItsTopLeftCorner) {
-  surface_.SetBrushColor(Qt::red);
-  surface_.SetFontHeight(16);
-  surface_.TextOut(8, 8, " ");
+TEST_F(PaintingTest, TextIsOpaqueOnTheBrushColourFromItsTopLeftCorner) {
+  QPainter painter(&image_);
+  painter.setBrush(Qt::red);
+  painter.setFont(FontOfCellHeight(16));
+  DrawTextAt(painter, QPoint(8, 8), QStringLiteral(" "));
+  painter.end();
   EXPECT_EQ(Pixel(9, 9), kRedPixel);
   EXPECT_EQ(Pixel(7, 9), kWhitePixel);
   EXPECT_EQ(Pixel(9, 7), kWhitePixel);
-}
-
-TEST_F(DrawingSurfaceTest, DrawingOutsideAPaintReportsWhatChanged) {
-  surface_.SetBrushColor(Qt::red);
-  surface_.FillRect(QRect(4, 4, 8, 8));
-  ASSERT_EQ(changed_.size(), 1u);
-  EXPECT_EQ(changed_[0], QRect(4, 4, 8, 8));
-  surface_.SetPaintClip(QRegion(0, 0, 6, 6));
-  surface_.FillRect(QRect(0, 0, 32, 32));
-  EXPECT_EQ(changed_.size(), 1u);  // a paint shows it anyway
-  EXPECT_EQ(Pixel(5, 5), kRedPixel);
-  EXPECT_EQ(Pixel(20, 20), kWhitePixel);  // clipped
 }
 
 // ---- The draw grid ----
@@ -250,38 +266,36 @@ TEST_F(DrawGridTest, DrawsLinesRightOfAndBelowEachCellAndBackgroundBeyond) {
 
 TEST_F(DrawGridTest, TheGridDrawsNothingInsideACell) {
   Shown();
-  DrawingSurface& canvas = grid_.Canvas();
-  canvas.SetBrushColor(Qt::red);
-  canvas.FillRect(*grid_.CellRect(1, 0));
+  const QRect cell = *grid_.CellRect(1, 0);
+  grid_.DrawOnPicture(cell, [&](QPainter& painter) { painter.fillRect(cell, Qt::red); });
   EXPECT_EQ(PixelAt(grid_.Picture(), 40, 5), kRedPixel);  // at once
   EXPECT_EQ(PixelAt(Shown(), 40, 5), kRedPixel);          // and kept by a paint
 }
 
-TEST_F(DrawGridTest, CellsOutOfViewHaveNoRectangle) {
-  grid_.SetColCount(10);
-  grid_.SetRowCount(10);
-  grid_.resize(3 * 34 + 10 + 2 * kBorder, 2 * 34 + 2 * kBorder);
-  EXPECT_EQ(grid_.VisibleColCount(), 4);  // the fourth partly
-  EXPECT_EQ(grid_.VisibleRowCount(), 2);
-  EXPECT_EQ(grid_.CellRect(3, 1), QRect(102, 34, 32, 32));
-  EXPECT_FALSE(grid_.CellRect(4, 0).has_value());
-  EXPECT_FALSE(grid_.CellRect(0, 2).has_value());
+TEST_F(DrawGridTest, DrawingDuringAPaintIsClippedToTheAreaRepainted) {
+  grid_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid_));
+  grid_.SetOnDrawCell([this](std::int32_t, std::int32_t, const QRect&) {
+    grid_.DrawOnPicture(QRect(0, 0, 100, 100),
+                        [](QPainter& painter) { painter.fillRect(0, 0, 100, 100, Qt::red); });
+  });
+  grid_.repaint(QRect(kBorder + 40, kBorder + 40, 4, 4));
+  EXPECT_EQ(PixelAt(grid_.Picture(), 41, 41), kRedPixel);
+  EXPECT_EQ(PixelAt(grid_.Picture(), 10, 10), kWhitePixel);  // outside: untouched
 }
 
-TEST_F(DrawGridTest, CountsStayAtLeastOne) {
-  grid_.SetColCount(0);
-  grid_.SetRowCount(-3);
-  EXPECT_EQ(grid_.ColCount(), 1);
-  EXPECT_EQ(grid_.RowCount(), 1);
-}
-
-TEST_F(DrawGridTest, ResizeMakesThePictureAnew) {
+TEST_F(DrawGridTest, TakesItsBackgroundAndBorderFromThePalette) {
+  const QPalette dark = DarkDesktop::Palette();
   Shown();
   events_.clear();
-  grid_.resize(grid_.width() + 10, grid_.height());
-  Shown();
-  EXPECT_EQ(events_.first(), QStringLiteral("lost"));
-  EXPECT_EQ(grid_.Picture().size(), QSize(3 * 34 + 10, 3 * 34));
+  grid_.setPalette(dark);  // as a change of the desktop's colours would
+  const QImage shown = Shown();
+  EXPECT_EQ(events_.first(), QStringLiteral("lost"));  // drawn anew in the new colours
+  EXPECT_EQ(PixelAt(shown, 68, 10), dark.color(QPalette::Base).name());
+  EXPECT_EQ(PixelAt(shown, 32, 10), kGreyPixel);  // the lines keep their grey
+  const QImage whole = grid_.grab().toImage();
+  EXPECT_EQ(PixelAt(whole, 0, 5), dark.color(QPalette::Dark).name());
+  EXPECT_EQ(PixelAt(whole, whole.width() - 1, 5), dark.color(QPalette::Light).name());
 }
 
 // ---- The status bar ----
@@ -324,68 +338,89 @@ TEST(StatusBarTest, ShowsItsPanelTexts) {
 
 // ---- The file dialogs ----
 
-class FileDialogTest : public ::testing::Test {
- protected:
-  ~FileDialogTest() override { FileDialog::SetChooser(nullptr); }
+std::unique_ptr<FileDialog> MakeFileDialog(FileDialog::Kind kind) {
+  auto dialog = std::make_unique<FileDialog>(kind, nullptr);
+  dialog->SetDefaultExt(QStringLiteral("txt"));
+  dialog->SetFilter(QStringLiteral("TXT (*.txt)"));
+  return dialog;
+}
 
-  // The next dialog is answered with `name` typed (or cancelled when empty);
-  // what it opened with is noted.
-  void Answer(const QString& name) {
-    FileDialog::SetChooser([this, name](QFileDialog& dialog) {
-      opened_with_ = dialog.selectedFiles().value(0);
-      mode_ok_ = dialog.fileMode() == QFileDialog::AnyFile &&
-                 dialog.testOption(QFileDialog::DontUseNativeDialog) &&
-                 dialog.defaultSuffix() == QStringLiteral("txt") &&
-                 dialog.nameFilters() == QStringList({QStringLiteral("TXT (*.txt)")});
-      accept_mode_ = dialog.acceptMode();
-      asks_before_replacing_ = !dialog.testOption(QFileDialog::DontConfirmOverwrite);
-      if (name.isEmpty()) return false;
-      dialog.selectFile(name);
-      return true;
-    });
-  }
+QString QStringOf(const std::string& path) { return QString::fromStdString(path); }
 
-  static std::unique_ptr<FileDialog> Make(FileDialog::Kind kind) {
-    auto dialog = std::make_unique<FileDialog>(kind, nullptr);
-    dialog->SetDefaultExt(QStringLiteral("txt"));
-    dialog->SetFilter(QStringLiteral("TXT (*.txt)"));
-    return dialog;
-  }
-
-  TempDir dir_;
-  QString opened_with_;
-  bool mode_ok_ = false;
-  QFileDialog::AcceptMode accept_mode_ = QFileDialog::AcceptOpen;
-  bool asks_before_replacing_ = true;
+struct FileDialogCase {
+  const char* name;
+  FileDialog::Kind kind;
+  bool file_exists;  // a missing file to open, an existing file to replace
+  QFileDialog::AcceptMode accept_mode;
 };
 
-TEST_F(FileDialogTest, OpenTakesAMissingNameAddsTheExtensionAndGivesTheFullPath) {
-  const auto dialog = Make(FileDialog::Kind::kOpen);
-  Answer(QString::fromStdString(dir_.File("missing")));
-  ASSERT_TRUE(dialog->Execute());
-  EXPECT_EQ(dialog->FileName(), dir_.File("missing.txt"));
-  EXPECT_TRUE(mode_ok_);
-  EXPECT_EQ(accept_mode_, QFileDialog::AcceptOpen);
-}
+class FileDialogKindTest : public ::testing::TestWithParam<FileDialogCase> {
+ protected:
+  TempDir dir_;
+};
 
-TEST_F(FileDialogTest, SaveNeverAsksBeforeReplacing) {
-  const auto dialog = Make(FileDialog::Kind::kSave);
-  Answer(QString::fromStdString(dir_.File("card.txt")));
+// A name typed without its extension, for a missing file to open or an
+// existing one to replace: confirmed at once, with the full path.
+TEST_P(FileDialogKindTest, TakesANameTypedWithoutExtensionAndGivesTheFullPath) {
+  const FileDialogCase& row = GetParam();
+  if (row.file_exists) WriteBytes(dir_.File("card.txt"), "old");
+  const auto dialog = MakeFileDialog(row.kind);
+  FileDialogAnswerer answerer(QStringOf(dir_.File("card")));
+  BoxAnswerer questions;
   ASSERT_TRUE(dialog->Execute());
   EXPECT_EQ(dialog->FileName(), dir_.File("card.txt"));
-  EXPECT_TRUE(mode_ok_);
-  EXPECT_EQ(accept_mode_, QFileDialog::AcceptSave);
-  EXPECT_FALSE(asks_before_replacing_);
+  EXPECT_FALSE(questions.Seen().seen);  // nothing asked before replacing
+
+  ASSERT_EQ(answerer.Seen().size(), 1u);
+  const testing::SeenFileDialog& seen = answerer.Seen()[0];
+  EXPECT_EQ(seen.accept_mode, row.accept_mode);
+  EXPECT_EQ(seen.file_mode, QFileDialog::AnyFile);
+  EXPECT_TRUE(seen.may_be_native);
+  EXPECT_FALSE(seen.asks_before_replacing);
+  EXPECT_EQ(seen.default_suffix, QStringLiteral("txt"));
+  EXPECT_EQ(seen.name_filters, QStringList({QStringLiteral("TXT (*.txt)")}));
 }
 
-TEST_F(FileDialogTest, OpensWithTheNameChosenLastTimeAndCancelKeepsIt) {
-  const auto dialog = Make(FileDialog::Kind::kOpen);
-  Answer(QString::fromStdString(dir_.File("first.txt")));
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FileDialogKindTest,
+    ::testing::Values(
+        FileDialogCase{"OpenAMissingFile", FileDialog::Kind::kOpen, false,
+                       QFileDialog::AcceptOpen},
+        FileDialogCase{"SaveOverAnExistingFile", FileDialog::Kind::kSave, true,
+                       QFileDialog::AcceptSave}),
+    [](const ::testing::TestParamInfo<FileDialogCase>& info) { return info.param.name; });
+
+TEST(FileDialogTest, OpensWithTheNameChosenLastTimeAndCancelKeepsIt) {
+  const TempDir dir;
+  const auto dialog = MakeFileDialog(FileDialog::Kind::kOpen);
+  FileDialogAnswerer answerer(QStringOf(dir.File("first.txt")));
   ASSERT_TRUE(dialog->Execute());
-  Answer(QString());
+  answerer.SetAnswer(QString());
   EXPECT_FALSE(dialog->Execute());
-  EXPECT_EQ(opened_with_, QString::fromStdString(dir_.File("first.txt")));
-  EXPECT_EQ(dialog->FileName(), dir_.File("first.txt"));
+  ASSERT_EQ(answerer.Seen().size(), 2u);
+  EXPECT_EQ(answerer.Seen()[1].opened_with, QStringOf(dir.File("first.txt")));
+  EXPECT_EQ(dialog->FileName(), dir.File("first.txt"));
+}
+
+TEST(FileDialogTest, BothDialogsOpenInTheFolderOfTheFileChosenLastInEither) {
+  const TempDir first_folder;
+  const TempDir second_folder;
+  const auto open = MakeFileDialog(FileDialog::Kind::kOpen);
+  const auto save = MakeFileDialog(FileDialog::Kind::kSave);
+  FileDialogAnswerer answerer(QStringOf(first_folder.File("card.txt")));
+  ASSERT_TRUE(open->Execute());
+  answerer.SetAnswer(QStringOf(second_folder.File("marked.txt")));
+  ASSERT_TRUE(save->Execute());
+  answerer.SetAnswer(QString());
+  EXPECT_FALSE(open->Execute());
+
+  ASSERT_EQ(answerer.Seen().size(), 3u);
+  const QString first = QFileInfo(QStringOf(first_folder.Path().string())).absoluteFilePath();
+  const QString second = QFileInfo(QStringOf(second_folder.Path().string())).absoluteFilePath();
+  EXPECT_EQ(answerer.Seen()[1].folder, first);  // where Read found its card
+  EXPECT_EQ(answerer.Seen()[2].folder, second);
+  // The open dialog keeps its own name, in the folder chosen last.
+  EXPECT_EQ(answerer.Seen()[2].opened_with, QStringOf(second_folder.File("card.txt")));
 }
 
 }  // namespace

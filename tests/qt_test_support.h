@@ -1,14 +1,19 @@
 #pragma once
 
-#include <QAbstractButton>
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QColor>
 #include <QImage>
-#include <QMessageBox>
+#include <QPalette>
 #include <QString>
-#include <QTimer>
+#include <QStyle>
 
+#include <algorithm>
+#include <cmath>
 #include <ostream>
+
+#include "tests/modal_answerers.h"
 
 // Lets GoogleTest print Qt strings and colours in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -27,39 +32,86 @@ inline const QString kWhitePixel = QStringLiteral("#ffffff");
 inline const QString kBlackPixel = QStringLiteral("#000000");
 inline const QString kGreyPixel = QStringLiteral("#c0c0c0");
 
-// What a message box showed before it was answered.
-struct SeenBox {
-  bool seen = false;
-  QString title;
-  QString text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  int button_count = 0;
-};
-
-// While alive, answers each modal message box with OK, noting what it showed.
-class BoxAnswerer {
- public:
-  BoxAnswerer() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] { AnswerOpenBox(); });
-    timer_.start(5);
+// The error box as the application shows it: `text`, captioned "Tallumo",
+// the stop icon and one button.
+inline ::testing::AssertionResult ShowedErrorBox(const BoxAnswerer& answerer,
+                                                 const QString& text) {
+  const SeenBox& box = answerer.Seen();
+  if (!box.seen) return ::testing::AssertionFailure() << "no message box was shown";
+  if (box.text != text || box.title != QStringLiteral("Tallumo") ||
+      box.icon != QMessageBox::Critical || box.button_count != 1) {
+    return ::testing::AssertionFailure()
+           << "shown: \"" << box.text.toStdString() << "\", captioned \""
+           << box.title.toStdString() << "\", icon " << box.icon << ", "
+           << box.button_count << " button(s)";
   }
-  const SeenBox& Seen() const { return seen_; }
+  return ::testing::AssertionSuccess();
+}
 
- private:
-  void AnswerOpenBox() {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr || !box->isVisible()) return;
-    seen_ = {true, box->windowTitle(), box->text(), box->icon(),
-             static_cast<int>(box->buttons().size())};
-    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
-      ok->click();
-    } else {
-      box->reject();
+// WCAG 2 relative luminance of a colour.
+inline double RelativeLuminance(QRgb rgb) {
+  const auto linear = [](int channel) {
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) +
+         0.0722 * linear(qBlue(rgb));
+}
+
+// WCAG 2 contrast ratio of two colours, from 1 to 21.
+inline double ContrastRatio(QRgb a, QRgb b) {
+  const double la = RelativeLuminance(a);
+  const double lb = RelativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of the text drawn in `image` on `background`: that of the
+// pixel that stands out most, a stem of a glyph.
+inline double TextContrast(const QImage& image, QRgb background) {
+  double best = 1.0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      best = std::max(best, ContrastRatio(image.pixel(x, y), background));
     }
   }
+  return best;
+}
 
-  QTimer timer_;
-  SeenBox seen_;
+// While alive, the desktop is dark: Qt's Fusion style with a dark palette.
+// As on a desktop, it reaches the widgets made after it.
+class DarkDesktop {
+ public:
+  DarkDesktop()
+      : style_name_(QApplication::style()->name()), palette_(QApplication::palette()) {
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(Palette());
+  }
+  ~DarkDesktop() {
+    QApplication::setStyle(style_name_);
+    QApplication::setPalette(palette_);
+  }
+  DarkDesktop(const DarkDesktop&) = delete;
+  DarkDesktop& operator=(const DarkDesktop&) = delete;
+
+  static QPalette Palette() {
+    const QColor window(53, 53, 53);
+    const QColor base(35, 35, 35);
+    QPalette dark(window);  // derives the light and dark shades
+    dark.setColor(QPalette::Window, window);
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Base, base);
+    dark.setColor(QPalette::AlternateBase, window);
+    dark.setColor(QPalette::Text, QColor(235, 235, 235));
+    dark.setColor(QPalette::Button, window);
+    dark.setColor(QPalette::ButtonText, QColor(235, 235, 235));
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, Qt::black);
+    return dark;
+  }
+
+ private:
+  QString style_name_;
+  QPalette palette_;
 };
 
 }  // namespace tallumo::testing

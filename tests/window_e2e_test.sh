@@ -2,15 +2,22 @@
 # Drives the real window program on its own X server (Xvfb): Read a card
 # file through the open dialog, check the drawn cells in a screenshot, type
 # called numbers and Check, Save through the save dialog and compare the
-# file's bytes, and ask for a missing file to meet the error box.
+# file's bytes, ask for a missing file to meet the error box, and Check a
+# 3 x 3 card by clicking Check. Checks the WM_CLASS and icon that docks tie
+# the window to its launcher by. Then starts the program again, under
+# another file name, on a dark desktop (qt6ct's "darker" colours), and
+# measures the contrast of its texts.
 #
-# Usage: window_e2e_test.sh PROGRAM [SCREENSHOT]
-# With SCREENSHOT, the window with its marked card is saved there as a PNG.
+# Usage: window_e2e_test.sh PROGRAM [SCREENSHOT [DARK_SCREENSHOT]]
+# With SCREENSHOT, the window with its marked card is saved there as a PNG;
+# with DARK_SCREENSHOT, the same on the dark desktop.
 # Every wait is bounded; the whole run takes a few seconds.
 set -euo pipefail
 
 program=$(realpath "$1")
 screenshot_out=${2:-}
+dark_screenshot_out=${3:-}
+desktop_entry="$(dirname "$0")/../packaging/org.tallumo.Tallumo.desktop"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tallumo-e2e-XXXXXX")
 xvfb_pid=
 app_pid=
@@ -47,7 +54,8 @@ xdo() { timeout 10 xdotool "$@"; }
 
 # ---- An X server on a free display, and the program on it.
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
+# -noreset: the server stays as it is between the two runs of the program.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
   >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display_ready() { [ -s "$work/display" ]; }
@@ -70,17 +78,38 @@ find_main_window() {
 }
 retry 100 find_main_window || fail "the main window did not appear"
 
+# ---- What docks tie the window to its launcher by.
+
+# The class part of window $1's WM_CLASS.
+wm_class_of() { xprop -id "$1" WM_CLASS | sed -n 's/^.* = ".*", "\(.*\)"$/\1/p'; }
+startup_wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop_entry")
+[ -n "$startup_wm_class" ] || fail "the desktop entry names no StartupWMClass"
+[ "$(wm_class_of "$main_window")" = "$startup_wm_class" ] ||
+  fail "WM_CLASS is $(xprop -id "$main_window" WM_CLASS), not of class $startup_wm_class"
+# The icon's 16 x 16 picture, as ARGB numbers after its width and height: the
+# program's own, a white disc on red.
+icon=($(xprop -notype -id "$main_window" 32c _NET_WM_ICON | tr -d ',' | cut -d= -f2))
+[ "${icon[0]:-}" = 16 ] && [ "${icon[1]:-}" = 16 ] || fail "the window has no 16 x 16 icon"
+icon_pixel() { printf '%08x' "${icon[$((2 + 16 * $2 + $1))]}"; }
+[ "$(icon_pixel 8 8)" = ffffffff ] || fail "icon centre is $(icon_pixel 8 8), not white"
+[ "$(icon_pixel 2 2)" = ffff0000 ] || fail "icon corner is $(icon_pixel 2 2), not red"
+
 main_size_is() {
   geometry_of "$main_window"
   [ "$WIDTH" = "$1" ] && [ "$HEIGHT" = "$2" ]
 }
-# 44 x 110 outer, less the nominal frame (3 left and right, 21 top, 3 bottom).
-retry 50 main_size_is 38 86 || fail "start size ${WIDTH}x${HEIGHT}, not 38x86"
+# 44 x 110 asked for, widened to the tool bar's 174-pixel client width: 180 x
+# 110 outer, less the nominal frame (3 left and right, 21 top, 3 bottom).
+retry 50 main_size_is 174 86 || fail "start size ${WIDTH}x${HEIGHT}, not 174x86"
 
 # click X Y: left click at client position (X, Y) of the main window.
 click() {
   geometry_of "$main_window"
-  xdo mousemove --sync $((X + $1)) $((Y + $2)) click 1
+  local x=$((X + $1)) y=$((Y + $2))
+  # A synced move to where the pointer already is would wait for ever.
+  eval "$(xdo getmouselocation --shell)"
+  if [ "$X" != "$x" ] || [ "$Y" != "$y" ]; then xdo mousemove --sync "$x" "$y"; fi
+  xdo click 1
 }
 
 shot="$work/shot.png"
@@ -243,6 +272,99 @@ main_size_is 174 222 || fail "the window changed size after the error"
 card_area "$work/after-error.png"
 if ! compare -metric AE "$marked" "$work/after-error.png" null: 2>/dev/null; then
   fail "the window does not show the card as before after the error"
+fi
+
+# ---- A 3 x 3 card: the window keeps the tool bar's width, so Check is there.
+
+printf '%s\r\n' \
+  '+----+----+----+' \
+  '|  1 |  2 |  3 |' \
+  '+----+----+----+' \
+  '|  4 |FREE|  6 |' \
+  '+----+----+----+' \
+  '|  7 |  8 |  9 |' \
+  '+----+----+----+' >"$work/three.txt"
+click 16 12  # Read
+answer_dialog Open "$work/three.txt"
+# 112 x 178 asked for, 180 x 178 obtained.
+retry 50 main_size_is 174 154 || fail "size for 3 x 3 ${WIDTH}x${HEIGHT}, not 174x154"
+click 100 12  # into Edit1
+xdo key --clearmodifiers ctrl+a
+xdo type --delay 2 '2,9'
+click 150 12  # Check
+three_hits_black() {
+  take_screenshot
+  [ "$(cell_pixel 1 0 16 16 | tr -d ' ')" = 000000 ] &&
+    [ "$(cell_pixel 2 2 16 16 | tr -d ' ')" = 000000 ]
+}
+retry 50 three_hits_black || fail "clicking Check did not mark 2 and 9 on the 3 x 3 card"
+expect_pixel "disc of cell 1, not hit" FFFFFF "$(cell_pixel 0 0 16 27)"
+expect_pixel "the grid's background right of the card" FFFFFF "$(cell_pixel 3 0 10 10)"
+
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended"
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+app_pid=
+
+# ---- On a dark desktop, started under another file name.
+
+# text_contrast IMAGE: "RATIO LUMINANCE": the WCAG contrast between the colour
+# most of IMAGE's pixels have, the background, and the pixel that stands out
+# most from it; and the background's relative luminance.
+text_contrast() {
+  convert "$1" -depth 8 -format %c histogram:info:- |
+    sed -n 's/^ *\([0-9]*\): *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3 \4/p' |
+    awk 'function lin(c) { c /= 255; return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ^ 2.4 }
+      { n++; l[n] = 0.2126 * lin($2) + 0.7152 * lin($3) + 0.0722 * lin($4)
+        if ($1 > most) { most = $1; bg = n } }
+      END { best = 1
+        for (i = 1; i <= n; i++) {
+          hi = l[i] > l[bg] ? l[i] : l[bg]; lo = l[i] > l[bg] ? l[bg] : l[i]
+          if ((hi + 0.05) / (lo + 0.05) > best) best = (hi + 0.05) / (lo + 0.05) }
+        printf "%.2f %.3f\n", best, l[bg] }'
+}
+# expect_legible WHAT X Y WIDTH HEIGHT: the text in that client area of the
+# main window, in the last screenshot, on a dark background at 4.5 : 1 or more.
+expect_legible() {
+  local ratio luminance
+  geometry_of "$main_window"
+  convert "$shot" -crop "${4}x${5}+$((X + $2))+$((Y + $3))" +repage "$work/text.png"
+  read -r ratio luminance < <(text_contrast "$work/text.png")
+  awk -v l="$luminance" 'BEGIN { exit !(l < 0.2) }' ||
+    fail "$1: the background is not dark (luminance $luminance)"
+  awk -v r="$ratio" 'BEGIN { exit !(r >= 4.5) }' || fail "$1: contrast $ratio : 1, below 4.5 : 1"
+}
+
+mkdir -p "$work/config/qt6ct"
+printf '%s\n' '[Appearance]' 'color_scheme_path=/usr/share/qt6ct/colors/darker.conf' \
+  'custom_palette=true' 'style=Fusion' >"$work/config/qt6ct/qt6ct.conf"
+ln -s "$program" "$work/tallumo"
+XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORMTHEME=qt6ct "$work/tallumo" \
+  >"$work/app.log" 2>&1 &
+app_pid=$!
+retry 100 find_main_window || fail "the main window did not appear on the dark desktop"
+[ "$(wm_class_of "$main_window")" = "$startup_wm_class" ] ||
+  fail "started as tallumo, WM_CLASS is $(xprop -id "$main_window" WM_CLASS)"
+
+click 16 12  # Read
+answer_dialog Open "$card"
+retry 50 main_size_is 174 222 || fail "dark: size after Read ${WIDTH}x${HEIGHT}, not 174x222"
+click 100 12  # into Edit1
+xdo type --delay 2 '7,12,99'
+click 150 12  # Check
+retry 50 hits_black || fail "dark: the hit cells 7 and 12 did not turn black"
+expect_pixel "dark: disc of cell 9, not hit" FFFFFF "$(cell_pixel 3 1 16 27)"
+expect_pixel "dark: corner of a hit cell" FF0000 "$(cell_pixel 1 1 1 1)"
+geometry_of "$main_window"
+status_top=$((HEIGHT - 19))
+expect_legible "status panel 0" 4 $((status_top + 4)) 82 13
+expect_legible "status panel 1" 94 $((status_top + 4)) 76 13
+# Inside the buttons' edges, away from where the mouse lights one up.
+expect_legible "Read's caption" 3 5 27 14
+expect_legible "Save's caption" 36 5 27 14
+if [ -n "$dark_screenshot_out" ]; then
+  geometry_of "$main_window"
+  convert "$shot" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$dark_screenshot_out"
 fi
 
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended"

@@ -1,24 +1,29 @@
 // The main window as a user meets it, on Qt's offscreen platform: its sizes,
-// the drawn card, Read, Save, Check, the error box and the dialogs.
+// the drawn card, Read, Save, Check, the error box, the dialogs, the
+// desktop's colours, Shift-JIS cells and the program's icon.
 #include "window/main.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/qt/application.h"
+#include "platform/qt/painting.h"
 #include "tests/qt_test_support.h"
 #include "tests/temp_dir.h"
 
@@ -26,13 +31,18 @@ namespace tallumo {
 namespace {
 
 using testing::BoxAnswerer;
+using testing::ContrastRatio;
+using testing::DarkDesktop;
+using testing::FileDialogAnswerer;
 using testing::kBlackPixel;
 using testing::kGreyPixel;
 using testing::kRedPixel;
 using testing::kWhitePixel;
 using testing::PixelAt;
 using testing::ReadBytes;
+using testing::ShowedErrorBox;
 using testing::TempDir;
+using testing::TextContrast;
 using testing::WriteBytes;
 
 // A card file as Save writes it: border lines around rows of 4-byte cells.
@@ -65,22 +75,15 @@ class WindowTest : public ::testing::Test {
     form_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
   }
-  ~WindowTest() override {
-    FileDialog::SetChooser(nullptr);
-    form_.reset();
-    Form1 = nullptr;
-  }
 
-  // The next file dialog is answered with `path`, or cancelled when empty.
-  void Choose(const std::string& path) {
-    FileDialog::SetChooser([this, path](QFileDialog& dialog) {
-      opened_with_.push_back(QStringToStd(dialog.selectedFiles().value(0)));
-      if (path.empty()) return false;
-      dialog.selectFile(QString::fromStdString(path));
-      return true;
-    });
+  // The next file dialogs are answered with `path`, or cancelled when empty.
+  void Choose(const std::string& path) { dialogs_.SetAnswer(QString::fromStdString(path)); }
+  // The files the dialogs named when they opened, in order.
+  std::vector<std::string> OpenedWith() const {
+    std::vector<std::string> names;
+    for (const auto& seen : dialogs_.Seen()) names.push_back(seen.opened_with.toStdString());
+    return names;
   }
-  static std::string QStringToStd(const QString& text) { return text.toStdString(); }
 
   std::string WriteCard(const std::string& name,
                         const std::vector<std::vector<std::string>>& rows) {
@@ -101,16 +104,17 @@ class WindowTest : public ::testing::Test {
     form_->SpeedButton3->click();
   }
 
-  // The grid as the user sees it now, in drawing-area coordinates.
+  // The grid as the user sees it now, in drawing-area coordinates, in the
+  // screen's own pixels.
   QImage Shown() const {
-    const int border = DrawGrid::kBorderWidth;
     const QImage all = form_->DrawGrid1->grab().toImage();
+    const int border = static_cast<int>(DrawGrid::kBorderWidth * all.devicePixelRatio());
     return all.copy(border, border, all.width() - 2 * border, all.height() - 2 * border);
   }
 
   std::unique_ptr<TForm1> form_;
   TempDir dir_;
-  std::vector<std::string> opened_with_;
+  FileDialogAnswerer dialogs_;
 };
 
 // Where a cell's parts are, relative to its top-left corner.
@@ -140,17 +144,20 @@ int LeftmostInk(const QImage& image, int col, int row) {
   return -1;
 }
 
+// The window asks for 44 x 110 but, never narrower than its tool bar, gets
+// 180 x 110.
 TEST_F(WindowTest, StartsWithAnEmptyCardInTheSmallestWindow) {
-  EXPECT_EQ(form_->Width(), 44);
-  EXPECT_EQ(form_->Height(), 110);
-  EXPECT_EQ(form_->StatusBar1->PanelWidth(0), 22);
+  EXPECT_EQ(form_->AskedOuterSize(), QSize(44, 110));
+  EXPECT_EQ(form_->OuterWidth(), 180);
+  EXPECT_EQ(form_->OuterHeight(), 110);
+  EXPECT_EQ(form_->StatusBar1->PanelWidth(0), 90);
   EXPECT_EQ(form_->StatusBar1->PanelRect(1).right(), form_->StatusBar1->width() - 1);
   EXPECT_EQ(form_->Edit1->text(), QString());
   EXPECT_EQ(form_->StatusBar1->PanelText(0), "");
   EXPECT_EQ(form_->StatusBar1->PanelText(1), "");
   EXPECT_EQ(form_->windowTitle(), QStringLiteral("Tallumo"));
-  EXPECT_EQ(form_->DrawGrid1->geometry(), QRect(0, 29, 38, 38));
-  EXPECT_EQ(form_->StatusBar1->geometry(), QRect(0, 67, 38, 19));
+  EXPECT_EQ(form_->DrawGrid1->geometry(), QRect(0, 29, 174, 38));
+  EXPECT_EQ(form_->StatusBar1->geometry(), QRect(0, 67, 174, 19));
 
   // One blank cell with the grey lines right of it and below it.
   const QImage shown = Shown();
@@ -196,8 +203,9 @@ TEST_F(WindowTest, WindowFontIsAJapaneseFaceTwelvePixelsHigh) {
 
 TEST_F(WindowTest, ReadFitsTheWindowToTheCardAndDrawsEveryCell) {
   Read(WriteCard("five.txt", kFiveByFive));
-  EXPECT_EQ(form_->Width(), 180);
-  EXPECT_EQ(form_->Height(), 246);
+  EXPECT_EQ(form_->AskedOuterSize(), QSize(180, 246));
+  EXPECT_EQ(form_->OuterWidth(), 180);
+  EXPECT_EQ(form_->OuterHeight(), 246);
   EXPECT_EQ(form_->StatusBar1->PanelWidth(0), 90);
   EXPECT_EQ(the_card.CardCols(), 5);
 
@@ -239,7 +247,7 @@ TEST_F(WindowTest, AOneByteNumberIsDrawnWithABlankInFront) {
   Read(WriteCard("five.txt", kFiveByFive));
   const QImage shown = Shown();
   // Cell (1, 1) reads "7", cell (3, 1) "77": the lone 7 starts one blank on.
-  const int blank = QFontMetrics(form_->DrawGrid1->Canvas().Font()).horizontalAdvance(' ');
+  const int blank = QFontMetrics(FontOfCellHeight(16)).horizontalAdvance(' ');
   const int shift = LeftmostInk(shown, 1, 1) - LeftmostInk(shown, 3, 1);
   EXPECT_NEAR(shift, blank, 1);
   EXPECT_GT(shift, 0);
@@ -281,14 +289,10 @@ TEST_F(WindowTest, AMissingFileShowsError103AndLeavesTheCardAsItWas) {
 
   BoxAnswerer answerer;
   Read(dir_.File("missing.txt"));
-  ASSERT_TRUE(answerer.Seen().seen);
-  EXPECT_EQ(answerer.Seen().text, QString::fromUtf8("I/O エラー (103)"));
-  EXPECT_EQ(answerer.Seen().title, QStringLiteral("Tallumo"));
-  EXPECT_EQ(answerer.Seen().icon, QMessageBox::Critical);
-  EXPECT_EQ(answerer.Seen().button_count, 1);
+  EXPECT_TRUE(ShowedErrorBox(answerer, QString::fromUtf8("I/O エラー (103)")));
 
   EXPECT_EQ(the_card, before);
-  EXPECT_EQ(form_->Width(), 180);
+  EXPECT_EQ(form_->OuterWidth(), 180);
   EXPECT_EQ(Shown(), shown_before);
 }
 
@@ -308,11 +312,10 @@ TEST_F(WindowTest, AFailedSecondPassKeepsTheOldCardAndFitsTheWindowBackToIt) {
   BoxAnswerer answerer;
   Read(path);
   form_->removeEventFilter(&remover);
-  ASSERT_TRUE(answerer.Seen().seen);
-  EXPECT_EQ(answerer.Seen().text, QString::fromUtf8("I/O エラー (103)"));
+  EXPECT_TRUE(ShowedErrorBox(answerer, QString::fromUtf8("I/O エラー (103)")));
   EXPECT_EQ(the_card.CardCols(), 0);
-  EXPECT_EQ(form_->Width(), 44);
-  EXPECT_EQ(form_->Height(), 110);
+  EXPECT_EQ(form_->AskedOuterSize(), QSize(44, 110));
+  EXPECT_EQ(form_->OuterHeight(), 110);
   EXPECT_EQ(form_->DrawGrid1->ColCount(), 1);
 }
 
@@ -356,9 +359,10 @@ TEST_F(WindowTest, EachDialogOpensWithTheNameChosenThereLastTime) {
   Save(saved);
   Read(first);
   Save(saved);
-  ASSERT_EQ(opened_with_.size(), 4u);
-  EXPECT_EQ(opened_with_[2], first);
-  EXPECT_EQ(opened_with_[3], saved);
+  const std::vector<std::string> opened_with = OpenedWith();
+  ASSERT_EQ(opened_with.size(), 4u);
+  EXPECT_EQ(opened_with[2], first);
+  EXPECT_EQ(opened_with[3], saved);
 }
 
 TEST_F(WindowTest, AFileWithoutCardLinesShowsOneWhiteCellAgain) {
@@ -367,8 +371,9 @@ TEST_F(WindowTest, AFileWithoutCardLinesShowsOneWhiteCellAgain) {
   const std::string none = dir_.File("none.txt");
   WriteBytes(none, "no card here\r\n");
   Read(none);
-  EXPECT_EQ(form_->Width(), 44);
-  EXPECT_EQ(form_->Height(), 110);
+  EXPECT_EQ(form_->AskedOuterSize(), QSize(44, 110));
+  EXPECT_EQ(form_->OuterWidth(), 180);
+  EXPECT_EQ(form_->OuterHeight(), 110);
   const QImage shown = Shown();
   for (int x = 0; x < 32; x += 3) {
     for (int y = 0; y < 32; y += 3) {
@@ -394,8 +399,8 @@ TEST_F(WindowTest, ACardLargerThanTheScreenFillsItAndDrawsOnlyCellsInView) {
   rows[0][0] = "  1 ";
   Read(WriteCard("large.txt", rows));
   const QRect available = form_->screen()->availableGeometry();
-  EXPECT_EQ(form_->Width(), available.width());
-  EXPECT_EQ(form_->Height(), available.height());
+  EXPECT_EQ(form_->OuterWidth(), available.width());
+  EXPECT_EQ(form_->OuterHeight(), available.height());
   EXPECT_LT(form_->DrawGrid1->VisibleColCount(), size);
 
   const QImage shown = Shown();
@@ -406,6 +411,166 @@ TEST_F(WindowTest, ACardLargerThanTheScreenFillsItAndDrawsOnlyCellsInView) {
   Check(QStringLiteral("FREE"));
   EXPECT_EQ(CentreOf(form_->DrawGrid1->Picture(), 1, 0), kBlackPixel);
   EXPECT_EQ(BelowTextOf(form_->DrawGrid1->Picture(), 0, 0), kWhitePixel);
+}
+
+// ---- Small cards, the desktop's colours, 2x screens, Shift-JIS, the icon ----
+
+const std::vector<std::vector<std::string>> kThreeByThree = {
+    {"  1 ", "  2 ", "  3 "},
+    {"  4 ", "FREE", "  6 "},
+    {"  7 ", "  8 ", "  9 "},
+};
+
+// A window system would keep a window this narrow anyway; here the window
+// itself keeps Check within reach.
+TEST_F(WindowTest, ACardOfThreeColumnsIsCheckedByClickingCheck) {
+  Read(WriteCard("three.txt", kThreeByThree));
+  EXPECT_EQ(form_->AskedOuterSize(), QSize(112, 178));
+  EXPECT_EQ(form_->OuterWidth(), 180);
+  EXPECT_EQ(form_->OuterHeight(), 178);
+  EXPECT_EQ(form_->StatusBar1->PanelWidth(0), 90);
+  EXPECT_EQ(form_->DrawGrid1->ColCount(), 3);
+
+  form_->Edit1->setText(QStringLiteral("2,9"));
+  QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, {}, QPoint(150, 12));  // Check
+  EXPECT_EQ(form_->StatusBar1->PanelText(1), "hit      2 9");
+  const QImage shown = Shown();
+  EXPECT_EQ(CentreOf(shown, 1, 0), kBlackPixel);
+  EXPECT_EQ(CentreOf(shown, 2, 2), kBlackPixel);
+  EXPECT_EQ(BelowTextOf(shown, 0, 0), kWhitePixel);
+  // Three columns, then the grid's background.
+  EXPECT_EQ(PixelAt(shown, 2 * 34 + 33, 10), kGreyPixel);
+  EXPECT_EQ(PixelAt(shown, 3 * 34 + 10, 10), kWhitePixel);
+  EXPECT_EQ(PixelAt(shown, 160, 50), kWhitePixel);
+}
+
+// The colour most pixels of `image` have: the background of a text.
+QRgb MostCommonColour(const QImage& image) {
+  std::map<QRgb, int> counts;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
+  }
+  return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+           return a.second < b.second;
+         })->first;
+}
+
+double ContrastOfTextIn(const QImage& image) {
+  return TextContrast(image, MostCommonColour(image));
+}
+
+// The window started on a dark desktop.
+class DarkDesktopHolder {
+  DarkDesktop dark_;
+};
+class DarkWindowTest : private DarkDesktopHolder, public WindowTest {};
+
+TEST_F(DarkWindowTest, TextsStayLegibleAndTheCardKeepsItsColours) {
+  const QString base = DarkDesktop::Palette().color(QPalette::Base).name();
+  EXPECT_EQ(CornerOf(Shown(), 0, 0), base);  // the empty card's one cell
+
+  Read(WriteCard("three.txt", kThreeByThree));
+  Check(QStringLiteral("2, 9"));
+  const QImage bar = form_->StatusBar1->grab().toImage();
+  for (int panel = 0; panel < 2; ++panel) {
+    const QRect inside = form_->StatusBar1->PanelRect(panel).adjusted(4, 4, -4, -2);
+    EXPECT_GE(ContrastOfTextIn(bar.copy(inside)), 4.5) << "status panel " << panel;
+  }
+  for (QToolButton* button :
+       {form_->SpeedButton1, form_->SpeedButton2, form_->SpeedButton3}) {
+    EXPECT_GE(ContrastOfTextIn(button->grab().toImage()), 4.5) << button->text().toStdString();
+  }
+
+  const QImage shown = Shown();
+  EXPECT_EQ(PixelAt(shown, 3 * 34 + 10, 10), base);  // the grid's background
+  EXPECT_EQ(PixelAt(shown, 2 * 34 + 33, 10), kGreyPixel);
+  EXPECT_EQ(CornerOf(shown, 0, 0), kRedPixel);
+  EXPECT_EQ(BelowTextOf(shown, 0, 0), kWhitePixel);
+  EXPECT_GE(LeftmostInk(shown, 0, 0), 0);  // the number, black on white
+  EXPECT_EQ(CentreOf(shown, 1, 0), kBlackPixel);
+  EXPECT_EQ(CentreOf(shown, 1, 1), kBlackPixel);  // FREE
+}
+
+// Run with QT_SCALE_FACTOR=2; skipped at any other scale.
+class WindowAtTwiceTheScaleTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    if (form_->devicePixelRatioF() != 2.0) GTEST_SKIP() << "needs QT_SCALE_FACTOR=2";
+  }
+};
+
+TEST_F(WindowAtTwiceTheScaleTest, DiscsAreDrawnAtFullResolutionInTheSameLogicalSizes) {
+  Read(WriteCard("five.txt", kFiveByFive));
+  EXPECT_EQ(form_->OuterWidth(), 180);
+  EXPECT_EQ(form_->OuterHeight(), 246);
+  const QImage shown = Shown();
+  ASSERT_EQ(shown.size(), QSize(2 * 170, 2 * 170));
+  EXPECT_EQ(PixelAt(shown, 2 * 32, 20), kGreyPixel);
+  EXPECT_EQ(PixelAt(shown, 2 * 33 + 1, 20), kGreyPixel);
+
+  // Left of the text, cell (0, 0) holds only red and white pixels, and the
+  // disc's edge moves by single screen pixels from one row to the next: no
+  // picture drawn at 1x and enlarged does that.
+  bool edge_steps_by_one_pixel = false;
+  int previous_edge = -1;
+  for (int y = 2 * 4; y < 2 * 28; ++y) {
+    int edge = -1;
+    for (int x = 0; x < 2 * 8; ++x) {
+      const QString pixel = PixelAt(shown, x, y);
+      ASSERT_TRUE(pixel == kRedPixel || pixel == kWhitePixel) << x << "," << y << " " << pixel.toStdString();
+      if (edge < 0 && pixel == kWhitePixel) edge = x;
+    }
+    if (y % 2 == 1 && edge != previous_edge) edge_steps_by_one_pixel = true;
+    previous_edge = edge;
+  }
+  EXPECT_TRUE(edge_steps_by_one_pixel);
+}
+
+// A cell from a Japanese system, and the same character typed in UTF-8.
+struct ShiftJisCase {
+  const char* name;
+  std::string shift_jis_cell;
+  std::string utf8_cell;
+};
+
+class ShiftJisCellTest : public WindowTest,
+                         public ::testing::WithParamInterface<ShiftJisCase> {};
+
+TEST_P(ShiftJisCellTest, IsDrawnLikeTheSameCharacterFromUtf8AndKeepsItsBytes) {
+  Read(WriteCard("shift-jis.txt", {{GetParam().shift_jis_cell}}));
+  EXPECT_EQ(the_card.CardCells(0, 0), GetParam().shift_jis_cell);
+  const QImage from_shift_jis = Shown().copy(0, 0, 32, 32);
+  EXPECT_GE(LeftmostInk(from_shift_jis, 0, 0), 0);
+
+  // The check still compares bytes: the character typed does not hit it.
+  Check(QString::fromStdString(GetParam().utf8_cell));
+  EXPECT_EQ(the_card.CardCells(0, 0), GetParam().shift_jis_cell);
+
+  Read(WriteCard("utf-8.txt", {{GetParam().utf8_cell}}));
+  EXPECT_EQ(Shown().copy(0, 0, 32, 32), from_shift_jis);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, ShiftJisCellTest,
+    ::testing::Values(ShiftJisCase{"Kanji", " \x8e\xa9 ", " \xe8\x87\xaa"},        // 自
+                      ShiftJisCase{"FullWidthDigit", " \x82\x50 ", " \xef\xbc\x91"}),  // １
+    [](const ::testing::TestParamInfo<ShiftJisCase>& info) { return info.param.name; });
+
+TEST_F(WindowTest, ShowsTheProgramsOwnIconAndNamesItsDesktopEntry) {
+  EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.tallumo.Tallumo"));
+  // WM_CLASS's class, which the entry names as its StartupWMClass.
+  EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Tallumo"));
+  const QImage icon = form_->windowIcon().pixmap(QSize(64, 64), 1.0).toImage();
+  ASSERT_FALSE(icon.isNull());
+  EXPECT_EQ(PixelAt(icon, 4, 4), kRedPixel);
+  EXPECT_EQ(PixelAt(icon, 32, 32), kWhitePixel);
+}
+
+TEST(WindowStateTest, Form1IsClearedWhenItsWindowGoes) {
+  auto form = static_cast<Application*>(QCoreApplication::instance())->CreateForm(Form1);
+  EXPECT_EQ(Form1, form.get());
+  form.reset();
+  EXPECT_EQ(Form1, nullptr);
 }
 
 }  // namespace

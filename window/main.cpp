@@ -3,7 +3,8 @@
 #include <QCloseEvent>
 #include <QFont>
 #include <QLineEdit>
-#include <QPalette>
+#include <QPainter>
+#include <QPen>
 #include <QToolButton>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "card/number_check.h"
 #include "platform/qt/application.h"
 #include "platform/qt/fonts.h"
+#include "platform/qt/painting.h"
 #include "platform/qt/text_bytes.h"
 #include "platform/runtime/text_file.h"
 
@@ -24,10 +26,11 @@ bool RedrawPending = false;
 
 namespace {
 
+// The card's own colours, the same on every desktop; the rest of the
+// window takes the desktop's.
 const QColor kRed(255, 0, 0);
 const QColor kWhite(255, 255, 255);
 const QColor kBlack(0, 0, 0);
-const QColor kButtonFace(240, 240, 240);
 
 constexpr int kToolBarHeight = 29;
 constexpr int kStatusBarHeight = 19;
@@ -57,17 +60,22 @@ TForm1::TForm1()
     : OpenDialog1(std::make_unique<FileDialog>(FileDialog::Kind::kOpen, this)),
       SaveDialog1(std::make_unique<FileDialog>(FileDialog::Kind::kSave, this)) {
   setObjectName(QStringLiteral("Form1"));
-  SetOuterPosition(277, 137);
+  move(277, 137);
   setFixedSize(174, 221);
   setWindowTitle(QStringLiteral("Tallumo"));
-  QPalette colors = palette();
-  colors.setColor(QPalette::Window, kButtonFace);
-  setPalette(colors);
+  // The button face of the desktop, which Qt calls the window colour.
   setAutoFillBackground(true);
   QFont font(QString::fromUtf8(kWindowFontFace));
   font.setPixelSize(12);
   setFont(font);
   BuildControls();
+  // As a window system with a smallest width would: every tool-bar control,
+  // Check included, stays within reach whatever the card's size.
+  SetSmallestClientWidth(SpeedButton3->geometry().right() + 1);
+}
+
+TForm1::~TForm1() {
+  if (Form1 == this) Form1 = nullptr;
 }
 
 void TForm1::BuildControls() {
@@ -95,6 +103,7 @@ void TForm1::BuildControls() {
   DrawGrid1->SetDefaultColWidth(32);
   DrawGrid1->SetDefaultRowHeight(32);
   DrawGrid1->SetGridLineWidth(2);
+  cell_font_ = FontOfCellHeight(DrawGrid1->DefaultRowHeight() / 2);
   DrawGrid1->SetOnDrawCell([this](std::int32_t col, std::int32_t row, const QRect& rect) {
     DrawGrid1DrawCell(col, row, rect);
   });
@@ -155,7 +164,7 @@ void TForm1::SpeedButton1Click() {
         // A failed second pass keeps the old card: fit the window back to it.
         if (!GridFitsCard()) ResizeCard(the_card.CardCols(), the_card.CardRows());
         RedrawPending = true;
-        DrawGrid1->Repaint();
+        DrawGrid1->repaint();
       });
 }
 
@@ -181,9 +190,12 @@ void TForm1::SpeedButton3Click() {
   RedrawPending = true;
 }
 
+// Through Form1, not this: the panels take half of the main window's width,
+// as ResizeCard sizes the main window. CreateForm sets Form1 before the
+// first call, from FormCreate.
 void TForm1::FitStatusPanels() {
-  StatusBar1->SetPanelWidth(0, Form1->Width() / 2);
-  StatusBar1->SetPanelWidth(1, Form1->Width() / 2);
+  StatusBar1->SetPanelWidth(0, Form1->OuterWidth() / 2);
+  StatusBar1->SetPanelWidth(1, Form1->OuterWidth() / 2);
 }
 
 void TForm1::ResizeCard(std::int32_t cols, std::int32_t rows) {
@@ -236,10 +248,9 @@ void TForm1::PaintCardCell(std::int32_t col, std::int32_t row) {
 void TForm1::PaintEmptyCardCell() {
   const std::optional<QRect> rect = DrawGrid1->CellRect(0, 0);
   if (!rect) return;
-  DrawingSurface& canvas = DrawGrid1->Canvas();
-  canvas.SetPenColor(QColor(DrawGrid::kBackgroundColor));
-  canvas.SetBrushColor(QColor(DrawGrid::kBackgroundColor));
-  canvas.FillRect(*rect);
+  DrawGrid1->DrawOnPicture(*rect, [this, &rect](QPainter& canvas) {
+    canvas.fillRect(*rect, DrawGrid1->BackgroundColor());
+  });
 }
 
 void TForm1::PaintCell(std::int32_t col, std::int32_t row, const QColor& background,
@@ -247,23 +258,28 @@ void TForm1::PaintCell(std::int32_t col, std::int32_t row, const QColor& backgro
   const std::optional<QRect> cell = DrawGrid1->CellRect(col, row);
   if (!cell) return;  // out of view
   const QRect& r = *cell;
-  DrawingSurface& canvas = DrawGrid1->Canvas();
-  canvas.SetPenColor(background);
-  canvas.SetBrushColor(background);
-  canvas.FillRect(r);
+  DrawGrid1->DrawOnPicture(r, [&](QPainter& canvas) {
+    canvas.setPen(QPen(background, 1));
+    canvas.setBrush(background);
+    canvas.fillRect(r, background);
 
-  canvas.SetPenColor(disc);
-  canvas.SetBrushColor(disc);
-  const int w = DrawGrid1->DefaultColWidth() / 2;
-  const int h = DrawGrid1->DefaultRowHeight() / 2;
-  canvas.Ellipse(r.left() + 2, r.top() + h - w + 2, r.left() + 2 * w - 2,
-                 r.top() + h + w - 2);
+    canvas.setPen(QPen(disc, 1));
+    canvas.setBrush(disc);
+    const int w = DrawGrid1->DefaultColWidth() / 2;
+    const int h = DrawGrid1->DefaultRowHeight() / 2;
+    canvas.drawEllipse(EllipseBox(r.left() + 2, r.top() + h - w + 2, r.left() + 2 * w - 2,
+                                  r.top() + h + w - 2));
 
-  canvas.SetPenColor(kBlack);
-  canvas.SetFontHeight(DrawGrid1->DefaultRowHeight() / 2);
-  const std::string shown = (text.size() == 1 ? " " : "") + std::string(text);
-  canvas.TextOut(r.left() + DrawGrid1->DefaultColWidth() / 4,
-                 r.top() + DrawGrid1->DefaultRowHeight() / 4, shown);
+    // Also the text's colour: a number on a white disc is black on every
+    // desktop.
+    canvas.setPen(QPen(kBlack, 1));
+    canvas.setFont(cell_font_);
+    const std::string shown = (text.size() == 1 ? " " : "") + std::string(text);
+    DrawTextAt(canvas,
+               QPoint(r.left() + DrawGrid1->DefaultColWidth() / 4,
+                      r.top() + DrawGrid1->DefaultRowHeight() / 4),
+               CellTextToQString(shown));
+  });
 }
 
 }  // namespace tallumo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QRect>
 
 #include <cstdint>
@@ -25,16 +26,18 @@ namespace tallumo {
 class TForm1 : public Form {
  public:
   TForm1();
+  // Clears Form1 when it is this window.
+  ~TForm1() override;
 
-  // The controls, named as the form names them.
-  ToolBar* ToolBar1;
-  QToolButton* SpeedButton1;  // Read
-  QToolButton* SpeedButton2;  // Save
-  QWidget* ToolButton1;       // separator
-  QLineEdit* Edit1;           // the called numbers
-  QToolButton* SpeedButton3;  // Check
-  StatusBar* StatusBar1;
-  DrawGrid* DrawGrid1;
+  // The controls, named as the form names them; the window owns them.
+  ToolBar* ToolBar1 = nullptr;
+  QToolButton* SpeedButton1 = nullptr;  // Read
+  QToolButton* SpeedButton2 = nullptr;  // Save
+  QWidget* ToolButton1 = nullptr;       // separator
+  QLineEdit* Edit1 = nullptr;           // the called numbers
+  QToolButton* SpeedButton3 = nullptr;  // Check
+  StatusBar* StatusBar1 = nullptr;
+  DrawGrid* DrawGrid1 = nullptr;
   std::unique_ptr<FileDialog> OpenDialog1;
   std::unique_ptr<FileDialog> SaveDialog1;
 
@@ -61,9 +64,11 @@ class TForm1 : public Form {
                  const QColor& disc, std::string_view text);
   void PaintCardCell(std::int32_t col, std::int32_t row);
   void PaintEmptyCardCell();
+
+  QFont cell_font_;  // the drawing's font, DefaultRowHeight div 2 high
 };
 
-// The main window, set before its FormCreate runs.
+// The main window, set before its FormCreate runs and cleared when it goes.
 extern TForm1* Form1;
 // The one card, for the whole run.
 extern Card the_card;

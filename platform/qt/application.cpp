@@ -1,5 +1,6 @@
 #include "platform/qt/application.h"
 
+#include <QIcon>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -34,11 +35,14 @@ void ShowCurrentException() {
 }  // namespace
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(QString::fromLatin1(kApplicationName));
+  setDesktopFileName(QString::fromLatin1(kDesktopEntryId));
+  setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kDesktopEntryId),
+                                 QIcon(QStringLiteral(":/icons/org.tallumo.Tallumo.svg"))));
   InstallFontSubstitutions();
 }
 
 void Application::SetTitle(std::string_view title) {
-  setApplicationName(BytesToQString(title));
   setApplicationDisplayName(BytesToQString(title));
 }
 

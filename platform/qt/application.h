@@ -9,14 +9,23 @@
 
 namespace tallumo {
 
+// What desktops know the program by, whatever its file is called: the
+// desktop entry's id, and the application name, which X11 gives as the class
+// part of WM_CLASS and the entry names as its StartupWMClass.
+inline constexpr char kDesktopEntryId[] = "org.tallumo.Tallumo";
+inline constexpr char kApplicationName[] = "Tallumo";
+
 // The application object: the title, the main window and the message loop,
 // and the one place where an exception that escapes a command becomes the
 // error box.
 class Application : public QApplication {
  public:
-  // Also maps the window font's face to an installed Japanese face.
+  // Also gives the program its desktop identity and icon (the installed
+  // theme icon, or else the one built in), and maps the window font's face
+  // to an installed Japanese face.
   Application(int& argc, char** argv);
 
+  // The title that captions the windows and the error box.
   void SetTitle(std::string_view title);
 
   // Creates the main window: `reference` points at it before its creation

@@ -1,19 +1,13 @@
 #include "platform/qt/draw_grid.h"
 
+#include <QEvent>
 #include <QPaintEvent>
-#include <QPainter>
+#include <qdrawutil.h>
 
 #include <algorithm>
 
 namespace tallumo {
 namespace {
-
-// The colours of a sunken two-pixel edge: outer and inner line, for the
-// top-left and for the bottom-right sides.
-constexpr QRgb kOuterShadow = qRgb(160, 160, 160);
-constexpr QRgb kOuterLight = qRgb(255, 255, 255);
-constexpr QRgb kInnerShadow = qRgb(105, 105, 105);
-constexpr QRgb kInnerLight = qRgb(227, 227, 227);
 
 // How many steps of `step` pixels start inside `extent` pixels.
 std::int32_t StepsStartingWithin(int extent, int step) {
@@ -22,11 +16,7 @@ std::int32_t StepsStartingWithin(int extent, int step) {
 
 }  // namespace
 
-DrawGrid::DrawGrid(QWidget* parent)
-    : QWidget(parent),
-      canvas_([this](const QRect& rect) {
-        update(rect.translated(kBorderWidth, kBorderWidth));
-      }) {
+DrawGrid::DrawGrid(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -76,15 +66,31 @@ std::optional<QRect> DrawGrid::CellRect(std::int32_t col, std::int32_t row) cons
                default_row_height_);
 }
 
-DrawingSurface& DrawGrid::Canvas() {
+void DrawGrid::DrawOnPicture(const QRect& changed,
+                             const std::function<void(QPainter&)>& draw) {
   FitPicture();
-  return canvas_;
+  {
+    QPainter painter(&picture_);
+    if (repainting_) painter.setClipRegion(*repainting_);
+    draw(painter);
+  }
+  if (!repainting_) update(changed.translated(kBorderWidth, kBorderWidth));
 }
 
-void DrawGrid::Repaint() { repaint(); }
-
+// A picture of another size or pixel ratio than the grid's is made anew, in
+// device pixels, so that at 2x every disc and digit is drawn at full
+// resolution.
 void DrawGrid::FitPicture() {
-  if (canvas_.Fit(AreaSize(), QColor(kBackgroundColor))) picture_lost_ = true;
+  const QSize area = AreaSize().expandedTo(QSize(1, 1));
+  const qreal ratio = devicePixelRatioF();
+  if (!picture_.isNull() && picture_area_ == area && picture_.devicePixelRatio() == ratio) {
+    return;
+  }
+  picture_ = QImage(area * ratio, QImage::Format_RGB32);
+  picture_.setDevicePixelRatio(ratio);
+  picture_.fill(BackgroundColor());
+  picture_area_ = area;
+  picture_lost_ = true;
 }
 
 void DrawGrid::paintEvent(QPaintEvent* event) {
@@ -96,15 +102,28 @@ void DrawGrid::paintEvent(QPaintEvent* event) {
   const QRegion damaged = event->region()
                               .translated(-kBorderWidth, -kBorderWidth)
                               .intersected(QRect(QPoint(0, 0), AreaSize()));
-  canvas_.SetPaintClip(damaged);
-  canvas_.PaintDirectly([this](QPainter& painter) { PaintLines(painter); });
+  struct EndOfRepaint {
+    std::optional<QRegion>& repainting;
+    ~EndOfRepaint() { repainting.reset(); }
+  } end_of_repaint{repainting_};
+  repainting_ = damaged;
+  const QRect whole(QPoint(0, 0), AreaSize());
+  DrawOnPicture(whole, [this](QPainter& painter) { PaintLines(painter); });
   RaiseDrawCells(damaged);
-  canvas_.PaintDirectly([this](QPainter& painter) { PaintBackground(painter); });
-  canvas_.SetPaintClip(std::nullopt);
+  DrawOnPicture(whole, [this](QPainter& painter) { PaintBackground(painter); });
 
   QPainter painter(this);
-  PaintBorder(painter);
-  painter.drawImage(QPoint(kBorderWidth, kBorderWidth), canvas_.Image());
+  qDrawWinPanel(&painter, rect(), palette(), /*sunken=*/true);
+  painter.drawImage(QPoint(kBorderWidth, kBorderWidth), picture_);
+}
+
+// New colours make a new picture, drawn in them from scratch.
+void DrawGrid::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::PaletteChange) {
+    picture_ = QImage();
+    update();
+  }
+  QWidget::changeEvent(event);
 }
 
 // A line right of each visible column and below each visible row, as long as
@@ -131,12 +150,11 @@ void DrawGrid::PaintBackground(QPainter& painter) const {
   if (cells_width < area.width()) {
     painter.fillRect(static_cast<int>(cells_width), 0,
                      area.width() - static_cast<int>(cells_width), area.height(),
-                     QColor(kBackgroundColor));
+                     BackgroundColor());
   }
   if (cells_height < area.height()) {
     painter.fillRect(0, static_cast<int>(cells_height), area.width(),
-                     area.height() - static_cast<int>(cells_height),
-                     QColor(kBackgroundColor));
+                     area.height() - static_cast<int>(cells_height), BackgroundColor());
   }
 }
 
@@ -153,23 +171,6 @@ void DrawGrid::RaiseDrawCells(const QRegion& damaged) {
       if (damaged.intersects(rect)) on_draw_cell_(col, row, rect);
     }
   }
-}
-
-void DrawGrid::PaintBorder(QPainter& painter) const {
-  const int right = width() - 1;
-  const int bottom = height() - 1;
-  painter.setPen(QColor(kOuterShadow));
-  painter.drawLine(0, 0, right - 1, 0);
-  painter.drawLine(0, 0, 0, bottom - 1);
-  painter.setPen(QColor(kOuterLight));
-  painter.drawLine(0, bottom, right, bottom);
-  painter.drawLine(right, 0, right, bottom);
-  painter.setPen(QColor(kInnerShadow));
-  painter.drawLine(1, 1, right - 2, 1);
-  painter.drawLine(1, 1, 1, bottom - 2);
-  painter.setPen(QColor(kInnerLight));
-  painter.drawLine(1, bottom - 1, right - 1, bottom - 1);
-  painter.drawLine(right - 1, 1, right - 1, bottom - 1);
 }
 
 }  // namespace tallumo

@@ -1,27 +1,28 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
+#include <QPainter>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 
-#include "platform/qt/drawing_surface.h"
-
 namespace tallumo {
 
 // A grid of cells that draws only its lines and background and leaves each
-// cell to its owner. What the owner draws goes onto a persistent picture
-// (Canvas()), which the grid shows whenever it paints, so cells can be drawn
-// at any time. A paint raises the cell-draw event for each visible cell that
-// meets the damaged area, row by row, left to right.
+// cell to its owner. What the owner draws goes onto a persistent picture,
+// made at the screen's device pixel ratio, which the grid shows whenever it
+// paints, so cells can be drawn at any time. A paint raises the cell-draw
+// event for each visible cell that meets the damaged area, row by row, left
+// to right.
 class DrawGrid : public QWidget {
  public:
   static constexpr int kBorderWidth = 2;  // sunken, around the drawing area
   static constexpr QRgb kLineColor = qRgb(192, 192, 192);
-  static constexpr QRgb kBackgroundColor = qRgb(255, 255, 255);
 
   using DrawCell = std::function<void(std::int32_t col, std::int32_t row, const QRect& rect)>;
 
@@ -40,6 +41,9 @@ class DrawGrid : public QWidget {
   void SetDefaultRowHeight(int height);
   void SetGridLineWidth(int width);
 
+  // The desktop's colour for the inside of a window, which Qt calls Base.
+  QColor BackgroundColor() const { return palette().color(QPalette::Base); }
+
   // Cells at least partly inside the drawing area.
   std::int32_t VisibleColCount() const;
   std::int32_t VisibleRowCount() const;
@@ -47,22 +51,23 @@ class DrawGrid : public QWidget {
   // out of view.
   std::optional<QRect> CellRect(std::int32_t col, std::int32_t row) const;
 
-  // The picture the cells are drawn on, in drawing-area coordinates.
-  DrawingSurface& Canvas();
-  const QImage& Picture() const { return canvas_.Image(); }
-
-  // Paints the whole grid at once.
-  void Repaint();
+  // Lets `draw` paint on the picture, in drawing-area coordinates. During a
+  // paint the drawing is clipped to the area being repainted; outside one,
+  // `changed` is shown at the next paint.
+  void DrawOnPicture(const QRect& changed, const std::function<void(QPainter&)>& draw);
+  const QImage& Picture() const { return picture_; }
 
   void SetOnDrawCell(DrawCell on_draw_cell) { on_draw_cell_ = std::move(on_draw_cell); }
   // Told at the start of a paint whose picture was made anew (first show,
-  // resize), before any cell-draw event.
+  // resize, a new screen or pixel ratio, new colours), before any cell-draw
+  // event.
   void SetOnPictureLost(std::function<void()> on_picture_lost) {
     on_picture_lost_ = std::move(on_picture_lost);
   }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   int ColStep() const { return default_col_width_ + grid_line_width_; }
@@ -72,15 +77,16 @@ class DrawGrid : public QWidget {
   void PaintLines(QPainter& painter) const;
   void PaintBackground(QPainter& painter) const;
   void RaiseDrawCells(const QRegion& damaged);
-  void PaintBorder(QPainter& painter) const;
 
   std::int32_t col_count_ = 5;
   std::int32_t row_count_ = 5;
   int default_col_width_ = 64;
   int default_row_height_ = 24;
   int grid_line_width_ = 1;
-  DrawingSurface canvas_;
+  QImage picture_;
+  QSize picture_area_;  // the picture's size in the grid's own pixels
   bool picture_lost_ = true;
+  std::optional<QRegion> repainting_;  // set while a paint runs
   DrawCell on_draw_cell_;
   std::function<void()> on_picture_lost_;
 };

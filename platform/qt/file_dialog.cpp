@@ -1,6 +1,8 @@
 #include "platform/qt/file_dialog.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 
 #include "platform/qt/text_bytes.h"
@@ -8,38 +10,34 @@
 namespace tallumo {
 namespace {
 
-FileDialog::Chooser& CurrentChooser() {
-  static FileDialog::Chooser chooser;
-  return chooser;
+// The folder of the file chosen last, in either dialog.
+QString& LastFolder() {
+  static QString folder;
+  return folder;
 }
 
 }  // namespace
-
-void FileDialog::SetChooser(Chooser chooser) { CurrentChooser() = std::move(chooser); }
 
 FileDialog::FileDialog(Kind kind, QWidget* parent) : kind_(kind), parent_(parent) {}
 
 bool FileDialog::Execute() {
   QFileDialog dialog(parent_);
-  // Qt's own dialog: the same everywhere, and it can be driven by typing.
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::AnyFile);
-  if (kind_ == Kind::kOpen) {
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  } else {
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  }
+  dialog.setAcceptMode(kind_ == Kind::kOpen ? QFileDialog::AcceptOpen
+                                            : QFileDialog::AcceptSave);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setDefaultSuffix(default_ext_);
   dialog.setNameFilter(filter_);
-  if (!chosen_.isEmpty()) dialog.selectFile(chosen_);
+  if (!LastFolder().isEmpty()) dialog.setDirectory(LastFolder());
+  if (!chosen_name_.isEmpty()) dialog.selectFile(QDir(LastFolder()).filePath(chosen_name_));
 
-  const Chooser& chooser = CurrentChooser();
-  const bool confirmed = chooser ? chooser(dialog) : dialog.exec() == QDialog::Accepted;
+  if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList files = dialog.selectedFiles();
-  if (!confirmed || files.isEmpty() || files.first().isEmpty()) return false;
-  chosen_ = files.first();
-  file_name_ = QStringToBytes(chosen_);
+  if (files.isEmpty() || files.first().isEmpty()) return false;
+  const QFileInfo chosen(files.first());
+  chosen_name_ = chosen.fileName();
+  LastFolder() = chosen.absolutePath();
+  file_name_ = QStringToBytes(files.first());
   return true;
 }
 

@@ -2,27 +2,21 @@
 
 #include <QString>
 
-#include <functional>
 #include <string>
 
-class QFileDialog;
 class QWidget;
 
 namespace tallumo {
 
-// A modal open or save file dialog that opens with the name chosen last
-// time, adds the default extension to a name typed without one, and gives
-// the full path. The open dialog takes the name of a missing file too; the
-// save dialog never asks before a file is replaced.
+// A modal open or save file dialog: the desktop's own where it has one,
+// Qt's otherwise. It opens in the folder of the file chosen last in any
+// file dialog, with the name chosen last time in this one, adds the
+// default extension to a name typed without one, and gives the full path.
+// The open dialog takes the name of a missing file too; the save dialog
+// never asks before a file is replaced.
 class FileDialog {
  public:
   enum class Kind { kOpen, kSave };
-
-  // Stands in for the user: handed the dialog as it would be shown, it may
-  // pick a name (QFileDialog::selectFile) and tells whether it confirms.
-  using Chooser = std::function<bool(QFileDialog& dialog)>;
-  // While set, Execute() asks `chooser` instead of showing the dialog.
-  static void SetChooser(Chooser chooser);
 
   FileDialog(Kind kind, QWidget* parent);
 
@@ -40,7 +34,7 @@ class FileDialog {
   QWidget* parent_;
   QString default_ext_;
   QString filter_;
-  QString chosen_;  // the name chosen last time, as the dialog gave it
+  QString chosen_name_;  // the name chosen last time, without its folder
   std::string file_name_;
 };
 

@@ -18,14 +18,17 @@ Form::Form() {
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 }
 
-std::int32_t Form::Width() const { return width() + kFrameWidth; }
+std::int32_t Form::OuterWidth() const { return width() + kFrameWidth; }
 
-std::int32_t Form::Height() const { return height() + kFrameHeight; }
+std::int32_t Form::OuterHeight() const { return height() + kFrameHeight; }
 
 void Form::SetOuterSize(std::int32_t width, std::int32_t height) {
+  asked_outer_size_ = QSize(width, height);
   const QRect available = screen()->availableGeometry();
-  const int client_width = std::clamp(std::min(width, available.width()) - kFrameWidth,
-                                      1, QWIDGETSIZE_MAX);
+  const int client_width =
+      std::clamp(std::min(std::max(width - kFrameWidth, smallest_client_width_),
+                          available.width() - kFrameWidth),
+                 1, QWIDGETSIZE_MAX);
   const int client_height = std::clamp(
       std::min(height, available.height()) - kFrameHeight, 1, QWIDGETSIZE_MAX);
   setFixedSize(client_width, client_height);
@@ -35,16 +38,12 @@ void Form::SetOuterSize(std::int32_t width, std::int32_t height) {
 // A window grown past the screen's edge moves back, so that all of it,
 // status bar included, can be seen.
 void Form::KeepOnScreen(const QRect& available) {
-  const QSize outer(width() + kFrameWidth, height() + kFrameHeight);
+  const QSize outer(OuterWidth(), OuterHeight());
   const int left = std::max(std::min(x(), available.right() + 1 - outer.width()),
                             available.left());
   const int top = std::max(std::min(y(), available.bottom() + 1 - outer.height()),
                            available.top());
   if (left != x() || top != y()) move(left, top);
-}
-
-void Form::SetOuterPosition(std::int32_t left, std::int32_t top) {
-  move(left, top);
 }
 
 }  // namespace tallumo

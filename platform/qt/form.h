@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QWidget>
 
 #include <cstdint>
@@ -19,16 +20,24 @@ class Form : public QWidget {
 
   Form();
 
-  // The outer size: the client size obtained plus the nominal frame.
-  std::int32_t Width() const;
-  std::int32_t Height() const;
-  // Asks for an outer size, clamped to the screen's available area.
+  // The outer size obtained: the client size plus the nominal frame.
+  std::int32_t OuterWidth() const;
+  std::int32_t OuterHeight() const;
+  // Asks for an outer size. As a window system would, the form gives at
+  // least the smallest client width and at most the screen's available area.
   void SetOuterSize(std::int32_t width, std::int32_t height);
-  // Moves the outer top-left corner.
-  void SetOuterPosition(std::int32_t left, std::int32_t top);
+  // The outer size last asked for, before any of that.
+  QSize AskedOuterSize() const { return asked_outer_size_; }
+
+  // The client width below which the form never goes, for controls that
+  // must stay within reach; 1 unless set.
+  void SetSmallestClientWidth(int width) { smallest_client_width_ = width; }
 
  private:
   void KeepOnScreen(const QRect& available);
+
+  QSize asked_outer_size_;
+  int smallest_client_width_ = 1;
 };
 
 }  // namespace tallumo

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QScreen>
+#include <qdrawutil.h>
 
 #include <algorithm>
 
@@ -11,8 +12,6 @@ namespace tallumo {
 namespace {
 
 constexpr int kTextIndent = 3;
-constexpr QRgb kPanelShadow = qRgb(160, 160, 160);
-constexpr QRgb kPanelLight = qRgb(255, 255, 255);
 // Every character drawn takes at least a pixel and at most this many bytes.
 constexpr std::size_t kMaxBytesPerCharacter = 4;
 
@@ -51,12 +50,7 @@ void StatusBar::paintEvent(QPaintEvent* /*event*/) {
   for (int panel = 0; panel < kPanelCount; ++panel) {
     const QRect box = PanelRect(panel).adjusted(0, 2, -2, 0);
     if (box.width() <= 0) continue;
-    painter.setPen(QColor(kPanelShadow));
-    painter.drawLine(box.topLeft(), box.topRight());
-    painter.drawLine(box.topLeft(), box.bottomLeft());
-    painter.setPen(QColor(kPanelLight));
-    painter.drawLine(box.bottomLeft(), box.bottomRight());
-    painter.drawLine(box.topRight(), box.bottomRight());
+    qDrawShadePanel(&painter, box, palette(), /*sunken=*/true, /*lineWidth=*/1);
     const QRect inside = box.adjusted(kTextIndent, 1, -1, -1);
     painter.setClipRect(inside);
     painter.setPen(palette().windowText().color());

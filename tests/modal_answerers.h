@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <utility>
+#include <vector>
+
+// Stand-ins for the user at the modal boxes and dialogs the program shows,
+// for tests and benchmarks alike.
+namespace tallumo::testing {
+
+// Every 5 ms while alive, hands the modal widget on top to
+// `answer`, which answers it or leaves it.
+class ModalWatcher {
+ public:
+  template <typename Answer>
+  explicit ModalWatcher(Answer answer) {
+    QObject::connect(&timer_, &QTimer::timeout, [answer] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (modal != nullptr && modal->isVisible()) answer(modal);
+    });
+    timer_.start(5);
+  }
+
+ private:
+  QTimer timer_;
+};
+
+// What a message box showed before it was answered.
+struct SeenBox {
+  bool seen = false;
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  int button_count = 0;
+};
+
+// While alive, answers each modal message box with OK, noting what it showed.
+class BoxAnswerer {
+ public:
+  BoxAnswerer() : watcher_([this](QWidget* modal) { Answer(modal); }) {}
+  const SeenBox& Seen() const { return seen_; }
+
+ private:
+  void Answer(QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (box == nullptr) return;
+    seen_ = {true, box->windowTitle(), box->text(), box->icon(),
+             static_cast<int>(box->buttons().size())};
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+      ok->click();
+    } else {
+      box->reject();
+    }
+  }
+
+  SeenBox seen_;
+  ModalWatcher watcher_;
+};
+
+// What a file dialog was like when it opened.
+struct SeenFileDialog {
+  QString opened_with;  // the file it named, folder included
+  QString folder;
+  QFileDialog::AcceptMode accept_mode = QFileDialog::AcceptOpen;
+  QFileDialog::FileMode file_mode = QFileDialog::ExistingFile;
+  bool may_be_native = false;
+  bool asks_before_replacing = true;
+  QString default_suffix;
+  QStringList name_filters;
+};
+
+// While alive, answers each file dialog as a user would: picks the answer
+// and confirms, or cancels when the answer is empty.
+class FileDialogAnswerer {
+ public:
+  explicit FileDialogAnswerer(QString answer = QString())
+      : answer_(std::move(answer)), watcher_([this](QWidget* modal) { Answer(modal); }) {}
+
+  void SetAnswer(QString answer) { answer_ = std::move(answer); }
+  const std::vector<SeenFileDialog>& Seen() const { return seen_; }
+
+ private:
+  void Answer(QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (dialog == nullptr) return;
+    seen_.push_back({dialog->selectedFiles().value(0), dialog->directory().absolutePath(),
+                     dialog->acceptMode(), dialog->fileMode(),
+                     !dialog->testOption(QFileDialog::DontUseNativeDialog),
+                     !dialog->testOption(QFileDialog::DontConfirmOverwrite),
+                     dialog->defaultSuffix(), dialog->nameFilters()});
+    if (answer_.isEmpty()) {
+      dialog->reject();
+      return;
+    }
+    dialog->selectFile(answer_);  // drops what the dialog had picked
+    // Qt's own dialog: typed into its name field, as a user would.
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+      name->setText(answer_);
+    }
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides it
+  }
+
+  QString answer_;
+  std::vector<SeenFileDialog> seen_;
+  ModalWatcher watcher_;
+};
+
+}  // namespace tallumo::testing
