@@ -20,7 +20,8 @@ program=$2
 export LC_ALL=C.UTF-8 MANWIDTH=80
 help=$("$program" --help)
 # No hyphenation and no justification: every word as written, blanks single.
-text=$(man --no-hyphenation --no-justification -l "$page")
+# The last line, the footer, belongs to no section.
+text=$(man --no-hyphenation --no-justification -l "$page" | sed '$d')
 
 # Joins lines and squeezes blanks.
 words() { tr -s ' \t\n' '   ' | sed 's/^ //; s/ $//'; }
