@@ -41,6 +41,8 @@ tallumo-check 3,17 |            card.txt cards marked t.txt
 tallumo-check -q 3,17 cards/|   cards/ann.txt
 tallumo-check -p line 5 c|      card.txt cards
 tallumo-check --save marked 5|
+tallumo-check --save=marked 5 | card.txt cards marked t.txt
+tallumo-check -qwp x 5 |        card.txt cards marked t.txt
 tallumo-check -- -p |           card.txt cards marked t.txt
 END
 }
