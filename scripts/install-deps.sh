@@ -14,7 +14,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick qt6ct
   desktop-file-utils appstream dpkg-dev file
-  scdoc man-db lintian
+  scdoc man-db lintian bash-completion pkgconf
 )
 
 case "${1:-all}" in

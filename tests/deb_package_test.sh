@@ -15,10 +15,9 @@ skip=77
 # Warnings that no change to the package can remove.
 # - initial-upload-closes-no-bugs: the package is not uploaded to Debian's
 #   archive, so there is no request for it to close.
-# - no-manual-page: the command-line programs' pages are still to be written.
+# - no-manual-page for tallumo-make: its page is still to be written.
 tolerated_warnings=(
   'initial-upload-closes-no-bugs'
-  'no-manual-page \[usr/bin/tallumo-check\]'
   'no-manual-page \[usr/bin/tallumo-make\]'
 )
 
@@ -84,7 +83,9 @@ as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recom
   || { cat "$work/install.log"; exit 1; }
 test -x /usr/bin/tallumo
 test -f /usr/share/applications/org.tallumo.Tallumo.desktop
-man -w tallumo >/dev/null || fail "man finds no page for the installed tallumo"
+for page in tallumo tallumo-check; do
+  man -w "$page" >/dev/null || fail "man finds no page for the installed $page"
+done
 
 # Xvfb picks a free display and writes its number once it takes clients.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
@@ -109,7 +110,8 @@ program=""
 
 as_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y tallumo >/dev/null
 installed=""
-for file in /usr/bin/tallumo /usr/bin/tallumo-check /usr/share/man/man1/tallumo.1.gz; do
+for file in /usr/bin/tallumo /usr/bin/tallumo-check /usr/share/man/man1/tallumo.1.gz \
+    /usr/share/man/man1/tallumo-check.1.gz /usr/share/bash-completion/completions/tallumo-check; do
   [ ! -e "$file" ] || fail "package removal left $file"
 done
 echo "deb package: built, installed, started and removed"

@@ -22,6 +22,8 @@ for file in \
   share/icons/hicolor/scalable/apps/$app_id.svg \
   share/metainfo/$app_id.metainfo.xml \
   share/man/man1/tallumo.1.gz \
+  share/man/man1/tallumo-check.1.gz \
+  share/bash-completion/completions/tallumo-check \
   share/doc/tallumo/copyright; do
   [ -f "$stage/usr/$file" ] || fail "not installed: $file"
 done
