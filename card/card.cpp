@@ -1,6 +1,6 @@
 #include "card/card.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace tallumo {
 namespace {
@@ -9,10 +9,6 @@ constexpr std::string_view kMarkedText = "**";
 constexpr std::string_view kFreeText = "FREE";
 
 }  // namespace
-
-bool TextsMatch(std::string_view a, std::string_view b) {
-  return TrimText(a) == TrimText(b);
-}
 
 CellKind ClassifyCell(std::string_view text) {
   const std::string_view trimmed = TrimText(text);
@@ -27,16 +23,24 @@ Card::Card(std::int32_t size)
       cells_(static_cast<std::size_t>(size) * static_cast<std::size_t>(size),
              CellText{}) {}
 
-void Card::SetCardCell(std::int32_t col, std::int32_t row,
-                       std::string_view text) {
-  assert(text.size() <= kCellBytes);
-  CellText& cell = cells_[IndexOf(col, row)];
-  cell = CellText{};
-  const std::size_t size = std::min(text.size(), kCellBytes);
-  std::copy_n(text.data(), size, cell.bytes);
-  cell.size = static_cast<std::uint8_t>(size);
+void Card::ClearCard() { *this = Card{}; }
+
+CardBuilder::CardBuilder(std::int32_t size) {
+  card_.card_cols_ = size;
+  card_.card_rows_ = size;
+  card_.cells_.resize(static_cast<std::size_t>(size) *
+                      static_cast<std::size_t>(size));
 }
 
-void Card::ClearCard() { *this = Card{}; }
+Card CardBuilder::TakeCard() && {
+  // The rows not given: from (col_, row_) on in file order.
+  for (std::int32_t col = 0; col < card_.card_cols_; ++col) {
+    const std::int32_t first_row = col < col_ ? row_ + 1 : row_;
+    for (std::int32_t row = first_row; row < card_.card_rows_; ++row) {
+      card_.cells_[card_.IndexOf(col, row)] = Card::CellText{};
+    }
+  }
+  return std::move(card_);
+}
 
 }  // namespace tallumo

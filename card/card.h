@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -22,8 +24,11 @@ inline std::string_view TrimText(std::string_view text) {
   while (!text.empty() && trimmed(text.back())) text.remove_suffix(1);
   return text;
 }
-// Two texts match when their trimmed forms are the same bytes.
-bool TextsMatch(std::string_view a, std::string_view b);
+// Two texts match when their trimmed forms are the same bytes. Inline: the
+// number check calls it for every cell.
+inline bool TextsMatch(std::string_view a, std::string_view b) {
+  return TrimText(a) == TrimText(b);
+}
 
 enum class CellKind { kNumber, kMarked, kFree };
 CellKind ClassifyCell(std::string_view text);
@@ -50,7 +55,9 @@ class Card {
     return {cell.bytes, cell.size};
   }
   // As above; text.size() <= kCellBytes.
-  void SetCardCell(std::int32_t col, std::int32_t row, std::string_view text);
+  void SetCardCell(std::int32_t col, std::int32_t row, std::string_view text) {
+    cells_[IndexOf(col, row)] = CellText::Of(text);
+  }
 
   // Makes the card 0 x 0 and frees its cells.
   void ClearCard();
@@ -58,12 +65,44 @@ class Card {
   friend bool operator==(const Card&, const Card&) = default;
 
  private:
+  friend class CardBuilder;
+
   struct CellText {
-    char bytes[kCellBytes];
+    char bytes[kCellBytes];  // the unused ones are 0, so that == compares texts
     std::uint8_t size;
+
+    static CellText Of(std::string_view text) {
+      assert(text.size() <= kCellBytes);
+      CellText cell{};
+      cell.size = static_cast<std::uint8_t>(
+          text.size() < kCellBytes ? text.size() : kCellBytes);
+      for (std::size_t i = 0; i < cell.size; ++i) cell.bytes[i] = text[i];
+      return cell;
+    }
     friend bool operator==(const CellText&, const CellText&) = default;
   };
   static_assert(sizeof(CellText) == kBytesPerCell);
+
+  // Leaves the cells of a new table unset, for a builder that writes each
+  // cell once.
+  template <typename T>
+  struct UnsetAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+      using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <typename U>
+    UnsetAllocator(const UnsetAllocator<U>&) {}
+    template <typename U>
+    void construct(U* place) {
+      ::new (static_cast<void*>(place)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* place, Args&&... args) {
+      ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+  };
 
   std::size_t IndexOf(std::int32_t col, std::int32_t row) const {
     assert(0 <= col && col < card_cols_ && 0 <= row && row < card_rows_);
@@ -73,7 +112,33 @@ class Card {
 
   std::int32_t card_cols_ = 0;
   std::int32_t card_rows_ = 0;
-  std::vector<CellText> cells_;  // column after column
+  std::vector<CellText, UnsetAllocator<CellText>> cells_;  // column after column
+};
+
+// Builds a size x size card from its cells in the order a card file gives
+// them: row after row, each from left to right. Every cell is written once,
+// nothing is cleared first; the cells never given are empty texts.
+class CardBuilder {
+ public:
+  explicit CardBuilder(std::int32_t size);
+
+  // The next cell; text.size() <= kCellBytes, at most size * size cells.
+  void AddCell(std::string_view text) {
+    assert(row_ < card_.card_rows_);
+    card_.cells_[card_.IndexOf(col_, row_)] = Card::CellText::Of(text);
+    if (++col_ == card_.card_cols_) {
+      col_ = 0;
+      ++row_;
+    }
+  }
+
+  // The card, the cells not given made empty. The builder is spent.
+  Card TakeCard() &&;
+
+ private:
+  Card card_;
+  std::int32_t col_ = 0;
+  std::int32_t row_ = 0;
 };
 
 }  // namespace tallumo
