@@ -1,7 +1,13 @@
 #include "card/number_check.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace tallumo {
 namespace {
@@ -9,22 +15,363 @@ namespace {
 constexpr char kComma = ',';
 constexpr std::string_view kCheckedStart = "checked ";
 constexpr std::string_view kHitStart = "hit     ";
+// A hit cell, trimmed.
+constexpr std::string_view kMarkedText = "**";
+// Up to this many fields that can hit, one pass over the card per field
+// costs less than filing every cell first (two passes and a look-up each).
+constexpr std::int32_t kScannedFieldsAtMost = 3;
 
-// Marks every cell matching `field`, columns outside, rows inside.
-void CheckField(Card& card, std::string_view field, const HitMade& hit_made,
-                std::string& hit_text) {
-  const std::string_view wanted = TrimText(field);
-  // A cell holds at most kCellBytes bytes, so a longer field hits nothing.
-  if (wanted.size() > kCellBytes) return;
-  for (std::int32_t col = 0; col < card.CardCols(); ++col) {
-    for (std::int32_t row = 0; row < card.CardRows(); ++row) {
-      if (TrimText(card.CardCells(col, row)) != wanted) continue;
-      card.SetCardCell(col, row, kHitMarker);
-      hit_made(col, row);
-      hit_text += ' ';
-      hit_text += field;
+// Calls check(k, field) for the fields of `fenced`, k from 1, in order.
+template <typename Check>
+void ForEachField(std::string_view fenced, Check check) {
+  const std::int32_t comma_count = CountChar(kComma, fenced);
+  FieldWalker walker(kComma, fenced);
+  for (std::int32_t k = 1; k < comma_count; ++k) check(k, walker.Next());
+}
+
+// A cell holds at most kCellBytes bytes, so a longer trimmed field hits
+// nothing.
+bool CanHit(std::string_view trimmed) { return trimmed.size() <= kCellBytes; }
+
+// The effects of one hit, in the order the callers see them: the cell
+// reads as hit, then it is reported, then listed.
+class HitRecorder {
+ public:
+  HitRecorder(Card& card, const HitMade& hit_made, std::string& hit_text)
+      : card_(card), hit_made_(hit_made), hit_text_(hit_text) {}
+
+  void Hit(std::int32_t col, std::int32_t row, std::string_view field) {
+    card_.SetCardCell(col, row, kHitMarker);
+    hit_made_(col, row);
+    hit_text_ += ' ';
+    hit_text_ += field;
+  }
+
+ private:
+  Card& card_;
+  const HitMade& hit_made_;
+  std::string& hit_text_;
+};
+
+// For a short list: each field compared with every cell, columns outside,
+// rows inside.
+void ScanEachField(Card& card, std::string_view fenced, HitRecorder& recorder,
+                   const FieldStarted& field_started) {
+  ForEachField(fenced, [&](std::int32_t k, std::string_view field) {
+    if (field_started) field_started(k, field);
+    const std::string_view wanted = TrimText(field);
+    if (!CanHit(wanted)) return;
+    for (std::int32_t col = 0; col < card.CardCols(); ++col) {
+      for (std::int32_t row = 0; row < card.CardRows(); ++row) {
+        if (TextsMatch(card.CardCells(col, row), wanted)) {
+          recorder.Hit(col, row, field);
+        }
+      }
+    }
+  });
+}
+
+// A trimmed text of at most kCellBytes bytes as one number, its bytes and
+// their count: two such texts match exactly when their keys are equal.
+using MatchKey = std::uint64_t;
+
+MatchKey KeyOf(std::string_view trimmed) {
+  assert(CanHit(trimmed));
+  std::uint32_t bytes = 0;
+  std::memcpy(&bytes, trimmed.data(), trimmed.size());
+  return bytes | static_cast<MatchKey>(trimmed.size()) << 32;
+}
+
+// The distinct keys of a list, each numbered (its slot) from 0 in the order
+// first met. Open addressing, at most half full.
+class KeyTable {
+ public:
+  static constexpr std::int32_t kNoSlot = -1;
+
+  explicit KeyTable(std::size_t most_keys)
+      : entries_(std::bit_ceil(std::max<std::size_t>(2 * most_keys, 8))),
+        shift_(64 - std::countr_zero(entries_.size())) {}
+
+  // The slot of `key`, and whether it was added now. At most `most_keys`.
+  std::pair<std::int32_t, bool> Add(MatchKey key) {
+    Entry& entry = entries_[PlaceOf(key)];
+    if (entry.key == key) return {entry.slot, false};
+    entry = {key, size_};
+    return {size_++, true};
+  }
+
+  std::int32_t Find(MatchKey key) const {
+    const Entry& entry = entries_[PlaceOf(key)];
+    return entry.key == key ? entry.slot : kNoSlot;
+  }
+
+  std::int32_t Size() const { return size_; }
+
+ private:
+  // No trimmed text is 2^32 bytes long.
+  static constexpr MatchKey kNoKey = ~MatchKey{0};
+  struct Entry {
+    MatchKey key = kNoKey;
+    std::int32_t slot = kNoSlot;
+  };
+
+  // The entry holding `key`, or the free one where it would go.
+  std::size_t PlaceOf(MatchKey key) const {
+    const std::size_t mask = entries_.size() - 1;
+    std::size_t at = (key * 0x9E3779B97F4A7C15u) >> shift_;
+    while (entries_[at].key != key && entries_[at].key != kNoKey) {
+      at = (at + 1) & mask;
+    }
+    return at;
+  }
+
+  std::vector<Entry> entries_;
+  int shift_;
+  std::int32_t size_ = 0;
+};
+
+// Turns rising column-first positions into (col, row), dividing only when
+// a step leaves the column.
+class ColumnFirstCursor {
+ public:
+  explicit ColumnFirstCursor(std::int32_t rows) : rows_(rows) {}
+
+  void Advance(std::int64_t step) {
+    row_ += step;
+    if (row_ >= rows_) {
+      col_ += row_ / rows_;
+      row_ %= rows_;
     }
   }
+  std::int32_t Col() const { return static_cast<std::int32_t>(col_); }
+  std::int32_t Row() const { return static_cast<std::int32_t>(row_); }
+
+ private:
+  std::int64_t rows_;
+  std::int64_t col_ = 0;
+  std::int64_t row_ = -1;  // before the first cell
+};
+
+// The cells of the card whose trimmed text is a key of the table, filed
+// under the key's slot in column-first order. A slot keeps the gaps between
+// its cells' positions, 7 bits a byte (LEB128): where one key fills a run of
+// cells, a byte a cell.
+class CellIndex {
+ public:
+  CellIndex(const Card& card, const KeyTable& keys)
+      : rows_(card.CardRows()), lists_(static_cast<std::size_t>(keys.Size())) {
+    // First pass: how many bytes each list takes; second: the bytes. With
+    // few keys the first pass notes each cell's slot in a byte, so that the
+    // second reads bytes instead of looking every cell up again.
+    std::unique_ptr<std::uint8_t[]> noted;
+    if (keys.Size() < kNotedSlotsBelow) {
+      noted.reset(new std::uint8_t[static_cast<std::size_t>(card.CardCols()) *
+                                   static_cast<std::size_t>(card.CardRows())]);
+    }
+    std::vector<std::int64_t> last(lists_.size(), -1);
+    ForEachCellSlot(card, keys, [&](std::int32_t slot, std::int64_t position) {
+      if (noted) noted[position] = static_cast<std::uint8_t>(slot + 1);
+      if (slot == KeyTable::kNoSlot) return;
+      List& list = lists_[static_cast<std::size_t>(slot)];
+      list.end += GapBytes(position - last[slot] - 1);
+      ++list.count;
+      last[slot] = position;
+    });
+    std::size_t total = 0;
+    for (List& list : lists_) {
+      list.begin = total;
+      total += list.end;
+      list.end = list.begin;
+    }
+    bytes_.reset(new std::uint8_t[total]);
+    std::fill(last.begin(), last.end(), -1);
+    const auto file = [&](std::int32_t slot, std::int64_t position) {
+      if (slot == KeyTable::kNoSlot) return;
+      List& list = lists_[static_cast<std::size_t>(slot)];
+      list.end = WriteGap(position - last[slot] - 1, list.end);
+      last[slot] = position;
+    };
+    if (noted) {
+      const std::int64_t cells = static_cast<std::int64_t>(card.CardCols()) * card.CardRows();
+      for (std::int64_t position = 0; position < cells; ++position) {
+        file(noted[position] - 1, position);
+      }
+    } else {
+      ForEachCellSlot(card, keys, file);
+    }
+  }
+
+  std::int64_t Count(std::int32_t slot) const {
+    return lists_[static_cast<std::size_t>(slot)].count;
+  }
+
+  // Calls visit(col, row) for the cells of `slot`, column-first.
+  template <typename Visit>
+  void ForEachCell(std::int32_t slot, Visit visit) const {
+    const List& list = lists_[static_cast<std::size_t>(slot)];
+    const std::uint8_t* at = bytes_.get() + list.begin;
+    ColumnFirstCursor cursor(rows_);
+    for (std::int64_t i = 0; i < list.count; ++i) {
+      std::uint64_t gap = 0;
+      for (int shift = 0;; shift += 7) {
+        const std::uint8_t byte = *at++;
+        gap |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+        if (byte < 0x80) break;
+      }
+      cursor.Advance(static_cast<std::int64_t>(gap) + 1);
+      visit(cursor.Col(), cursor.Row());
+    }
+  }
+
+ private:
+  struct List {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::int64_t count = 0;
+  };
+
+  // Keys fewer than this let a byte note a cell's slot, or none.
+  static constexpr std::int32_t kNotedSlotsBelow = 255;
+
+  // Calls visit(slot, position) for every cell in column-first order: the
+  // slot of its trimmed text, or KeyTable::kNoSlot.
+  template <typename Visit>
+  static void ForEachCellSlot(const Card& card, const KeyTable& keys,
+                              Visit visit) {
+    std::int64_t position = 0;
+    for (std::int32_t col = 0; col < card.CardCols(); ++col) {
+      for (std::int32_t row = 0; row < card.CardRows(); ++row, ++position) {
+        visit(keys.Find(KeyOf(TrimText(card.CardCells(col, row)))), position);
+      }
+    }
+  }
+
+  static std::size_t GapBytes(std::int64_t gap) {
+    std::size_t bytes = 1;
+    for (auto rest = static_cast<std::uint64_t>(gap); rest >= 0x80; rest >>= 7) {
+      ++bytes;
+    }
+    return bytes;
+  }
+
+  std::size_t WriteGap(std::int64_t gap, std::size_t at) {
+    auto rest = static_cast<std::uint64_t>(gap);
+    for (; rest >= 0x80; rest >>= 7) {
+      bytes_[at++] = static_cast<std::uint8_t>(rest | 0x80);
+    }
+    bytes_[at++] = static_cast<std::uint8_t>(rest);
+    return at;
+  }
+
+  std::int32_t rows_;
+  std::vector<List> lists_;
+  std::unique_ptr<std::uint8_t[]> bytes_;
+};
+
+// The cells that read as hit, one bit each, for the field "**".
+class MarkedCells {
+ public:
+  explicit MarkedCells(const Card& card)
+      : rows_(card.CardRows()),
+        words_((static_cast<std::size_t>(card.CardCols()) *
+                    static_cast<std::size_t>(card.CardRows()) +
+                63) /
+               64) {}
+
+  void Mark(std::int32_t col, std::int32_t row) {
+    const std::size_t position = static_cast<std::size_t>(col) * rows_ + row;
+    words_[position / 64] |= std::uint64_t{1} << (position % 64);
+  }
+
+  // Calls visit(col, row) for the marked cells, column-first.
+  template <typename Visit>
+  void ForEachCell(Visit visit) const {
+    ColumnFirstCursor cursor(rows_);
+    std::int64_t last = -1;
+    for (std::size_t word = 0; word < words_.size(); ++word) {
+      for (std::uint64_t bits = words_[word]; bits != 0; bits &= bits - 1) {
+        const auto position =
+            static_cast<std::int64_t>(word * 64) + std::countr_zero(bits);
+        cursor.Advance(position - last);
+        last = position;
+        visit(cursor.Col(), cursor.Row());
+      }
+    }
+  }
+
+ private:
+  std::size_t rows_;
+  std::vector<std::uint64_t> words_;
+};
+
+// For a longer list: every cell filed once under the field it matches, then
+// each field's cells taken from the index. A field that repeats an earlier
+// one finds its cells already hit; the field "**" takes every cell that
+// reads as hit by then.
+void CheckThroughIndex(Card& card, std::string_view fenced,
+                       HitRecorder& recorder, std::string& hit_text,
+                       const FieldStarted& field_started) {
+  // What each field hits: the cells of a slot, or one of these.
+  constexpr std::int32_t kHitsNothing = -1;
+  constexpr std::int32_t kHitsMarked = -2;
+  const std::int32_t comma_count = CountChar(kComma, fenced);
+  KeyTable keys(static_cast<std::size_t>(comma_count));
+  std::vector<std::int32_t> parts;
+  parts.reserve(static_cast<std::size_t>(comma_count));
+  bool any_marked = false;
+  ForEachField(fenced, [&](std::int32_t, std::string_view field) {
+    const std::string_view trimmed = TrimText(field);
+    std::int32_t part = kHitsNothing;
+    if (trimmed == kMarkedText) {
+      part = kHitsMarked;
+      any_marked = true;
+    } else if (CanHit(trimmed)) {
+      const auto [slot, added] = keys.Add(KeyOf(trimmed));
+      if (added) part = slot;
+    }
+    parts.push_back(part);
+  });
+  // The cells that read as hit before the check, for the field "**".
+  const std::int32_t marked_slot =
+      any_marked ? keys.Add(KeyOf(kMarkedText)).first : KeyTable::kNoSlot;
+  const CellIndex index(card, keys);
+  std::optional<MarkedCells> marked;
+  if (any_marked) {
+    marked.emplace(card);
+    index.ForEachCell(marked_slot, [&](std::int32_t col, std::int32_t row) {
+      marked->Mark(col, row);
+    });
+  }
+
+  // The hit text's exact size, so that a long one is never copied to grow.
+  std::size_t hit_bytes = hit_text.size();
+  std::int64_t marked_count = any_marked ? index.Count(marked_slot) : 0;
+  ForEachField(fenced, [&](std::int32_t k, std::string_view field) {
+    const std::int32_t part = parts[static_cast<std::size_t>(k - 1)];
+    std::int64_t hits = 0;
+    if (part == kHitsMarked) hits = marked_count;
+    if (part >= 0) {
+      hits = index.Count(part);
+      marked_count += hits;
+    }
+    hit_bytes += static_cast<std::size_t>(hits) * (1 + field.size());
+  });
+  hit_text.reserve(hit_bytes);
+
+  ForEachField(fenced, [&](std::int32_t k, std::string_view field) {
+    if (field_started) field_started(k, field);
+    const std::int32_t part = parts[static_cast<std::size_t>(k - 1)];
+    if (part == kHitsMarked) {
+      marked->ForEachCell([&](std::int32_t col, std::int32_t row) {
+        recorder.Hit(col, row, field);
+      });
+    } else if (part >= 0) {
+      index.ForEachCell(part, [&](std::int32_t col, std::int32_t row) {
+        recorder.Hit(col, row, field);
+        if (marked) marked->Mark(col, row);
+      });
+    }
+  });
 }
 
 }  // namespace
@@ -45,18 +392,19 @@ CheckResult CheckCalledNumbers(Card& card, std::string_view called,
 
   CheckResult result{std::string(kCheckedStart), std::string(kHitStart)};
   result.checked_text.reserve(kCheckedStart.size() + called.size() + 1);
-  // Walks the fields in order: field k is what NthField(",", fenced, k) gives.
-  std::size_t field_start = 1;
-  const std::int32_t comma_count = CountChar(kComma, fenced);
-  for (std::int32_t k = 1; k < comma_count; ++k) {
-    const std::size_t field_end = fenced.find(kComma, field_start);
-    const std::string_view field =
-        std::string_view(fenced).substr(field_start, field_end - field_start);
+  ForEachField(fenced, [&](std::int32_t, std::string_view field) {
     result.checked_text += ' ';
     result.checked_text += field;
-    if (field_started) field_started(k, field);
-    CheckField(card, field, hit_made, result.hit_text);
-    field_start = field_end + 1;
+  });
+  std::int32_t fields_that_can_hit = 0;
+  ForEachField(fenced, [&](std::int32_t, std::string_view field) {
+    if (CanHit(TrimText(field))) ++fields_that_can_hit;
+  });
+  HitRecorder recorder(card, hit_made, result.hit_text);
+  if (fields_that_can_hit <= kScannedFieldsAtMost) {
+    ScanEachField(card, fenced, recorder, field_started);
+  } else {
+    CheckThroughIndex(card, fenced, recorder, result.hit_text, field_started);
   }
   return result;
 }
@@ -67,14 +415,23 @@ std::int32_t CountChar(char sep, std::string_view s) {
 
 std::string_view NthField(char sep, std::string_view s, std::int32_t k) {
   assert(k >= 1);
-  std::size_t start = std::string_view::npos;
-  for (std::int32_t seen = 0; seen < k; ++seen) {
-    start = s.find(sep, start == std::string_view::npos ? 0 : start + 1);
-    assert(start != std::string_view::npos);
-  }
-  const std::size_t end = s.find(sep, start + 1);
+  FieldWalker walker(sep, s);
+  std::string_view field;
+  for (std::int32_t seen = 0; seen < k; ++seen) field = walker.Next();
+  return field;
+}
+
+FieldWalker::FieldWalker(char sep, std::string_view s) : sep_(sep) {
+  const std::size_t first = s.find(sep);
+  if (first != std::string_view::npos) rest_ = s.substr(first + 1);
+}
+
+std::string_view FieldWalker::Next() {
+  const std::size_t end = rest_.find(sep_);
   assert(end != std::string_view::npos);
-  return s.substr(start + 1, end - start - 1);
+  const std::string_view field = rest_.substr(0, end);
+  rest_.remove_prefix(end + 1);
+  return field;
 }
 
 }  // namespace tallumo

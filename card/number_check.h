@@ -37,4 +37,17 @@ std::int32_t CountChar(char sep, std::string_view s);
 // both must exist.
 std::string_view NthField(char sep, std::string_view s, std::int32_t k);
 
+// Walks the fields of `s` in order, each byte once: the k-th Next() gives
+// NthField(sep, s, k).
+class FieldWalker {
+ public:
+  FieldWalker(char sep, std::string_view s);
+  // The next field; only while one more `sep` follows it.
+  std::string_view Next();
+
+ private:
+  char sep_;
+  std::string_view rest_;  // the bytes after the last `sep` passed
+};
+
 }  // namespace tallumo
