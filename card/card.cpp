@@ -1,5 +1,6 @@
 #include "card/card.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace tallumo {
@@ -26,18 +27,33 @@ Card::Card(std::int32_t size)
 void Card::ClearCard() { *this = Card{}; }
 
 CardBuilder::CardBuilder(std::int32_t size) {
+  const auto cells = static_cast<std::size_t>(size);
   card_.card_cols_ = size;
   card_.card_rows_ = size;
-  card_.cells_.resize(static_cast<std::size_t>(size) *
-                      static_cast<std::size_t>(size));
+  card_.cells_.resize(cells * cells);
+  band_.resize(cells * static_cast<std::size_t>(std::min(size, kBandRows)));
+}
+
+void CardBuilder::FlushBand() {
+  const auto size = static_cast<std::size_t>(card_.card_cols_);
+  const std::size_t rows = (filled_ + size - 1) / size;
+  for (std::size_t col = 0; col < size; ++col) {
+    Card::CellText* column = &card_.cells_[col * size + band_row_];
+    for (std::size_t row = 0; row < rows; ++row) {
+      const std::size_t given = row * size + col;
+      column[row] = given < filled_ ? band_[given] : Card::CellText{};
+    }
+  }
+  band_row_ += static_cast<std::int32_t>(rows);
+  filled_ = 0;
 }
 
 Card CardBuilder::TakeCard() && {
-  // The rows not given: from (col_, row_) on in file order.
-  for (std::int32_t col = 0; col < card_.card_cols_; ++col) {
-    const std::int32_t first_row = col < col_ ? row_ + 1 : row_;
-    for (std::int32_t row = first_row; row < card_.card_rows_; ++row) {
-      card_.cells_[card_.IndexOf(col, row)] = Card::CellText{};
+  if (filled_ != 0) FlushBand();
+  const auto size = static_cast<std::size_t>(card_.card_cols_);
+  for (std::size_t col = 0; col < size; ++col) {
+    for (std::size_t row = band_row_; row < size; ++row) {
+      card_.cells_[col * size + row] = Card::CellText{};
     }
   }
   return std::move(card_);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <string_view>
@@ -73,10 +76,21 @@ class Card {
 
     static CellText Of(std::string_view text) {
       assert(text.size() <= kCellBytes);
-      CellText cell{};
-      cell.size = static_cast<std::uint8_t>(
-          text.size() < kCellBytes ? text.size() : kCellBytes);
-      for (std::size_t i = 0; i < cell.size; ++i) cell.bytes[i] = text[i];
+      const std::size_t size = std::min(text.size(), kCellBytes);
+      // Gathered in a register and stored at once: bytes stored one by one
+      // and then read as a whole stall the processor.
+      std::uint32_t packed = 0;
+      if (size == kCellBytes) std::memcpy(&packed, text.data(), kCellBytes);
+      for (std::size_t i = 0; size < kCellBytes && i < size; ++i) {
+        const auto byte = static_cast<std::uint32_t>(
+            static_cast<unsigned char>(text[i]));
+        packed |= std::endian::native == std::endian::little
+                      ? byte << (8 * i)
+                      : byte << (8 * (kCellBytes - 1 - i));
+      }
+      CellText cell;
+      std::memcpy(cell.bytes, &packed, kCellBytes);
+      cell.size = static_cast<std::uint8_t>(size);
       return cell;
     }
     friend bool operator==(const CellText&, const CellText&) = default;
@@ -116,29 +130,35 @@ class Card {
 };
 
 // Builds a size x size card from its cells in the order a card file gives
-// them: row after row, each from left to right. Every cell is written once,
-// nothing is cleared first; the cells never given are empty texts.
+// them: row after row, each from left to right. Every cell of the table is
+// written once, nothing is cleared first; the cells never given are empty
+// texts. A band of rows is gathered before it goes into the columns, so
+// that the table is written a run of cells at a time, not one cell a column.
 class CardBuilder {
  public:
   explicit CardBuilder(std::int32_t size);
 
   // The next cell; text.size() <= kCellBytes, at most size * size cells.
   void AddCell(std::string_view text) {
-    assert(row_ < card_.card_rows_);
-    card_.cells_[card_.IndexOf(col_, row_)] = Card::CellText::Of(text);
-    if (++col_ == card_.card_cols_) {
-      col_ = 0;
-      ++row_;
-    }
+    band_[filled_] = Card::CellText::Of(text);
+    if (++filled_ == band_.size()) FlushBand();
   }
 
   // The card, the cells not given made empty. The builder is spent.
   Card TakeCard() &&;
 
  private:
+  static constexpr std::int32_t kBandRows = 32;
+
+  // Writes the band's rows into the card's columns; a short last row ends
+  // in empty texts.
+  void FlushBand();
+
   Card card_;
-  std::int32_t col_ = 0;
-  std::int32_t row_ = 0;
+  std::vector<Card::CellText, Card::UnsetAllocator<Card::CellText>>
+      band_;  // row after row
+  std::size_t filled_ = 0;
+  std::int32_t band_row_ = 0;  // the card row of the band's first row
 };
 
 }  // namespace tallumo

@@ -104,7 +104,10 @@ INSTANTIATE_TEST_SUITE_P(Cards, CardBuilderTest,
                          ::testing::Values(BuildCase{"NoCard", 0, 0}, BuildCase{"EveryCell", 3, 9},
                                            BuildCase{"ShortLastRow", 3, 7},
                                            BuildCase{"FirstRowOnly", 4, 4},
-                                           BuildCase{"NoCells", 3, 0}),
+                                           BuildCase{"NoCells", 3, 0},
+                                           BuildCase{"RowsInSeveralBands", 70, 70 * 70},
+                                           BuildCase{"FirstBandOnly", 70, 70 * 32},
+                                           BuildCase{"ShortRowInSecondBand", 70, 70 * 35 + 9}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
