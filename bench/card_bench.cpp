@@ -116,7 +116,7 @@ void RunCheck(benchmark::State& state, const Card& card, const std::string& call
 void BM_CheckFields(benchmark::State& state) {
   RunCheck(state, LargeNumberedCard(), CalledRange(1, static_cast<int>(state.range(0))));
 }
-BENCHMARK(BM_CheckFields)->Arg(1)->Arg(3)->Arg(10)->Arg(90)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckFields)->Arg(1)->Arg(2)->Arg(3)->Arg(10)->Arg(90)->Unit(benchmark::kMillisecond);
 
 // Every cell hit: all 10,000 numbers of the large numbered card, or one
 // number on a card of fives.

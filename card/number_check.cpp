@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,7 +20,7 @@ constexpr std::string_view kHitStart = "hit     ";
 constexpr std::string_view kMarkedText = "**";
 // Up to this many fields that can hit, one pass over the card per field
 // costs less than filing every cell first (two passes and a look-up each).
-constexpr std::int32_t kScannedFieldsAtMost = 3;
+constexpr std::int32_t kScannedFieldsAtMost = 2;
 
 // Calls check(k, field) for the fields of `fenced`, k from 1, in order.
 template <typename Check>
@@ -40,7 +41,12 @@ class HitRecorder {
   HitRecorder(Card& card, const HitMade& hit_made, std::string& hit_text)
       : card_(card), hit_made_(hit_made), hit_text_(hit_text) {}
 
+  void Reserve(std::size_t more_bytes) {
+    hit_text_.reserve(hit_text_.size() + more_bytes);
+  }
+
   void Hit(std::int32_t col, std::int32_t row, std::string_view field) {
+    assert(TextsMatch(card_.CardCells(col, row), field));
     card_.SetCardCell(col, row, kHitMarker);
     hit_made_(col, row);
     hit_text_ += ' ';
@@ -308,71 +314,90 @@ class MarkedCells {
 // each field's cells taken from the index. A field that repeats an earlier
 // one finds its cells already hit; the field "**" takes every cell that
 // reads as hit by then.
-void CheckThroughIndex(Card& card, std::string_view fenced,
-                       HitRecorder& recorder, std::string& hit_text,
-                       const FieldStarted& field_started) {
-  // What each field hits: the cells of a slot, or one of these.
-  constexpr std::int32_t kHitsNothing = -1;
-  constexpr std::int32_t kHitsMarked = -2;
-  const std::int32_t comma_count = CountChar(kComma, fenced);
-  KeyTable keys(static_cast<std::size_t>(comma_count));
-  std::vector<std::int32_t> parts;
-  parts.reserve(static_cast<std::size_t>(comma_count));
-  bool any_marked = false;
-  ForEachField(fenced, [&](std::int32_t, std::string_view field) {
-    const std::string_view trimmed = TrimText(field);
-    std::int32_t part = kHitsNothing;
-    if (trimmed == kMarkedText) {
-      part = kHitsMarked;
-      any_marked = true;
-    } else if (CanHit(trimmed)) {
-      const auto [slot, added] = keys.Add(KeyOf(trimmed));
-      if (added) part = slot;
-    }
-    parts.push_back(part);
-  });
-  // The cells that read as hit before the check, for the field "**".
-  const std::int32_t marked_slot =
-      any_marked ? keys.Add(KeyOf(kMarkedText)).first : KeyTable::kNoSlot;
-  const CellIndex index(card, keys);
-  std::optional<MarkedCells> marked;
-  if (any_marked) {
-    marked.emplace(card);
-    index.ForEachCell(marked_slot, [&](std::int32_t col, std::int32_t row) {
-      marked->Mark(col, row);
+class FiledCheck {
+ public:
+  // Throws std::bad_alloc, before any effect, when the index does not fit.
+  FiledCheck(const Card& card, std::string_view fenced)
+      : fenced_(fenced),
+        keys_(static_cast<std::size_t>(CountChar(kComma, fenced))),
+        parts_(PlanFields()),
+        index_(card, keys_) {
+    const std::int32_t marked_slot = keys_.Find(KeyOf(kMarkedText));
+    if (marked_slot == KeyTable::kNoSlot) return;
+    marked_.emplace(card);
+    marked_count_ = index_.Count(marked_slot);
+    index_.ForEachCell(marked_slot, [&](std::int32_t col, std::int32_t row) {
+      marked_->Mark(col, row);
     });
   }
 
-  // The hit text's exact size, so that a long one is never copied to grow.
-  std::size_t hit_bytes = hit_text.size();
-  std::int64_t marked_count = any_marked ? index.Count(marked_slot) : 0;
-  ForEachField(fenced, [&](std::int32_t k, std::string_view field) {
-    const std::int32_t part = parts[static_cast<std::size_t>(k - 1)];
-    std::int64_t hits = 0;
-    if (part == kHitsMarked) hits = marked_count;
-    if (part >= 0) {
-      hits = index.Count(part);
-      marked_count += hits;
-    }
-    hit_bytes += static_cast<std::size_t>(hits) * (1 + field.size());
-  });
-  hit_text.reserve(hit_bytes);
+  // How many bytes the hits will add to the hit text.
+  std::size_t HitTextBytes() const {
+    std::size_t bytes = 0;
+    std::int64_t marked_count = marked_count_;
+    ForEachField(fenced_, [&](std::int32_t k, std::string_view field) {
+      const std::int32_t part = parts_[static_cast<std::size_t>(k - 1)];
+      std::int64_t hits = 0;
+      if (part == kHitsMarked) hits = marked_count;
+      if (part >= 0) {
+        hits = index_.Count(part);
+        marked_count += hits;
+      }
+      bytes += static_cast<std::size_t>(hits) * (1 + field.size());
+    });
+    return bytes;
+  }
 
-  ForEachField(fenced, [&](std::int32_t k, std::string_view field) {
-    if (field_started) field_started(k, field);
-    const std::int32_t part = parts[static_cast<std::size_t>(k - 1)];
-    if (part == kHitsMarked) {
-      marked->ForEachCell([&](std::int32_t col, std::int32_t row) {
-        recorder.Hit(col, row, field);
-      });
-    } else if (part >= 0) {
-      index.ForEachCell(part, [&](std::int32_t col, std::int32_t row) {
-        recorder.Hit(col, row, field);
-        if (marked) marked->Mark(col, row);
-      });
-    }
-  });
-}
+  void Run(HitRecorder& recorder, const FieldStarted& field_started) {
+    ForEachField(fenced_, [&](std::int32_t k, std::string_view field) {
+      if (field_started) field_started(k, field);
+      const std::int32_t part = parts_[static_cast<std::size_t>(k - 1)];
+      if (part == kHitsMarked) {
+        marked_->ForEachCell([&](std::int32_t col, std::int32_t row) {
+          recorder.Hit(col, row, field);
+        });
+      } else if (part >= 0) {
+        index_.ForEachCell(part, [&](std::int32_t col, std::int32_t row) {
+          recorder.Hit(col, row, field);
+          if (marked_) marked_->Mark(col, row);
+        });
+      }
+    });
+  }
+
+ private:
+  // What a field hits: the cells of a slot, or one of these.
+  static constexpr std::int32_t kHitsNothing = -1;
+  static constexpr std::int32_t kHitsMarked = -2;
+
+  // Gives every field its part, adding the keys to keys_; with a field "**",
+  // the cells that read as hit before the check get a slot too.
+  std::vector<std::int32_t> PlanFields() {
+    std::vector<std::int32_t> parts;
+    bool any_marked = false;
+    ForEachField(fenced_, [&](std::int32_t, std::string_view field) {
+      const std::string_view trimmed = TrimText(field);
+      std::int32_t part = kHitsNothing;
+      if (trimmed == kMarkedText) {
+        part = kHitsMarked;
+        any_marked = true;
+      } else if (CanHit(trimmed)) {
+        const auto [slot, added] = keys_.Add(KeyOf(trimmed));
+        if (added) part = slot;
+      }
+      parts.push_back(part);
+    });
+    if (any_marked) keys_.Add(KeyOf(kMarkedText));
+    return parts;
+  }
+
+  std::string_view fenced_;
+  KeyTable keys_;
+  std::vector<std::int32_t> parts_;  // of field k at k - 1; fills keys_
+  CellIndex index_;
+  std::optional<MarkedCells> marked_;  // with a field "**" only
+  std::int64_t marked_count_ = 0;
+};
 
 }  // namespace
 
@@ -392,20 +417,27 @@ CheckResult CheckCalledNumbers(Card& card, std::string_view called,
 
   CheckResult result{std::string(kCheckedStart), std::string(kHitStart)};
   result.checked_text.reserve(kCheckedStart.size() + called.size() + 1);
+  std::int32_t fields_that_can_hit = 0;
   ForEachField(fenced, [&](std::int32_t, std::string_view field) {
     result.checked_text += ' ';
     result.checked_text += field;
-  });
-  std::int32_t fields_that_can_hit = 0;
-  ForEachField(fenced, [&](std::int32_t, std::string_view field) {
     if (CanHit(TrimText(field))) ++fields_that_can_hit;
   });
   HitRecorder recorder(card, hit_made, result.hit_text);
-  if (fields_that_can_hit <= kScannedFieldsAtMost) {
-    ScanEachField(card, fenced, recorder, field_started);
-  } else {
-    CheckThroughIndex(card, fenced, recorder, result.hit_text, field_started);
+  if (fields_that_can_hit > kScannedFieldsAtMost) {
+    std::optional<FiledCheck> filed;
+    try {
+      filed.emplace(card, fenced);
+      recorder.Reserve(filed->HitTextBytes());
+    } catch (const std::bad_alloc&) {
+      filed.reset();  // the scan needs no memory beside the card
+    }
+    if (filed) {
+      filed->Run(recorder, field_started);
+      return result;
+    }
   }
+  ScanEachField(card, fenced, recorder, field_started);
   return result;
 }
 
