@@ -169,11 +169,10 @@ class CellIndex {
     // First pass: how many bytes each list takes; second: the bytes. With
     // few keys the first pass notes each cell's slot in a byte, so that the
     // second reads bytes instead of looking every cell up again.
+    const auto cells = static_cast<std::size_t>(card.CardCols()) *
+                       static_cast<std::size_t>(card.CardRows());
     std::unique_ptr<std::uint8_t[]> noted;
-    if (keys.Size() < kNotedSlotsBelow) {
-      noted.reset(new std::uint8_t[static_cast<std::size_t>(card.CardCols()) *
-                                   static_cast<std::size_t>(card.CardRows())]);
-    }
+    if (keys.Size() < kNotedSlotsBelow) noted.reset(new std::uint8_t[cells]);
     std::vector<std::int64_t> last(lists_.size(), -1);
     ForEachCellSlot(card, keys, [&](std::int32_t slot, std::int64_t position) {
       if (noted) noted[position] = static_cast<std::uint8_t>(slot + 1);
@@ -189,6 +188,9 @@ class CellIndex {
       total += list.end;
       list.end = list.begin;
     }
+    // Lists longer than the notes: look the cells up again rather than hold
+    // both, so that the index never takes much more than a byte a cell.
+    if (total > cells) noted.reset();
     bytes_.reset(new std::uint8_t[total]);
     std::fill(last.begin(), last.end(), -1);
     const auto file = [&](std::int32_t slot, std::int64_t position) {
@@ -198,9 +200,8 @@ class CellIndex {
       last[slot] = position;
     };
     if (noted) {
-      const std::int64_t cells = static_cast<std::int64_t>(card.CardCols()) * card.CardRows();
-      for (std::int64_t position = 0; position < cells; ++position) {
-        file(noted[position] - 1, position);
+      for (std::size_t position = 0; position < cells; ++position) {
+        file(noted[position] - 1, static_cast<std::int64_t>(position));
       }
     } else {
       ForEachCellSlot(card, keys, file);

@@ -327,6 +327,26 @@ TEST(CheckAgainstReferenceTest, HitsFarApartOnALargeCard) {
   EXPECT_EQ(card, expected_card);
 }
 
+// Every cell hit, and each number's next cell 200 places on: the gaps
+// between a number's cells take more room than a byte a cell.
+TEST(CheckAgainstReferenceTest, ManyNumbersEachFarFromItsNext) {
+  Card card(20);
+  std::string called = "0";
+  for (int number = 1; number < 200; ++number) called += "," + std::to_string(number);
+  for (std::int32_t col = 0; col < 20; ++col) {
+    for (std::int32_t row = 0; row < 20; ++row) {
+      card.SetCardCell(col, row, " " + std::to_string((col * 20 + row) % 200));
+    }
+  }
+  Card expected_card = card;
+  CheckResult expected;
+  CheckResult result;
+  EXPECT_EQ(LoggedCheck(FullCheck, card, called, result),
+            LoggedCheck(ReferenceCheck, expected_card, called, expected));
+  EXPECT_EQ(result.hit_text, expected.hit_text);
+  EXPECT_EQ(card, expected_card);
+}
+
 TEST(FieldHelpersTest, CountAndCutFields) {
   EXPECT_EQ(CountChar(',', ",1,,23,"), 4);
   EXPECT_EQ(CountChar(',', ""), 0);
