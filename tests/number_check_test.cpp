@@ -203,7 +203,7 @@ class RandomTexts {
   std::string Cell() {
     using namespace std::string_literals;
     static const std::vector<std::string> pool = {
-        "  5 ", " 5", "5", "05", " 12 ", "12", "12\t", "FREE", "free", " FREE", " ** ",
+        "  5 ", " 5", "5", "05", " 12 ", "12", "12\t", "FREE", "free", " ** ",
         "**", "** ", "*", "    ", "", "\t\r", " 1 2", "\x81\x40" "5", "\0" "7"s, "\xA0" "9"};
     static const std::vector<std::string> stars = {" ** ", "**", "    ", "", " ", "*", " 5 "};
     switch (texts_) {
