@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <utility>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tallumo {
@@ -77,16 +77,20 @@ class Card {
     static CellText Of(std::string_view text) {
       assert(text.size() <= kCellBytes);
       const std::size_t size = std::min(text.size(), kCellBytes);
-      // Gathered in a register and stored at once: bytes stored one by one
-      // and then read as a whole stall the processor.
+      // The bytes in memory order, gathered in a register and stored at
+      // once: bytes stored one by one and then read as a whole would stall
+      // the processor.
       std::uint32_t packed = 0;
-      if (size == kCellBytes) std::memcpy(&packed, text.data(), kCellBytes);
-      for (std::size_t i = 0; size < kCellBytes && i < size; ++i) {
-        const auto byte = static_cast<std::uint32_t>(
-            static_cast<unsigned char>(text[i]));
-        packed |= std::endian::native == std::endian::little
-                      ? byte << (8 * i)
-                      : byte << (8 * (kCellBytes - 1 - i));
+      if (size == kCellBytes) {
+        std::memcpy(&packed, text.data(), kCellBytes);
+      } else {
+        for (std::size_t i = 0; i < size; ++i) {
+          const auto byte = static_cast<std::uint32_t>(
+              static_cast<unsigned char>(text[i]));
+          packed |= std::endian::native == std::endian::little
+                        ? byte << (8 * i)
+                        : byte << (8 * (kCellBytes - 1 - i));
+        }
       }
       CellText cell;
       std::memcpy(cell.bytes, &packed, kCellBytes);
@@ -97,8 +101,8 @@ class Card {
   };
   static_assert(sizeof(CellText) == kBytesPerCell);
 
-  // Leaves the cells of a new table unset, for a builder that writes each
-  // cell once.
+  // Leaves the cells that resize() adds unset, for a builder that writes
+  // each cell once.
   template <typename T>
   struct UnsetAllocator : std::allocator<T> {
     template <typename U>
