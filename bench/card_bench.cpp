@@ -15,11 +15,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "card/card_file.h"
 #include "bench/heap_count.h"
+#include "card/card_file.h"
 #include "card/number_check.h"
 
 namespace tallumo {
@@ -36,8 +37,8 @@ constexpr std::int32_t kLargeSize = 2000;
 Card NumberedCard(std::int32_t size) {
   Card card(size);
   char cell[16];
-  for (std::int32_t row = 0; row < size; ++row) {
-    for (std::int32_t col = 0; col < size; ++col) {
+  for (std::int32_t col = 0; col < size; ++col) {
+    for (std::int32_t row = 0; row < size; ++row) {
       std::snprintf(cell, sizeof cell, "%4d", (row * size + col) % 10000);
       card.SetCardCell(col, row, cell);
     }
@@ -85,21 +86,25 @@ double PerCell(std::size_t bytes, const Card& card) {
 // card's, the check's at its peak beyond what its result keeps (its working
 // memory, the index included), and its result's (the status texts).
 void RunCheck(benchmark::State& state, const Card& card, const std::string& called) {
-  std::size_t card_heap = 0;
+  const std::size_t empty = HeapInUse();
+  Card fresh = card;
+  const std::size_t card_heap = HeapInUse() - empty;
+  std::optional<CheckResult> result;
   std::size_t work_heap = 0;
   std::size_t texts_heap = 0;
   std::int64_t hits = 0;
   for (auto _ : state) {
+    // Outside the timing: the copy, and freeing the last run's texts.
     state.PauseTiming();
-    const std::size_t empty = HeapInUse();
-    Card fresh = card;
-    card_heap = HeapInUse() - empty;
+    fresh = card;
+    result.reset();
     const std::size_t start = HeapInUse();
     ResetHeapPeak();
     hits = 0;
     state.ResumeTiming();
-    auto result = CheckCalledNumbers(fresh, called, [&](std::int32_t, std::int32_t) { ++hits; });
-    benchmark::DoNotOptimize(result);
+    result.emplace(
+        CheckCalledNumbers(fresh, called, [&](std::int32_t, std::int32_t) { ++hits; }));
+    benchmark::DoNotOptimize(*result);
     state.PauseTiming();
     work_heap = std::max(work_heap, HeapPeak() - HeapInUse());
     texts_heap = std::max(texts_heap, HeapInUse() - start);
