@@ -27,10 +27,23 @@ inline std::string_view TrimText(std::string_view text) {
   while (!text.empty() && trimmed(text.back())) text.remove_suffix(1);
   return text;
 }
-// Two texts match when their trimmed forms are the same bytes. Inline: the
-// number check calls it for every cell.
+// The matching rule: two texts match when their trimmed forms are the same
+// bytes. A matcher trims its one text once, to be compared with many.
+class TextMatcher {
+ public:
+  explicit TextMatcher(std::string_view text) : trimmed_(TrimText(text)) {}
+
+  bool Matches(std::string_view other) const {
+    return TrimText(other) == trimmed_;
+  }
+  std::string_view Trimmed() const { return trimmed_; }
+
+ private:
+  std::string_view trimmed_;
+};
+
 inline bool TextsMatch(std::string_view a, std::string_view b) {
-  return TrimText(a) == TrimText(b);
+  return TextMatcher(b).Matches(a);
 }
 
 enum class CellKind { kNumber, kMarked, kFree };

@@ -65,11 +65,11 @@ void ScanEachField(Card& card, std::string_view fenced, HitRecorder& recorder,
                    const FieldStarted& field_started) {
   ForEachField(fenced, [&](std::int32_t k, std::string_view field) {
     if (field_started) field_started(k, field);
-    const std::string_view wanted = TrimText(field);
-    if (!CanHit(wanted)) return;
+    const TextMatcher wanted(field);
+    if (!CanHit(wanted.Trimmed())) return;
     for (std::int32_t col = 0; col < card.CardCols(); ++col) {
       for (std::int32_t row = 0; row < card.CardRows(); ++row) {
-        if (TextsMatch(card.CardCells(col, row), wanted)) {
+        if (wanted.Matches(card.CardCells(col, row))) {
           recorder.Hit(col, row, field);
         }
       }
