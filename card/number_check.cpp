@@ -59,33 +59,48 @@ class HitRecorder {
   std::string& hit_text_;
 };
 
-// For a short list: each field compared with every cell, columns outside,
-// rows inside.
+// The first row from `row` on whose cell in column `col` matches, or
+// CardRows(). A loop that only reads, so that the card stays in registers.
+std::int32_t NextMatchingRow(const Card& card, const TextMatcher& wanted,
+                             std::int32_t col, std::int32_t row) {
+  while (row < card.CardRows() && !wanted.Matches(card.CardCells(col, row))) {
+    ++row;
+  }
+  return row;
+}
+
+// Hits every cell that matches `field`, columns outside, rows inside.
+void ScanForField(Card& card, std::string_view field, HitRecorder& recorder) {
+  const TextMatcher wanted(field);
+  if (!CanHit(wanted.Trimmed())) return;
+  for (std::int32_t col = 0; col < card.CardCols(); ++col) {
+    for (std::int32_t row = NextMatchingRow(card, wanted, col, 0);
+         row < card.CardRows();
+         row = NextMatchingRow(card, wanted, col, row + 1)) {
+      recorder.Hit(col, row, field);
+    }
+  }
+}
+
+// For a short list: each field compared with every cell.
 void ScanEachField(Card& card, std::string_view fenced, HitRecorder& recorder,
                    const FieldStarted& field_started) {
   ForEachField(fenced, [&](std::int32_t k, std::string_view field) {
     if (field_started) field_started(k, field);
-    const TextMatcher wanted(field);
-    if (!CanHit(wanted.Trimmed())) return;
-    for (std::int32_t col = 0; col < card.CardCols(); ++col) {
-      for (std::int32_t row = 0; row < card.CardRows(); ++row) {
-        if (wanted.Matches(card.CardCells(col, row))) {
-          recorder.Hit(col, row, field);
-        }
-      }
-    }
+    ScanForField(card, field, recorder);
   });
 }
 
-// A trimmed text of at most kCellBytes bytes as one number, its bytes and
-// their count: two such texts match exactly when their keys are equal.
+// A trimmed text of at most kCellBytes bytes as one number, its byte count
+// above its bytes: two such texts match exactly when their keys are equal.
+// Gathered in a register; the counts keep the keys of different lengths apart.
 using MatchKey = std::uint64_t;
 
 MatchKey KeyOf(std::string_view trimmed) {
   assert(CanHit(trimmed));
-  std::uint32_t bytes = 0;
-  std::memcpy(&bytes, trimmed.data(), trimmed.size());
-  return bytes | static_cast<MatchKey>(trimmed.size()) << 32;
+  MatchKey key = trimmed.size();
+  for (const char byte : trimmed) key = key << 8 | static_cast<unsigned char>(byte);
+  return key;
 }
 
 // The distinct keys of a list, each numbered (its slot) from 0 in the order
@@ -114,7 +129,7 @@ class KeyTable {
   std::int32_t Size() const { return size_; }
 
  private:
-  // No trimmed text is 2^32 bytes long.
+  // No key of at most kCellBytes bytes reaches it.
   static constexpr MatchKey kNoKey = ~MatchKey{0};
   struct Entry {
     MatchKey key = kNoKey;
