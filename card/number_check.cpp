@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -92,14 +93,35 @@ void ScanEachField(Card& card, std::string_view fenced, HitRecorder& recorder,
 
 // A trimmed text of at most kCellBytes bytes as one number, its byte count
 // above its bytes: two such texts match exactly when their keys are equal.
-// Gathered in a register; the counts keep the keys of different lengths apart.
+// Read with loads of fixed size, no byte loop.
 using MatchKey = std::uint64_t;
+static_assert(kCellBytes == 4, "KeyOf reads up to four bytes");
 
 MatchKey KeyOf(std::string_view trimmed) {
   assert(CanHit(trimmed));
-  MatchKey key = trimmed.size();
-  for (const char byte : trimmed) key = key << 8 | static_cast<unsigned char>(byte);
-  return key;
+  const char* bytes = trimmed.data();
+  const auto byte = [&](std::size_t i) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
+  };
+  std::uint32_t word = 0;
+  std::uint16_t pair = 0;
+  switch (trimmed.size()) {
+    case 4:
+      std::memcpy(&word, bytes, 4);
+      break;
+    case 3:
+      std::memcpy(&pair, bytes, 2);
+      word = pair | byte(2) << 16;
+      break;
+    case 2:
+      std::memcpy(&pair, bytes, 2);
+      word = pair;
+      break;
+    case 1:
+      word = byte(0);
+      break;
+  }
+  return word | static_cast<MatchKey>(trimmed.size()) << 32;
 }
 
 // The distinct keys of a list, each numbered (its slot) from 0 in the order
