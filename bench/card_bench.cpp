@@ -1,12 +1,13 @@
 // Prints how long reading, checking and saving large cards take, how the
 // check grows with the length of the called list, and the heap a cell costs.
 //
-//   build/bench/tallumo_card_bench
+//   build/bench/tallumo_card_bench [--benchmark_repetitions=5]
 //
 // After the table comes a summary of ratios (of CPU times, steadier than
-// wall-clock ones on a shared machine): the check of 90 fields against the
-// check of one field on the 2,000 x 2,000 card, and the heap bytes a cell
-// takes in the card and, beside it, during a check.
+// wall-clock ones on a shared machine; of repeated runs the fastest): the
+// check of 90 fields against the check of one field on the 2,000 x 2,000
+// card, and the heap bytes a cell takes in the card and, beside it, during a
+// check.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -180,8 +181,13 @@ class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
+    // Of repeated runs, the fastest: the one least disturbed.
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) runs_[run.benchmark_name()] = run;
+      if (run.run_type != Run::RT_Iteration) continue;
+      const auto [kept, added] = runs_.emplace(run.benchmark_name(), run);
+      if (!added && run.GetAdjustedCPUTime() < kept->second.GetAdjustedCPUTime()) {
+        kept->second = run;
+      }
     }
   }
 
