@@ -1,6 +1,7 @@
 #include "card/card.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tallumo {
 namespace {
@@ -9,10 +10,6 @@ constexpr std::string_view kMarkedText = "**";
 constexpr std::string_view kFreeText = "FREE";
 
 }  // namespace
-
-bool TextsMatch(std::string_view a, std::string_view b) {
-  return TrimText(a) == TrimText(b);
-}
 
 CellKind ClassifyCell(std::string_view text) {
   const std::string_view trimmed = TrimText(text);
@@ -27,16 +24,39 @@ Card::Card(std::int32_t size)
       cells_(static_cast<std::size_t>(size) * static_cast<std::size_t>(size),
              CellText{}) {}
 
-void Card::SetCardCell(std::int32_t col, std::int32_t row,
-                       std::string_view text) {
-  assert(text.size() <= kCellBytes);
-  CellText& cell = cells_[IndexOf(col, row)];
-  cell = CellText{};
-  const std::size_t size = std::min(text.size(), kCellBytes);
-  std::copy_n(text.data(), size, cell.bytes);
-  cell.size = static_cast<std::uint8_t>(size);
+void Card::ClearCard() { *this = Card{}; }
+
+CardBuilder::CardBuilder(std::int32_t size) {
+  const auto cells = static_cast<std::size_t>(size);
+  card_.card_cols_ = size;
+  card_.card_rows_ = size;
+  card_.cells_.resize(cells * cells);
+  band_.resize(cells * static_cast<std::size_t>(std::min(size, kBandRows)));
 }
 
-void Card::ClearCard() { *this = Card{}; }
+void CardBuilder::FlushBand() {
+  const auto size = static_cast<std::size_t>(card_.card_cols_);
+  const std::size_t rows = (filled_ + size - 1) / size;
+  for (std::size_t col = 0; col < size; ++col) {
+    Card::CellText* column = &card_.cells_[col * size + band_row_];
+    for (std::size_t row = 0; row < rows; ++row) {
+      const std::size_t given = row * size + col;
+      column[row] = given < filled_ ? band_[given] : Card::CellText{};
+    }
+  }
+  band_row_ += static_cast<std::int32_t>(rows);
+  filled_ = 0;
+}
+
+Card CardBuilder::TakeCard() && {
+  if (filled_ != 0) FlushBand();
+  const auto size = static_cast<std::size_t>(card_.card_cols_);
+  for (std::size_t col = 0; col < size; ++col) {
+    for (std::size_t row = band_row_; row < size; ++row) {
+      card_.cells_[col * size + row] = Card::CellText{};
+    }
+  }
+  return std::move(card_);
+}
 
 }  // namespace tallumo

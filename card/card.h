@@ -1,9 +1,14 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tallumo {
@@ -22,8 +27,24 @@ inline std::string_view TrimText(std::string_view text) {
   while (!text.empty() && trimmed(text.back())) text.remove_suffix(1);
   return text;
 }
-// Two texts match when their trimmed forms are the same bytes.
-bool TextsMatch(std::string_view a, std::string_view b);
+// The matching rule: two texts match when their trimmed forms are the same
+// bytes. A matcher trims its one text once, to be compared with many.
+class TextMatcher {
+ public:
+  explicit TextMatcher(std::string_view text) : trimmed_(TrimText(text)) {}
+
+  bool Matches(std::string_view other) const {
+    return TrimText(other) == trimmed_;
+  }
+  std::string_view Trimmed() const { return trimmed_; }
+
+ private:
+  std::string_view trimmed_;
+};
+
+inline bool TextsMatch(std::string_view a, std::string_view b) {
+  return TextMatcher(b).Matches(a);
+}
 
 enum class CellKind { kNumber, kMarked, kFree };
 CellKind ClassifyCell(std::string_view text);
@@ -50,7 +71,9 @@ class Card {
     return {cell.bytes, cell.size};
   }
   // As above; text.size() <= kCellBytes.
-  void SetCardCell(std::int32_t col, std::int32_t row, std::string_view text);
+  void SetCardCell(std::int32_t col, std::int32_t row, std::string_view text) {
+    cells_[IndexOf(col, row)] = CellText::Of(text);
+  }
 
   // Makes the card 0 x 0 and frees its cells.
   void ClearCard();
@@ -58,12 +81,59 @@ class Card {
   friend bool operator==(const Card&, const Card&) = default;
 
  private:
+  friend class CardBuilder;
+
   struct CellText {
-    char bytes[kCellBytes];
+    char bytes[kCellBytes];  // the unused ones are 0, so that == compares texts
     std::uint8_t size;
+
+    static CellText Of(std::string_view text) {
+      assert(text.size() <= kCellBytes);
+      const std::size_t size = std::min(text.size(), kCellBytes);
+      // The bytes in memory order, gathered in a register and stored at
+      // once: bytes stored one by one and then read as a whole would stall
+      // the processor.
+      std::uint32_t packed = 0;
+      if (size == kCellBytes) {
+        std::memcpy(&packed, text.data(), kCellBytes);
+      } else {
+        for (std::size_t i = 0; i < size; ++i) {
+          const auto byte = static_cast<std::uint32_t>(
+              static_cast<unsigned char>(text[i]));
+          packed |= std::endian::native == std::endian::little
+                        ? byte << (8 * i)
+                        : byte << (8 * (kCellBytes - 1 - i));
+        }
+      }
+      CellText cell;
+      std::memcpy(cell.bytes, &packed, kCellBytes);
+      cell.size = static_cast<std::uint8_t>(size);
+      return cell;
+    }
     friend bool operator==(const CellText&, const CellText&) = default;
   };
   static_assert(sizeof(CellText) == kBytesPerCell);
+
+  // Leaves the cells that resize() adds unset, for a builder that writes
+  // each cell once.
+  template <typename T>
+  struct UnsetAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+      using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <typename U>
+    UnsetAllocator(const UnsetAllocator<U>&) {}
+    template <typename U>
+    void construct(U* place) {
+      ::new (static_cast<void*>(place)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* place, Args&&... args) {
+      ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+  };
 
   std::size_t IndexOf(std::int32_t col, std::int32_t row) const {
     assert(0 <= col && col < card_cols_ && 0 <= row && row < card_rows_);
@@ -73,7 +143,39 @@ class Card {
 
   std::int32_t card_cols_ = 0;
   std::int32_t card_rows_ = 0;
-  std::vector<CellText> cells_;  // column after column
+  std::vector<CellText, UnsetAllocator<CellText>> cells_;  // column after column
+};
+
+// Builds a size x size card from its cells in the order a card file gives
+// them: row after row, each from left to right. Every cell of the table is
+// written once, nothing is cleared first; the cells never given are empty
+// texts. A band of rows is gathered before it goes into the columns, so
+// that the table is written a run of cells at a time, not one cell a column.
+class CardBuilder {
+ public:
+  explicit CardBuilder(std::int32_t size);
+
+  // The next cell; text.size() <= kCellBytes, at most size * size cells.
+  void AddCell(std::string_view text) {
+    band_[filled_] = Card::CellText::Of(text);
+    if (++filled_ == band_.size()) FlushBand();
+  }
+
+  // The card, the cells not given made empty. The builder is spent.
+  Card TakeCard() &&;
+
+ private:
+  static constexpr std::int32_t kBandRows = 32;
+
+  // Writes the band's rows into the card's columns; a short last row ends
+  // in empty texts.
+  void FlushBand();
+
+  Card card_;
+  std::vector<Card::CellText, Card::UnsetAllocator<Card::CellText>>
+      band_;  // row after row
+  std::size_t filled_ = 0;
+  std::int32_t band_row_ = 0;  // the card row of the band's first row
 };
 
 }  // namespace tallumo

@@ -80,7 +80,7 @@ std::string_view CellOfLine(std::string_view line, std::int32_t col) {
 // Pass 2: cuts the cells of the first `size` card lines; missing lines stay
 // empty texts, card lines past the size are not stored.
 Card CutCells(TextFile& file, std::int32_t size) {
-  Card card(size);
+  CardBuilder card(size);
   const std::size_t keep = 5 * static_cast<std::size_t>(size);
   std::string line;
   std::int32_t row = 0;
@@ -89,11 +89,11 @@ Card CutCells(TextFile& file, std::int32_t size) {
       continue;
     }
     for (std::int32_t col = 0; col < size; ++col) {
-      card.SetCardCell(col, row, CellOfLine(line, col));
+      card.AddCell(CellOfLine(line, col));
     }
     ++row;
   }
-  return card;
+  return std::move(card).TakeCard();
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -112,6 +115,236 @@ TEST(CheckCalledNumbersTest, TellsEachFieldBeforeItsHits) {
                                              "field 2 []",   "2,0", "field 3 [ 7]",
                                              "2,2"};
   EXPECT_EQ(events, expected);
+}
+
+// The check as first written, one pass over the whole card for each field:
+// what every faster way must do exactly.
+CheckResult ReferenceCheck(Card& card, std::string_view called, const HitMade& hit_made,
+                           const FieldStarted& field_started) {
+  const std::string fenced = "," + std::string(called) + ",";
+  CheckResult result{"checked ", "hit     "};
+  std::int32_t k = 1;
+  for (std::size_t start = 1, end; (end = fenced.find(',', start)) != std::string::npos;
+       start = end + 1, ++k) {
+    const std::string field = fenced.substr(start, end - start);
+    result.checked_text += " " + field;
+    field_started(k, field);
+    for (std::int32_t col = 0; col < card.CardCols(); ++col) {
+      for (std::int32_t row = 0; row < card.CardRows(); ++row) {
+        if (TrimText(card.CardCells(col, row)) != TrimText(field)) continue;
+        card.SetCardCell(col, row, " ** ");
+        hit_made(col, row);
+        result.hit_text += " " + field;
+      }
+    }
+  }
+  return result;
+}
+
+using Check = std::function<CheckResult(Card&, std::string_view, const HitMade&,
+                                        const FieldStarted&)>;
+
+// The check under test, as one function to pass beside the reference.
+CheckResult FullCheck(Card& card, std::string_view called, const HitMade& hit_made,
+                      const FieldStarted& field_started) {
+  return CheckCalledNumbers(card, called, hit_made, field_started);
+}
+
+// Runs `check` and logs what the caller sees, in order: each field as it
+// starts, each hit with the cell's text and, on a small card, the whole card
+// as it stands at that moment.
+std::vector<std::string> LoggedCheck(const Check& check, Card& card, const std::string& called,
+                                     CheckResult& result) {
+  std::vector<std::string> log;
+  const bool small = card.CardCols() * card.CardRows() <= 100;
+  result = check(
+      card, called,
+      [&](std::int32_t col, std::int32_t row) {
+        std::string entry = "hit " + std::to_string(col) + "," + std::to_string(row) + " [" +
+                            std::string(card.CardCells(col, row)) + "]";
+        for (std::int32_t c = 0; small && c < card.CardCols(); ++c) {
+          for (std::int32_t r = 0; r < card.CardRows(); ++r) {
+            entry += "|" + std::string(card.CardCells(c, r));
+          }
+        }
+        log.push_back(entry);
+      },
+      [&](std::int32_t k, std::string_view field) {
+        log.push_back("field " + std::to_string(k) + " [" + std::string(field) + "]");
+      });
+  return log;
+}
+
+// What the random cards and lists are made of.
+enum class Texts {
+  kMixed,           // numbers with and without blanks, FREE, hits, odd bytes
+  kStarsAndBlanks,  // mostly "**", blank and empty texts
+  kNumbers,         // numbers 0 to 999, more of them than a byte can tell apart
+  kSparse,          // a card of "  1 " with a few other numbers far apart
+};
+
+struct RandomCase {
+  const char* name;
+  Texts texts;
+  std::int32_t min_size;
+  std::int32_t max_size;
+  int min_fields;
+  int max_fields;
+  int checks;  // lists checked one after the other on the same card
+  int trials;
+
+  friend void PrintTo(const RandomCase& test, std::ostream* out) { *out << test.name; }
+};
+
+class RandomTexts {
+ public:
+  RandomTexts(Texts texts, unsigned seed) : texts_(texts), random_(seed) {}
+
+  std::string Cell() {
+    using namespace std::string_literals;
+    static const std::vector<std::string> pool = {
+        "  5 ", " 5", "5", "05", " 12 ", "12", "12\t", "FREE", "free", " ** ",
+        "**", "** ", "*", "    ", "", "\t\r", " 1 2", "\x81\x40" "5", "\0" "7"s, "\xA0" "9"};
+    static const std::vector<std::string> stars = {" ** ", "**", "    ", "", " ", "*", " 5 "};
+    switch (texts_) {
+      case Texts::kMixed:
+        return Chance(70) ? Pick(pool) : Bytes(4);
+      case Texts::kStarsAndBlanks:
+        return Pick(stars);
+      case Texts::kNumbers:
+        return Padded(Below(1000), 4);
+      case Texts::kSparse:
+        return Chance(2) ? Padded(2 + Below(20), 4) : "  1 ";
+    }
+    return {};
+  }
+
+  std::string Field() {
+    using namespace std::string_literals;
+    static const std::vector<std::string> pool = {
+        "5", " 5 ", "05", "12", " 12", "FREE", "free", "**", " ** ", "*", "", "  ", "\t",
+        "1 2", "\x81\x40" "5", "\0" "7"s, "12345", " 1234 5", "  ** ", "9", "\xA0" "9"};
+    static const std::vector<std::string> stars = {"**", " ** ", "", " ", "  ** ", "5", "*"};
+    switch (texts_) {
+      case Texts::kMixed:
+        return Chance(70) ? Pick(pool) : Bytes(6);
+      case Texts::kStarsAndBlanks:
+        return Pick(stars);
+      case Texts::kNumbers:
+        return Padded(Below(1000), Below(6));
+      case Texts::kSparse:
+        return Padded(2 + Below(20), Below(5));
+    }
+    return {};
+  }
+
+  int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+ private:
+  int Below(int end) { return Between(0, end - 1); }
+  bool Chance(int percent) { return Below(100) < percent; }
+  std::string Pick(const std::vector<std::string>& texts) {
+    return texts[static_cast<std::size_t>(Below(static_cast<int>(texts.size())))];
+  }
+  // Up to `most` bytes of a few kinds: blanks, control bytes, digits, stars,
+  // a letter, high bytes.
+  std::string Bytes(int most) {
+    static const char kAlphabet[] = {' ', '\t', '\0', '1', '2', '*', 'F', '\x81', '\xFF'};
+    std::string text(static_cast<std::size_t>(Below(most + 1)), ' ');
+    for (char& byte : text) byte = kAlphabet[Below(sizeof kAlphabet)];
+    return text;
+  }
+  // `number` with blanks on either side, `width` bytes at least.
+  std::string Padded(int number, int width) {
+    std::string text = std::to_string(number);
+    while (static_cast<int>(text.size()) < width) {
+      text.insert(Chance(50) ? text.begin() : text.end(), ' ');
+    }
+    return text;
+  }
+
+  Texts texts_;
+  std::mt19937 random_;
+};
+
+class CheckAgainstReferenceTest : public ::testing::TestWithParam<RandomCase> {};
+
+TEST_P(CheckAgainstReferenceTest, SameCellsSameOrderSameTexts) {
+  const RandomCase& test = GetParam();
+  for (int trial = 0; trial < test.trials; ++trial) {
+    RandomTexts random(test.texts, static_cast<unsigned>(trial));
+    const std::int32_t size = random.Between(test.min_size, test.max_size);
+    Card card(size);
+    for (std::int32_t col = 0; col < size; ++col) {
+      for (std::int32_t row = 0; row < size; ++row) card.SetCardCell(col, row, random.Cell());
+    }
+    Card expected_card = card;
+    for (int check = 0; check < test.checks; ++check) {
+      std::string called = random.Field();
+      for (int more = random.Between(test.min_fields, test.max_fields) - 1; more > 0; --more) {
+        called += "," + random.Field();
+      }
+      CheckResult expected;
+      CheckResult result;
+      const std::vector<std::string> expected_log =
+          LoggedCheck(ReferenceCheck, expected_card, called, expected);
+      const std::vector<std::string> log = LoggedCheck(FullCheck, card, called, result);
+      ASSERT_EQ(log, expected_log) << "trial " << trial << ", list [" << called << "]";
+      ASSERT_EQ(result.checked_text, expected.checked_text) << "trial " << trial;
+      ASSERT_EQ(result.hit_text, expected.hit_text) << "trial " << trial;
+      ASSERT_EQ(card, expected_card) << "trial " << trial;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RandomCards, CheckAgainstReferenceTest,
+    ::testing::Values(
+        RandomCase{"FewFields", Texts::kMixed, 0, 6, 1, 3, 1, 300},
+        RandomCase{"ManyFields", Texts::kMixed, 0, 8, 4, 24, 1, 300},
+        RandomCase{"StarsAndBlanks", Texts::kStarsAndBlanks, 1, 6, 1, 12, 1, 300},
+        RandomCase{"ChecksInARow", Texts::kMixed, 1, 6, 1, 12, 3, 200},
+        RandomCase{"MoreDistinctFieldsThanAByte", Texts::kNumbers, 6, 10, 260, 320, 1, 10},
+        RandomCase{"FarApartOnALargeCard", Texts::kSparse, 150, 150, 4, 8, 1, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Hits more than a column apart, and gaps between them of 1, 2 and 3 bytes.
+TEST(CheckAgainstReferenceTest, HitsFarApartOnALargeCard) {
+  Card card(130);
+  for (std::int32_t col = 0; col < 130; ++col) {
+    for (std::int32_t row = 0; row < 130; ++row) card.SetCardCell(col, row, "  1 ");
+  }
+  // Column-first positions 0, 5, 262 and 16,899.
+  const std::vector<Cell> sevens = {{0, 0}, {0, 5}, {2, 2}, {129, 129}};
+  for (const auto& [col, row] : sevens) card.SetCardCell(col, row, " 7  ");
+  Card expected_card = card;
+  CheckResult expected;
+  CheckResult result;
+  const std::string called = "2,3,4, 7,**";
+  EXPECT_EQ(LoggedCheck(FullCheck, card, called, result),
+            LoggedCheck(ReferenceCheck, expected_card, called, expected));
+  EXPECT_EQ(result.hit_text, "hit       7  7  7  7 ** ** ** **");
+  EXPECT_EQ(card, expected_card);
+}
+
+// Every cell hit, and each number's next cell 200 places on: the gaps
+// between a number's cells take more room than a byte a cell.
+TEST(CheckAgainstReferenceTest, ManyNumbersEachFarFromItsNext) {
+  Card card(20);
+  std::string called = "0";
+  for (int number = 1; number < 200; ++number) called += "," + std::to_string(number);
+  for (std::int32_t col = 0; col < 20; ++col) {
+    for (std::int32_t row = 0; row < 20; ++row) {
+      card.SetCardCell(col, row, " " + std::to_string((col * 20 + row) % 200));
+    }
+  }
+  Card expected_card = card;
+  CheckResult expected;
+  CheckResult result;
+  EXPECT_EQ(LoggedCheck(FullCheck, card, called, result),
+            LoggedCheck(ReferenceCheck, expected_card, called, expected));
+  EXPECT_EQ(result.hit_text, expected.hit_text);
+  EXPECT_EQ(card, expected_card);
 }
 
 TEST(FieldHelpersTest, CountAndCutFields) {
