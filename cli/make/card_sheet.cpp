@@ -6,10 +6,11 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include "cli/make/card_files.h"
 #include "cli/make/card_painting.h"
+#include "cli/make/sheet_file.h"
+#include "cli/options.h"
 
 namespace tallumo {
 namespace {
@@ -62,10 +63,8 @@ QPageSize PageSizeOf(Paper paper) {
 void WriteCardSheet(const std::string& path, std::span<const Card> cards,
                     std::string_view kind_name, Paper paper,
                     const CardTitleOf& title_of) {
-  QSaveFile file(QString::fromLocal8Bit(path));
-  if (!file.open(QIODevice::WriteOnly)) {
-    throw WriteFailure(path, file.errorString().toStdString());
-  }
+  SheetFile file(path);
+  if (!file.Create()) throw WriteFailure(path, ErrnoText(file.Error()));
   {
     QPdfWriter writer(&file);
     writer.setResolution(kDotsPerInch);
@@ -79,8 +78,7 @@ void WriteCardSheet(const std::string& path, std::span<const Card> cards,
     const QString kind = FromBytes(kind_name);
     QPainter painter;
     if (!painter.begin(&writer)) {
-      file.cancelWriting();
-      throw WriteFailure(path, file.errorString().toStdString());
+      throw WriteFailure(path, ErrnoText(file.Error() != 0 ? file.Error() : EIO));
     }
     painter.setRenderHint(QPainter::Antialiasing);
     const SheetFonts fonts(painter, geometry);
@@ -96,9 +94,7 @@ void WriteCardSheet(const std::string& path, std::span<const Card> cards,
     }
     painter.end();
   }
-  if (!file.commit()) {
-    throw WriteFailure(path, file.errorString().toStdString());
-  }
+  if (!file.Commit()) throw WriteFailure(path, ErrnoText(file.Error()));
 }
 
 }  // namespace tallumo
