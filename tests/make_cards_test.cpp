@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -25,6 +26,9 @@ struct KindCase {
   CardKind kind;
   MadeKind rules;
 };
+
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const KindCase& row, std::ostream* out) { *out << row.name; }
 
 class MadeCardsTest : public ::testing::TestWithParam<KindCase> {};
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ostream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ struct KindCase {
   const char* name;
   CardKind kind;
 };
+
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const KindCase& row, std::ostream* out) { *out << row.name; }
 
 class CardFileTest : public ::testing::TestWithParam<KindCase> {
  protected:

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -101,6 +102,9 @@ struct SheetCase {
   Paper paper_kind;
   const char* page_size;  // as pdfinfo tells it
 };
+
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const SheetCase& row, std::ostream* out) { *out << row.name; }
 
 class SheetTest : public ::testing::TestWithParam<SheetCase> {
  protected:
