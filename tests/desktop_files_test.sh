@@ -14,6 +14,7 @@ cmake --install "$build_dir" --prefix "$stage/usr" >/dev/null
 for file in \
   bin/Tallumo \
   bin/tallumo-check \
+  bin/tallumo-make \
   share/applications/org.tallumo.Tallumo.desktop \
   share/icons/hicolor/scalable/apps/org.tallumo.Tallumo.svg \
   share/metainfo/org.tallumo.Tallumo.metainfo.xml; do
