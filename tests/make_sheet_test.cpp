@@ -242,6 +242,18 @@ TEST(SheetFailureTest, AFailedSheetLeavesNothingBehind) {
   EXPECT_EQ(testing::NamesIn(dir.Path()), std::vector<std::string>{});
 }
 
+// A sheet named like one of the run's own cards would replace it: refused,
+// and the run takes back its cards.
+TEST(SheetFailureTest, ASheetNamedLikeACardOfTheRunReplacesNothing) {
+  TempDir dir;
+  const Outcome outcome =
+      testing::RunIn(dir, TALLUMO_MAKE_PROGRAM,
+                     {"--count", "3", "--seed", "1", "--pdf", "cards/card-0002.txt", "cards"});
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.err, "tallumo-make: cards/card-0002.txt: File exists\n");
+  EXPECT_EQ(testing::NamesIn(dir.Path()), std::vector<std::string>{});
+}
+
 // With TALLUMO_SHEET_PICTURE set, page 1 of a sheet of 75-ball cards is
 // written there as a PNG, for the README.
 TEST(SheetPictureTest, WritesPageOneForTheReadmeWhenAsked) {

@@ -1,9 +1,11 @@
 #include "cli/make/sheet_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 
 #include "cli/options.h"
@@ -13,6 +15,22 @@ namespace {
 
 constexpr std::size_t kBufferBytes = 256 * 1024;
 constexpr int kNameAttempts = 100;
+
+// A file that turned up at `to` since the run looked (one of the run's own
+// cards, say) is refused with EEXIST, not replaced.
+bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: look, then rename.
+  struct stat info;
+  if (::lstat(to.c_str(), &info) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
 
 }  // namespace
 
@@ -58,7 +76,7 @@ bool SheetFile::Commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) return Fail(errno);
-  if (::rename(temporary_.c_str(), path_.c_str()) != 0) return Fail(errno);
+  if (!RenameWithoutReplacing(temporary_, path_)) return Fail(errno);
   temporary_.clear();
   close();
   return true;

@@ -7,9 +7,9 @@
 namespace tallumo {
 
 // The sheet's output: written to a new file beside `path`, which takes the
-// name `path` only once written whole and flushed to the disk, as Save does.
-// Unlike QSaveFile it keeps the errno of the failed call, so that a full
-// disk is told as one.
+// name `path` only once written whole and flushed to the disk, as Save does,
+// and never in place of a file that is there. Unlike QSaveFile it keeps the
+// errno of the failed call, so that a full disk is told as one.
 class SheetFile : public QIODevice {
  public:
   explicit SheetFile(std::string path) : path_(std::move(path)) {}
