@@ -202,8 +202,8 @@ void PrintSheet(const Request& request, const std::vector<Card>& cards) {
   WriteCardSheet(*request.pdf, cards, RulesOf(request.kind).name, request.paper,
                  [&](std::size_t index) { return CardTitle(index + 1, request.count); });
 #else
+  (void)request;
   (void)cards;
-  throw WriteFailure(*request.pdf, "printing was not built into this program");
 #endif
 }
 
@@ -214,6 +214,11 @@ int Make(const Program& program, const Request& request) {
       MakeDistinctCards(request.kind, request.count, seed);
   CardFileWriter writer(request.dir, request.count);
   try {
+#ifndef TALLUMO_MAKE_PRINTS
+    if (request.pdf) {
+      throw WriteFailure(*request.pdf, "printing was not built into this program");
+    }
+#endif
     writer.RequireNoTargets();
     if (request.pdf) RequireNoSheet(*request.pdf);
     writer.WriteAll(cards);
