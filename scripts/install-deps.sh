@@ -12,7 +12,7 @@ run_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils imagemagick qt6ct
+  xvfb xauth xdotool x11-utils imagemagick qt6ct poppler-utils
   desktop-file-utils appstream dpkg-dev file
   scdoc man-db lintian bash-completion pkgconf
 )

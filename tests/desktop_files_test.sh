@@ -18,6 +18,7 @@ cmake --install "$build_dir" --prefix "$stage/usr" >/dev/null
 for file in \
   bin/tallumo \
   bin/tallumo-check \
+  bin/tallumo-make \
   share/applications/$app_id.desktop \
   share/icons/hicolor/scalable/apps/$app_id.svg \
   share/metainfo/$app_id.metainfo.xml \

@@ -1,0 +1,255 @@
+// tallumo-make: makes distinct bingo cards that Tallumo reads, one file
+// each, and with --pdf a sheet to print them on.
+//
+//   tallumo-make [--kind 75|80] [--count K] [--seed S] [--pdf FILE]
+//                [--paper a4|letter] DIR
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/make/card_files.h"
+#include "cli/make/card_maker.h"
+#include "cli/make/sheet_layout.h"
+#include "cli/options.h"
+
+#ifdef TALLUMO_MAKE_PRINTS
+#include <QGuiApplication>
+#include <QString>
+#include <QtGlobal>
+
+#include "cli/make/card_sheet.h"
+#endif
+
+namespace tallumo {
+namespace {
+
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;
+
+constexpr char kHelp[] =
+    "usage: tallumo-make [--kind 75|80] [--count K] [--seed S] [--pdf FILE]\n"
+    "                    [--paper a4|letter] DIR\n"
+    "       tallumo-make --help | --version\n"
+    "\n"
+    "Makes K distinct bingo cards that Tallumo reads, each in its own file\n"
+    "DIR/card-0001.txt, DIR/card-0002.txt, ... (DIR is made when missing).\n"
+    "\n"
+    "  --kind 75       5 x 5 cards, column c holding 15c+1 to 15c+15 and a\n"
+    "                  free centre (the default)\n"
+    "  --kind 80       4 x 4 cards, column c holding 20c+1 to 20c+20\n"
+    "  --count K       how many cards, 1 to 100000 (default 1)\n"
+    "  --seed S        the same seed, kind and count make the same files on\n"
+    "                  every run; without it the seed is random, and told on\n"
+    "                  standard error so that the run can be repeated\n"
+    "  --pdf FILE      also write the cards to FILE, a PDF sheet to print\n"
+    "  --paper PAPER   the sheet's paper: a4 (the default) or letter\n"
+    "\n"
+    "Nothing is replaced: when any file to be written exists already, nothing\n"
+    "is written. A run that fails takes back the files it wrote.\n"
+    "\n"
+    "Exit status: 0 when every file was written, 1 when the run failed and\n"
+    "wrote nothing, 2 for a usage error.\n";
+
+enum OptionId { kKindOption, kCountOption, kSeedOption, kPdfOption, kPaperOption };
+
+constexpr OptionSpec kOptions[] = {
+    {kKindOption, '\0', "kind", "KIND"},
+    {kCountOption, '\0', "count", "K"},
+    {kSeedOption, '\0', "seed", "S"},
+    {kPdfOption, '\0', "pdf", "FILE"},
+    {kPaperOption, '\0', "paper", "PAPER"},
+};
+
+struct Request {
+  CardKind kind = CardKind::k75Ball;
+  std::size_t count = 1;
+  std::optional<std::uint64_t> seed;
+  std::optional<std::string> pdf;
+  Paper paper = Paper::kA4;
+  std::string dir;
+};
+
+// The request a command line makes, or the usage problem in `problem`.
+std::optional<Request> ReadRequest(const CommandLine& command_line,
+                                   std::string& problem) {
+  Request request;
+  std::vector<bool> given(std::size(kOptions), false);
+  bool paper_given = false;
+  for (const GivenOption& option : command_line.options) {
+    const auto id = static_cast<std::size_t>(option.id);
+    const std::string name = std::string("--") + kOptions[id].long_name;
+    if (given[id]) {
+      problem = name + " given twice";
+      return std::nullopt;
+    }
+    given[id] = true;
+    const std::string bad_value = "bad " + name + " '" + option.value + "'";
+    switch (option.id) {
+      case kKindOption:
+        if (option.value == "75") {
+          request.kind = CardKind::k75Ball;
+        } else if (option.value == "80") {
+          request.kind = CardKind::k80Ball;
+        } else {
+          problem = bad_value + ": 75 or 80";
+          return std::nullopt;
+        }
+        break;
+      case kCountOption: {
+        const auto count = ParseUnsigned(option.value, kMaxCards);
+        if (!count || *count == 0) {
+          problem = bad_value + ": 1 to " + std::to_string(kMaxCards);
+          return std::nullopt;
+        }
+        request.count = static_cast<std::size_t>(*count);
+        break;
+      }
+      case kSeedOption:
+        request.seed = ParseUnsigned(option.value,
+                                     std::numeric_limits<std::uint64_t>::max());
+        if (!request.seed) {
+          problem = bad_value + ": a number from 0 to " +
+                    std::to_string(std::numeric_limits<std::uint64_t>::max());
+          return std::nullopt;
+        }
+        break;
+      case kPdfOption:
+        if (option.value.empty()) {
+          problem = "--pdf needs a FILE";
+          return std::nullopt;
+        }
+        request.pdf = option.value;
+        break;
+      case kPaperOption: {
+        const std::optional<Paper> paper = PaperNamed(option.value);
+        if (!paper) {
+          problem = bad_value + ": a4 or letter";
+          return std::nullopt;
+        }
+        request.paper = *paper;
+        paper_given = true;
+        break;
+      }
+    }
+  }
+  if (paper_given && !request.pdf) {
+    problem = "--paper is for the sheet: give --pdf FILE too";
+    return std::nullopt;
+  }
+  if (command_line.operands.empty()) {
+    problem = "missing DIR";
+    return std::nullopt;
+  }
+  if (command_line.operands.size() > 1) {
+    problem = "one DIR only, not also '" + command_line.operands[1] + "'";
+    return std::nullopt;
+  }
+  request.dir = command_line.operands.front();
+  if (request.dir.empty()) {
+    problem = "DIR is empty";
+    return std::nullopt;
+  }
+  return request;
+}
+
+std::uint64_t RandomSeed() {
+  std::random_device device;
+  std::uint64_t seed = device();
+  seed = (seed << 32) ^ device();
+  return seed;
+}
+
+// Refuses a sheet that would replace a file.
+void RequireNoSheet(const std::string& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) == 0) {
+    throw WriteFailure(path, ErrnoText(EEXIST));
+  }
+  if (errno != ENOENT) throw WriteFailure(path, ErrnoText(errno));
+}
+
+#ifdef TALLUMO_MAKE_PRINTS
+// Qt's notes about its set-up (no XDG_RUNTIME_DIR, say) mean nothing to the
+// user of a sheet; its errors are told as the program's own.
+void TellQtErrorsOnly(QtMsgType type, const QMessageLogContext&,
+                      const QString& message) {
+  if (type != QtCriticalMsg && type != QtFatalMsg) return;
+  const std::string line = "tallumo-make: " + message.toStdString() + "\n";
+  WriteAll(STDERR_FILENO, line);
+}
+#endif
+
+void PrintSheet(const Request& request, const std::vector<Card>& cards) {
+#ifdef TALLUMO_MAKE_PRINTS
+  qInstallMessageHandler(TellQtErrorsOnly);
+  // Drawing text needs an application; nothing is ever shown.
+  char program[] = "tallumo-make";
+  char platform_option[] = "-platform";
+  char offscreen[] = "offscreen";
+  char* argv[] = {program, platform_option, offscreen, nullptr};
+  int argc = 3;
+  QGuiApplication application(argc, argv);
+  WriteCardSheet(*request.pdf, cards, RulesOf(request.kind).name, request.paper,
+                 [&](std::size_t index) { return CardTitle(index + 1, request.count); });
+#else
+  (void)request;
+  (void)cards;
+#endif
+}
+
+int Make(const Program& program, const Request& request) {
+  const std::uint64_t seed = request.seed ? *request.seed : RandomSeed();
+  if (!request.seed) program.Tell("seed " + std::to_string(seed));
+  const std::vector<Card> cards =
+      MakeDistinctCards(request.kind, request.count, seed);
+  CardFileWriter writer(request.dir, request.count);
+  try {
+#ifndef TALLUMO_MAKE_PRINTS
+    if (request.pdf) {
+      throw WriteFailure(*request.pdf, "printing was not built into this program");
+    }
+#endif
+    writer.RequireNoTargets();
+    if (request.pdf) RequireNoSheet(*request.pdf);
+    writer.WriteAll(cards);
+    if (request.pdf) PrintSheet(request, cards);
+  } catch (const WriteFailure& failure) {
+    writer.Undo();
+    program.Tell(failure.Path(), failure.what());
+    return kExitFailed;
+  }
+  return kExitDone;
+}
+
+int Run(const std::vector<std::string>& args) {
+  const Program program("tallumo-make", TALLUMO_VERSION, kHelp);
+  const CommandLine command_line = ParseCommandLine(args, kOptions);
+  if (const std::optional<int> answered = program.Answer(command_line)) {
+    return *answered;
+  }
+  std::string problem;
+  const std::optional<Request> request = ReadRequest(command_line, problem);
+  if (!request) return program.UsageFailure(problem);
+  return Make(program, *request);
+}
+
+}  // namespace
+}  // namespace tallumo
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  // Past a file-size limit a write fails and is told, instead of the
+  // signal ending the run with files half made.
+  std::signal(SIGXFSZ, SIG_IGN);
+  return tallumo::Run(std::vector<std::string>(argv + 1, argv + argc));
+}

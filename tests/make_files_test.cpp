@@ -1,0 +1,188 @@
+#include "cli/make/card_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ostream>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "card/card_file.h"
+#include "cli/make/card_maker.h"
+#include "cli/options.h"
+#include "tests/made_cards.h"
+
+namespace tallumo {
+namespace {
+
+using testing::NamesIn;
+using testing::ReadBytes;
+using testing::TempDir;
+
+TEST(SerialTextTest, PadsToFourDigitsOrToTheWidthOfTheCount) {
+  struct Case {
+    std::size_t serial;
+    std::size_t count;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1, 1, "0001"},         {7, 9999, "0007"},      {9999, 9999, "9999"},
+      {7, 10000, "00007"},    {10000, 10000, "10000"}, {1, 100000, "000001"},
+      {100000, 100000, "100000"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SerialText(c.serial, c.count), c.text)
+        << c.serial << " of " << c.count;
+  }
+  EXPECT_EQ(CardFileName(12, 300), "card-0012.txt");
+  EXPECT_EQ(CardTitle(12, 300), "card 0012");
+}
+
+struct KindCase {
+  const char* name;
+  CardKind kind;
+};
+
+// Names the row in test listings instead of dumping its bytes.
+void PrintTo(const KindCase& row, std::ostream* out) { *out << row.name; }
+
+class CardFileTest : public ::testing::TestWithParam<KindCase> {
+ protected:
+  TempDir dir_;
+};
+
+// The file is the title line and then exactly what Save writes.
+TEST_P(CardFileTest, IsTheTitleLineAndThenTheCardAsSaveWritesIt) {
+  const Card card = MakeDistinctCards(GetParam().kind, 1, 4).front();
+  CardFileWriter writer(dir_.File("cards"), 1);
+  writer.WriteAll({&card, 1});
+
+  const std::string saved = dir_.File("saved.txt");
+  TextFile file;
+  SaveCardText(file, saved, card);
+  file.Close();
+  EXPECT_EQ(ReadBytes(writer.PathOf(0)), "card 0001\r\n" + ReadBytes(saved));
+}
+
+TEST_P(CardFileTest, ReadsBackToTheSameCardWithEveryLineInItsPlace) {
+  const std::vector<Card> cards = MakeDistinctCards(GetParam().kind, 20, 5);
+  CardFileWriter writer(dir_.File("cards"), cards.size());
+  writer.WriteAll(cards);
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    const std::string path = writer.PathOf(i);
+    Card read;
+    TextFile file;
+    LoadCardLines(file, path, read, [](std::int32_t) {});
+    file.Close();
+    EXPECT_EQ(read, cards[i]) << path;
+
+    const std::string bytes = ReadBytes(path);
+    ASSERT_TRUE(bytes.ends_with("\r\n")) << path;
+    std::size_t start = 0;
+    std::size_t lines = 0;
+    while (start < bytes.size()) {
+      const std::size_t end = bytes.find("\r\n", start);
+      ASSERT_NE(end, std::string::npos) << path;
+      const std::string line = bytes.substr(start, end - start);
+      EXPECT_EQ(line.find('\n'), std::string::npos) << path;
+      const auto bars = std::count(line.begin(), line.end(), '|');
+      if (bars > 0) {
+        EXPECT_EQ(bars, cards[i].CardCols() + 1) << path << ": " << line;
+        EXPECT_EQ(line.size(), 5u * static_cast<std::size_t>(cards[i].CardCols()) + 1);
+      }
+      start = end + 2;
+      ++lines;
+    }
+    EXPECT_EQ(lines, 2u * static_cast<std::size_t>(cards[i].CardRows()) + 2) << path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CardFileTest,
+                         ::testing::Values(KindCase{"Ball75", CardKind::k75Ball},
+                                           KindCase{"Ball80", CardKind::k80Ball}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class CardFileWriterTest : public ::testing::Test {
+ protected:
+  std::vector<Card> Cards(std::size_t count) {
+    return MakeDistinctCards(CardKind::k75Ball, count, 6);
+  }
+  TempDir dir_;
+};
+
+TEST_F(CardFileWriterTest, MakesTheFolderAndItsParentsAndUndoTakesThemBack) {
+  CardFileWriter writer(dir_.File("a/b/c/"), 3);
+  writer.RequireNoTargets();
+  writer.WriteAll(Cards(3));
+  EXPECT_EQ(NamesIn(dir_.Path() / "a/b/c"),
+            (std::vector<std::string>{"card-0001.txt", "card-0002.txt", "card-0003.txt"}));
+  writer.Undo();
+  EXPECT_EQ(NamesIn(dir_.Path()), std::vector<std::string>{});
+}
+
+TEST_F(CardFileWriterTest, UndoLeavesWhatWasThereBefore) {
+  std::filesystem::create_directory(dir_.File("cards"));
+  testing::WriteBytes(dir_.File("cards/notes.txt"), "mine");
+  CardFileWriter writer(dir_.File("cards"), 2);
+  writer.WriteAll(Cards(2));
+  writer.Undo();
+  EXPECT_EQ(NamesIn(dir_.Path() / "cards"), std::vector<std::string>{"notes.txt"});
+}
+
+TEST_F(CardFileWriterTest, AFailedFileNamesItselfAndUndoRemovesTheOnesBefore) {
+  std::filesystem::create_directories(dir_.File("cards/card-0002.txt"));
+  CardFileWriter writer(dir_.File("cards"), 3);
+  try {
+    writer.WriteAll(Cards(3));
+    FAIL() << "a folder in the way was written over";
+  } catch (const WriteFailure& failure) {
+    EXPECT_EQ(failure.Path(), dir_.File("cards/card-0002.txt"));
+    EXPECT_STREQ(failure.what(), ErrnoText(EACCES).c_str());
+  }
+  EXPECT_EQ(NamesIn(dir_.Path() / "cards"),
+            (std::vector<std::string>{"card-0001.txt", "card-0002.txt"}));
+  writer.Undo();
+  EXPECT_EQ(NamesIn(dir_.Path() / "cards"), std::vector<std::string>{"card-0002.txt"});
+}
+
+TEST_F(CardFileWriterTest, AnyEntryInTheWayOfATargetIsRefusedByName) {
+  struct Case {
+    const char* name;
+    const char* make;  // what stands in the way of card 5 of 5
+  };
+  const Case cases[] = {{"a file", "file"}, {"a folder", "folder"}, {"a dangling link", "link"}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string target = dir.File("card-0005.txt");
+    const std::string kind = c.make;
+    if (kind == "file") testing::WriteBytes(target, "");
+    if (kind == "folder") std::filesystem::create_directory(target);
+    if (kind == "link") std::filesystem::create_symlink(dir.File("nowhere"), target);
+    CardFileWriter writer(dir.Path().string(), 5);
+    try {
+      writer.RequireNoTargets();
+      ADD_FAILURE() << c.name << " was not refused";
+    } catch (const WriteFailure& failure) {
+      EXPECT_EQ(failure.Path(), target) << c.name;
+      EXPECT_STREQ(failure.what(), ErrnoText(EEXIST).c_str()) << c.name;
+    }
+  }
+}
+
+TEST_F(CardFileWriterTest, AFileWhereTheFolderShouldBeIsRefused) {
+  testing::WriteBytes(dir_.File("cards"), "");
+  CardFileWriter writer(dir_.File("cards"), 1);
+  try {
+    writer.RequireNoTargets();
+    FAIL() << "a file was taken for the folder";
+  } catch (const WriteFailure& failure) {
+    EXPECT_EQ(failure.Path(), dir_.File("cards"));
+    EXPECT_STREQ(failure.what(), ErrnoText(ENOTDIR).c_str());
+  }
+}
+
+}  // namespace
+}  // namespace tallumo
