@@ -3,7 +3,7 @@
 # - bash-completion's loader finds it, and it loads in an interactive bash
 #   (on a terminal of its own) without a word on the terminal but what is
 #   asked for;
-# - "-" and "--" complete to the long options of --help;
+# - "-" and "--" complete to the long options of --help, each once;
 # - the program's own cases below complete as they say.
 #   completion_test.sh BUILD_DIR PROGRAM_FILE
 set -euo pipefail
@@ -44,6 +44,31 @@ tallumo-check --save marked 5|
 tallumo-check --save=marked 5 | card.txt cards marked t.txt
 tallumo-check -qwp x 5 |        card.txt cards marked t.txt
 tallumo-check -- -p |           card.txt cards marked t.txt
+END
+}
+
+cases_tallumo-make() {
+  cat <<'END'
+tallumo-make --k|               --kind
+tallumo-make --p|               --paper --pdf
+tallumo-make --kind |           75 80
+tallumo-make --kind=|           75 80
+tallumo-make --ki 8|            80
+tallumo-make --paper |          a4 letter
+tallumo-make --pa=l|            letter
+tallumo-make --p |
+tallumo-make --pdf |            card.txt cards marked t.txt
+tallumo-make --pd=c|            card.txt cards
+tallumo-make --count |
+tallumo-make --seed=|
+tallumo-make |                  cards marked
+tallumo-make --count 30 c|      cards
+tallumo-make --kind 80 cards/|
+tallumo-make --pdf t.txt m|     marked
+tallumo-make cards |
+tallumo-make cards --seed 7 |
+tallumo-make -- |               cards marked
+tallumo-make -- -|
 END
 }
 
@@ -110,7 +135,7 @@ PATH="$(cd "$(dirname "$program_file")" && pwd):$PATH"
 
 # "-" and "--" offer what --help lists, however the completion finds it.
 long_options=$("$program_file" --help | grep -E '^ +-' \
-  | grep -oE -- '--([a-z][a-z-]*=?)?' | sort | tr '\n' ' ')
+  | grep -oE -- '--([a-z][a-z-]*=?)?' | sort -u | tr '\n' ' ')
 cases=$(cases_"$program")
 cases+=$'\n'"$program -|  ${long_options% } nospace"
 cases+=$'\n'"$program --| ${long_options% } nospace"

@@ -15,10 +15,8 @@ skip=77
 # Warnings that no change to the package can remove.
 # - initial-upload-closes-no-bugs: the package is not uploaded to Debian's
 #   archive, so there is no request for it to close.
-# - no-manual-page for tallumo-make: its page is still to be written.
 tolerated_warnings=(
   'initial-upload-closes-no-bugs'
-  'no-manual-page \[usr/bin/tallumo-make\]'
 )
 
 case $mode in

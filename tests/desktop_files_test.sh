@@ -24,7 +24,9 @@ for file in \
   share/metainfo/$app_id.metainfo.xml \
   share/man/man1/tallumo.1.gz \
   share/man/man1/tallumo-check.1.gz \
+  share/man/man1/tallumo-make.1.gz \
   share/bash-completion/completions/tallumo-check \
+  share/bash-completion/completions/tallumo-make \
   share/doc/tallumo/copyright; do
   [ -f "$stage/usr/$file" ] || fail "not installed: $file"
 done
