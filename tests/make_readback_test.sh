@@ -38,7 +38,7 @@ read_back() {
 
   local called status=0
   called=$(seq -s, 1 "$kind")
-  (cd "$dir" && "$check_program" --pattern blackout "$called" card-*.txt) \
+  "$check_program" --pattern blackout "$called" "${files[@]}" \
     >"$work/check.out" 2>"$work/check.err" || status=$?
   [ ! -s "$work/check.err" ] || fail "$run: tallumo-check tells:
 $(head -n 5 "$work/check.err")"
@@ -48,12 +48,13 @@ $(head -n 5 "$work/check.err")"
   local wins
   wins=$(awk -v count="$count" '
     NR % 5 == 0 {
-      if ($0 !~ /^win at call [0-9]+ \([0-9]+\)$/) { print "card " NR / 5 ": " $0; exit }
       call = $4; number = substr($5, 2, length($5) - 2)
-      if (call != number) { print "card " NR / 5 ": " $0; exit }
+      if ($0 !~ /^win at call [0-9]+ \([0-9]+\)$/ || call != number) {
+        print "card " NR / 5 ": " $0; failed = 1; exit
+      }
       won++
     }
-    END { if (won != count) print won + 0 " cards won, not " count }' "$work/check.out")
+    END { if (!failed && won != count) print won + 0 " cards won, not " count }' "$work/check.out")
   [ -z "$wins" ] || fail "$run: not read back as made: $wins"
 }
 

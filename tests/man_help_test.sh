@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A program's manual page says what its --help says, word for word, so that
 # neither can change without the other:
-# - SYNOPSIS holds the usage line(s) of --help, without "Usage:" and "or:";
+# - SYNOPSIS holds the usage lines of --help (the "Usage:" line and the
+#   indented lines right under it), without "Usage:" and "or:";
 # - OPTIONS holds one entry for each option entry of --help (a line that
 #   starts with a few blanks and "-", and the deeper lines under it), in the
 #   same order and with the same words;
@@ -69,8 +70,9 @@ same() {
   fi
 }
 
-usage=$(grep -E '^(Usage| *or):' <<<"$help" | sed -E 's/^ *(Usage|or): *//' \
-  | squeeze_lines)
+usage=$(awk '/^[Uu]sage:/ { inside = 1; print; next }
+  inside && /^ +[^ ]/ { print; next } { inside = 0 }' <<<"$help" \
+  | sed -E 's/^ *([Uu]sage|or): *//' | squeeze_lines)
 same synopsis "$usage" "$(section SYNOPSIS | squeeze_lines | sed '/^$/d')"
 
 # --help's entries start at 1 to 8 blanks; the page's at its text's 7.
