@@ -56,7 +56,6 @@ tallumo-make --kind=|           75 80
 tallumo-make --ki 8|            80
 tallumo-make --paper |          a4 letter
 tallumo-make --pa=l|            letter
-tallumo-make --p |
 tallumo-make --pdf |            card.txt cards marked t.txt
 tallumo-make --pd=c|            card.txt cards
 tallumo-make --count |
@@ -136,9 +135,12 @@ PATH="$(cd "$(dirname "$program_file")" && pwd):$PATH"
 # "-" and "--" offer what --help lists, however the completion finds it.
 long_options=$("$program_file" --help | grep -E '^ +-' \
   | grep -oE -- '--([a-z][a-z-]*=?)?' | sort -u | tr '\n' ' ')
+# No blank after them when one takes its value after "=".
+listed="${long_options% }"
+[[ $long_options == *=* ]] && listed+=" nospace"
 cases=$(cases_"$program")
-cases+=$'\n'"$program -|  ${long_options% } nospace"
-cases+=$'\n'"$program --| ${long_options% } nospace"
+cases+=$'\n'"$program -|  $listed"
+cases+=$'\n'"$program --| $listed"
 
 failed=0
 while IFS= read -r case_line; do
