@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +24,7 @@
 #include "cli/complete_lines.h"
 #include "platform/runtime/error_text.h"
 #include "platform/runtime/io_error.h"
+#include "platform/runtime/process_signals.h"
 #include "platform/runtime/text_file.h"
 
 namespace tallumo {
@@ -268,6 +268,6 @@ int Run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   // Past a file-size limit a write then fails with an I/O error that is
   // told for its card, instead of the signal ending the whole run.
-  std::signal(SIGXFSZ, SIG_IGN);
+  tallumo::SetUpProcessSignals();
   return tallumo::Run(std::vector<std::string>(argv + 1, argv + argc));
 }
