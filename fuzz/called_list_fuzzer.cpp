@@ -45,8 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace tallumo;
   using namespace tallumo::fuzz;
   const std::string_view called(reinterpret_cast<const char*>(data), size);
-  Card card = FixedCard();
-  ModelCard expected = ModelOf(card);
+  static const Card kFixedCard = FixedCard();
+  static const ModelCard kFixedModel = ModelOf(kFixedCard);
+  Card card = kFixedCard;
+  ModelCard expected = kFixedModel;
   const ModelCheck check = CheckModel(expected, called);
   std::vector<std::pair<std::int32_t, std::int32_t>> hits;
   const CheckResult result =

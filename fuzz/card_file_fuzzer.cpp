@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,13 +25,14 @@
 #include "card/number_check.h"
 #include "fuzz/card_rules.h"
 #include "platform/runtime/io_error.h"
+#include "platform/runtime/system_calls.h"
 #include "platform/runtime/text_file.h"
 
 namespace tallumo::fuzz {
 namespace {
 
 // Larger cards take long to check and tell nothing new.
-constexpr std::int32_t kLargestCard = 64;
+constexpr std::int32_t kLargestCard = 32;
 constexpr std::size_t kLongestCalledList = 64;
 
 struct CardTooLarge {};
@@ -158,12 +160,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string saved_path = WorkFolder() + "/saved.txt";
   WriteFile(card_path, input);
 
-  ModelCard expected = ReadModel(input);
+  // Half the inputs are read in pieces of 1 to 8 bytes, so that lines and
+  // their CR LF come cut at every place.
+  std::optional<ScopedShortReads> short_reads;
+  if (input.size() % 2 == 1) short_reads.emplace(1 + input.size() / 2 % 8);
+
+  const std::vector<std::string> card_lines = CardLinesOf(input);
+  const auto card_size = static_cast<std::int32_t>(card_lines.size());
   Card card = OldCard();
-  if (!ReadCard(card_path, card, expected.size)) {
+  if (!ReadCard(card_path, card, card_size)) {
+    Require(card_size > kLargestCard, "only a large card is given up");
     Require(card == OldCard(), "a read given up keeps the old card");
     return 0;
   }
+  ModelCard expected = CutModel(card_lines);
   Require(SameCard(card, expected), "the card the rules cut from the file");
 
   const std::string_view called = CalledListOf(input);

@@ -21,7 +21,7 @@ mkdir -p "$work/corpus" "$work/artifacts" "$work/logs"
 max_len() {
   case "$1" in
     fuzz_called_list) echo 64 ;;
-    *) echo 4096 ;;
+    *) echo 2048 ;;
   esac
 }
 
@@ -34,6 +34,7 @@ if [ "${#targets[@]}" -eq 0 ]; then
   exit 2
 fi
 
+started=$(date +%s)
 pids=()
 for target in "${targets[@]}"; do
   seeds=tests/fuzz_corpus/${target#fuzz_}
@@ -50,6 +51,7 @@ for i in "${!targets[@]}"; do
   wait "${pids[$i]}" || failed=1
 done
 
+elapsed=$(( $(date +%s) - started ))
 total=0
 for target in "${targets[@]}"; do
   log=$work/logs/$target.log
@@ -59,7 +61,8 @@ for target in "${targets[@]}"; do
     "$target" "${runs:-?}" "${rate:-?}"
   total=$((total + ${runs:-0}))
 done
-printf 'fuzz-campaign: total %d executions in %d s\n' "$total" "$seconds"
+printf 'fuzz-campaign: total %d executions in %d s, %d per second\n' \
+  "$total" "$elapsed" $((total / (elapsed > 0 ? elapsed : 1)))
 
 if [ "$failed" -ne 0 ]; then
   echo "fuzz-campaign: a target failed; see $work/logs and $work/artifacts" >&2

@@ -17,6 +17,9 @@ SystemCallFault& InstalledFault() {
   return fault;
 }
 
+// 0: reads as large as asked.
+std::size_t most_read_bytes = 0;
+
 int InjectedFault(SystemCall call) {
   const SystemCallFault& fault = InstalledFault();
   return fault ? fault(call) : 0;
@@ -69,6 +72,10 @@ ScopedSystemCallFault::ScopedSystemCallFault(SystemCallFault fault) {
 
 ScopedSystemCallFault::~ScopedSystemCallFault() { InstalledFault() = nullptr; }
 
+ScopedShortReads::ScopedShortReads(std::size_t most) { most_read_bytes = most; }
+
+ScopedShortReads::~ScopedShortReads() { most_read_bytes = 0; }
+
 namespace sys {
 
 int Open(const char* path, int flags, mode_t mode) {
@@ -88,6 +95,7 @@ int CreateNamed(int dir_fd, const char* name, int flags, mode_t mode) {
 }
 
 ssize_t Read(int fd, void* buffer, size_t count) {
+  if (most_read_bytes != 0 && count > most_read_bytes) count = most_read_bytes;
   return Retrying(SystemCall::kRead, [&] { return ::read(fd, buffer, count); });
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <functional>
 
 namespace tallumo {
@@ -46,6 +47,16 @@ class ScopedSystemCallFault {
   ~ScopedSystemCallFault();
   ScopedSystemCallFault(const ScopedSystemCallFault&) = delete;
   ScopedSystemCallFault& operator=(const ScopedSystemCallFault&) = delete;
+};
+
+// Makes every read give at most `most` bytes for its lifetime, as reads
+// may: a test sees the reader handle lines cut anywhere.
+class ScopedShortReads {
+ public:
+  explicit ScopedShortReads(std::size_t most);
+  ~ScopedShortReads();
+  ScopedShortReads(const ScopedShortReads&) = delete;
+  ScopedShortReads& operator=(const ScopedShortReads&) = delete;
 };
 
 // The calls themselves. Each gives what the system call gives (-1 and errno
