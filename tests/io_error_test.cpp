@@ -120,6 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"TooManyOpenFiles",
                     [](TextFile& file, const TempDir& dir) {
                       WriteBytes(dir.File("card.txt"), "");
+                      // UBSan checks a thrown object's type with the help
+                      // of a pipe; one IoError made now lets it remember.
+                      const IoError remembered(4);
                       ScopedResourceLimit no_more_files(RLIMIT_NOFILE, 0);
                       file.OpenForReading(dir.File("card.txt"));
                     },

@@ -1,15 +1,18 @@
-// A program that saves one large card, for the crash test to kill.
+// A program that saves one large card, for the crash test to end.
 //
-//   tallumo_save_child TARGET SIZE FIRST [--named]
+//   tallumo_save_child TARGET SIZE FIRST [--named] [--signal-at-call K SIGNAL]
 //
 // Builds the SIZE x SIZE card numbered from FIRST, writes "saving" and a
 // newline to standard output, saves the card to TARGET as the window's Save
-// does, and exits 0 (1 when the save failed). --named refuses unnamed files,
-// so the save goes through a named temporary.
+// does, then writes "calls N" (the system calls the save made) and exits 0,
+// or 1 when the save failed. --named refuses unnamed files, so the save goes
+// through a named temporary; --signal-at-call raises SIGNAL just before the
+// save's K-th system call.
 
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -23,19 +26,33 @@
 
 int main(int argc, char** argv) {
   using namespace tallumo;
-  tallumo::SetUpProcessSignals();
+  SetUpProcessSignals();
   if (argc < 4) {
-    std::fputs("usage: tallumo_save_child TARGET SIZE FIRST [--named]\n", stderr);
+    std::fputs("usage: tallumo_save_child TARGET SIZE FIRST [--named] "
+               "[--signal-at-call K SIGNAL]\n",
+               stderr);
     return 2;
   }
   const std::string target = argv[1];
   const Card card = testing::NumberedCard(std::atoi(argv[2]), std::atoi(argv[3]));
-  const bool named = argc > 4 && std::string(argv[4]) == "--named";
-  ScopedSystemCallFault no_unnamed_files([named](SystemCall call) {
+  bool named = false;
+  int signal_call = 0;
+  int signal_number = 0;
+  for (int i = 4; i < argc; ++i) {
+    const std::string option = argv[i];
+    if (option == "--named") named = true;
+    if (option == "--signal-at-call" && i + 2 < argc) {
+      signal_call = std::atoi(argv[++i]);
+      signal_number = std::atoi(argv[++i]);
+    }
+  }
+  int calls = 0;
+  ScopedSystemCallFault seam([&](SystemCall call) {
+    if (++calls == signal_call) ::raise(signal_number);
     return named && call == SystemCall::kOpenUnnamed ? EOPNOTSUPP : 0;
   });
-  const char kSaving[] = "saving\n";
-  if (::write(STDOUT_FILENO, kSaving, sizeof kSaving - 1) < 0) return 1;
+  std::printf("saving\n");
+  std::fflush(stdout);
   try {
     TextFile file;
     RunThenClose(file, [&] { SaveCardText(file, target, card); });
@@ -43,5 +60,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tallumo_save_child: %s\n", error.what());
     return 1;
   }
+  std::printf("calls %d\n", calls);
   return 0;
 }
