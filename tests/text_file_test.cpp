@@ -59,6 +59,18 @@ TEST_P(LineRulesTest, SplitsLines) {
   EXPECT_EQ(ReadAllLines(path), GetParam().lines);
 }
 
+// A read may give fewer bytes than asked: a CR and its LF, or a line and
+// its 0x1A, can come in different reads.
+TEST_P(LineRulesTest, SplitsLinesWhateverSizeTheReadsHave) {
+  TempDir dir;
+  const std::string path = dir.File("lines.txt");
+  WriteBytes(path, GetParam().bytes);
+  for (std::size_t most = 1; most <= 3; ++most) {
+    ScopedShortReads short_reads(most);
+    EXPECT_EQ(ReadAllLines(path), GetParam().lines) << most << " bytes a read";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Bytes, LineRulesTest,
     ::testing::Values(
