@@ -323,7 +323,8 @@ void TextFile::FlushPending() {
   while (written < pending_.size()) {
     const ssize_t count =
         sys::Write(fd_, pending_.data() + written, pending_.size() - written);
-    if (count < 0) FailWriting(errno);
+    // Nothing written for a non-empty write: the disk takes no more.
+    if (count <= 0) FailWriting(count < 0 ? errno : ENOSPC);
     written += static_cast<std::size_t>(count);
   }
   pending_.clear();

@@ -76,7 +76,8 @@ class TextFile {
   // Writing: gives up the file being written; Close() then only tidies up.
   void Discard();
 
-  // The finishing step. Reading: closes the file. Writing: puts the written
+  // The finishing step. Reading: closes the file (a failing close of a file
+  // only read loses nothing and is not an error). Writing: puts the written
   // file in the target's place and makes that last through a power cut; on
   // failure the target stays as it was. Throws IoError 103 when no file is
   // open, and does nothing more after a failed or discarded write.
