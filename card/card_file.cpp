@@ -1,15 +1,14 @@
 #include "card/card_file.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <new>
 #include <string_view>
+#include <utility>
 
 #include "platform/runtime/io_error.h"
+#include "platform/runtime/memory_left.h"
 
 namespace tallumo {
 namespace {
@@ -21,54 +20,56 @@ constexpr char kBar = '|';
 bool ReadCardLine(TextFile& file, std::size_t keep, std::string& head) {
   head.clear();
   bool has_bar = false;
-  bool line_ended = false;
-  while (!line_ended) {
-    const std::string_view piece = file.ReadLinePiece(line_ended);
-    has_bar = has_bar || piece.find(kBar) != std::string_view::npos;
+  for (;;) {
+    const TextFile::LinePiece piece = file.ReadLinePiece();
+    has_bar = has_bar || piece.bytes.find(kBar) != std::string_view::npos;
     if (head.size() < keep) {
-      head.append(piece.substr(0, keep - head.size()));
+      head.append(piece.bytes.substr(0, keep - head.size()));
     }
+    if (piece.line_ended) return has_bar;
   }
-  return has_bar;
 }
 
 std::int64_t CountCardLines(TextFile& file) {
   std::string nothing;
   std::int64_t count = 0;
-  while (!file.Eof()) {
+  while (!file.AtEnd()) {
     if (ReadCardLine(file, 0, nothing)) ++count;
   }
   return count;
 }
 
-// Memory the system can still give, in bytes.
-std::uint64_t AvailableMemoryBytes() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  std::uint64_t kibibytes = 0;
-  while (meminfo >> key >> kibibytes) {
-    if (key == "MemAvailable:") return kibibytes * 1024;
-    meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-  }
-  const long pages = ::sysconf(_SC_AVPHYS_PAGES);
-  const long page_size = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page_size <= 0) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+// A card needing no more than this is read without asking the system how
+// much memory is left: it is cheaper than the question.
+constexpr std::uint64_t kSmallCardBytes = 1 << 20;
+
+// What pass 2 takes for a card of n x n cells: the cells, and the 5n bytes
+// of each line it cuts them from. Saturates instead of overflowing.
+std::uint64_t CardBytes(std::uint64_t n) {
+  constexpr std::uint64_t kPerCell = Card::kBytesPerCell + 1;
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  if (n != 0 && n > kMax / n / kPerCell) return kMax;
+  return n * n * kPerCell;
 }
 
 // The size of a card of `line_count` card lines, or IoError (out of memory)
-// when its cells would not fit in the memory that is left.
+// when it would take more than half of the memory left, so that the rest of
+// the program and the system still have room.
 std::int32_t CheckedCardSize(std::int64_t line_count) {
   if (line_count > std::numeric_limits<std::int32_t>::max()) {
     ThrowIoErrorFromErrno(ENOMEM);
   }
-  const auto n = static_cast<std::uint64_t>(line_count);
-  // Per line, pass 2 also holds the 5N bytes it cuts the cells from.
-  const std::uint64_t budget = AvailableMemoryBytes();
-  if (n != 0 && n > budget / n / (Card::kBytesPerCell + 1)) {
+  const std::uint64_t needed = CardBytes(static_cast<std::uint64_t>(line_count));
+  if (needed > kSmallCardBytes && needed > MemoryLeftBytes() / 2) {
     ThrowIoErrorFromErrno(ENOMEM);
   }
   return static_cast<std::int32_t>(line_count);
+}
+
+// The file read by pass 2 must be the one pass 1 counted, unchanged; ESTALE
+// says that the name no longer leads to that file.
+void RequireUnchanged(const TextFile& file, const FileIdentity& counted) {
+  if (file.Identity() != counted) ThrowIoErrorFromErrno(ESTALE);
 }
 
 std::string_view CellOfLine(std::string_view line, std::int32_t col) {
@@ -84,7 +85,7 @@ Card CutCells(TextFile& file, std::int32_t size) {
   const std::size_t keep = 5 * static_cast<std::size_t>(size);
   std::string line;
   std::int32_t row = 0;
-  while (!file.Eof()) {
+  while (!file.AtEnd()) {
     if (!ReadCardLine(file, row < size ? keep : 0, line) || row >= size) {
       continue;
     }
@@ -100,20 +101,25 @@ Card CutCells(TextFile& file, std::int32_t size) {
 
 void LoadCardLines(TextFile& file, const std::string& path, Card& card,
                    const CardSizeKnown& size_known) {
-  file.Reset(path);
+  file.OpenForReading(path);
+  const FileIdentity counted = file.Identity();
   const std::int32_t size = CheckedCardSize(CountCardLines(file));
   size_known(size);
   file.Close();
-  file.Reset(path);
+  file.OpenForReading(path);
+  RequireUnchanged(file, counted);
+  Card cut;
   try {
-    card = CutCells(file, size);
+    cut = CutCells(file, size);
   } catch (const std::bad_alloc&) {
     ThrowIoErrorFromErrno(ENOMEM);
   }
+  RequireUnchanged(file, counted);
+  card = std::move(cut);
 }
 
 void SaveCardText(TextFile& file, const std::string& path, const Card& card) {
-  file.Rewrite(path);
+  file.BeginWriting(path);
   try {
     const std::string border = BorderLine(card.CardRows());
     file.WriteLine(border);

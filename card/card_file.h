@@ -19,8 +19,10 @@ using CardSizeKnown = std::function<void(std::int32_t size)>;
 // The first pass counts the card lines and hands N to `size_known`; the
 // second reopens the file and cuts the cells. `card` is replaced only when
 // both passes succeed: on any failure it is left whole, as it was. A card
-// too large for the memory the system can give is refused before the second
-// pass. `file` is left open for the caller to close.
+// that would take more than half of the memory left is refused before the
+// second pass (ENOMEM), and so is a file that was replaced or changed
+// between or during the passes (ESTALE). `file` is left open for the caller
+// to close.
 void LoadCardLines(TextFile& file, const std::string& path, Card& card,
                    const CardSizeKnown& size_known);
 

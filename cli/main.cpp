@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +18,7 @@
 #include "cli/options.h"
 #include "cli/standard_input.h"
 #include "cli/win_pattern.h"
+#include "platform/runtime/process_signals.h"
 
 namespace tallumo {
 namespace {
@@ -346,7 +346,8 @@ int main(int argc, char** argv) {
   // System messages in the user's language.
   std::setlocale(LC_ALL, "");
   // Past a file-size limit a write then fails with an error that is told
-  // for its card, instead of the signal ending the whole run.
-  std::signal(SIGXFSZ, SIG_IGN);
+  // for its card, instead of the signal ending the whole run; a save cut
+  // short by a signal leaves no temporary behind.
+  tallumo::SetUpProcessSignals();
   return tallumo::Run(std::vector<std::string>(argv + 1, argv + argc));
 }

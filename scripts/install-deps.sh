@@ -11,6 +11,7 @@ run_packages=(
   fonts-ipafont-gothic
 )
 test_packages=(
+  clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick qt6ct poppler-utils
   desktop-file-utils appstream dpkg-dev file

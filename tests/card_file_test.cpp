@@ -1,21 +1,29 @@
 #include "card/card_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/runtime/io_error.h"
+#include "platform/runtime/system_calls.h"
+#include "tests/scoped_limit.h"
 #include "tests/temp_dir.h"
 
 namespace tallumo {
 namespace {
 
 using testing::ReadBytes;
+using testing::ScopedFileSizeLimit;
 using testing::TempDir;
 using testing::WriteBytes;
 
@@ -216,43 +224,160 @@ TEST(LoadCardLinesTest, FailedSecondPassKeepsTheOldCardWhole) {
   }
 }
 
-TEST(LoadCardLinesTest, FileChangedBetweenPassesKeepsTheFirstCount) {
-  struct Case {
-    const char* second_pass;
-    std::vector<std::string> rows;
-  };
-  const Case cases[] = {
-      // Fewer card lines: the missing rows are empty.
-      {"|  9 |\r\n", {"[  9 ][]", "[][]"}},
-      // More card lines: none past the first count is stored.
-      {"|  a |  b |\r\n|  c |  d |\r\n|  e |  f |\r\n", {"[  a ][  b ]", "[  c ][  d ]"}},
-  };
-  for (const Case& test : cases) {
-    TempDir dir;
-    const std::string path = dir.File("card.txt");
-    WriteBytes(path, "|  1 |  2 |\r\n|  3 |  4 |\r\n");
-    Card card;
-    TextFile file;
-    LoadCardLines(file, path, card,
-                  [&](std::int32_t) { WriteBytes(path, test.second_pass); });
-    file.Close();
-    EXPECT_EQ(RowsOf(card), test.rows) << test.second_pass;
+// Ways a card file can change between or during the two passes.
+struct ChangeCase {
+  const char* name;
+  // Changes the file at `path` between the passes.
+  std::function<void(const std::string& path)> between_passes;
+  // Changes it while pass 2 reads, when set.
+  std::function<void(const std::string& path)> during_second_pass;
+};
+
+class ChangedFileTest : public ::testing::TestWithParam<ChangeCase> {};
+
+// Cells cut from one file with the size of another would be a card that
+// no file holds: the read fails instead and the old card stays.
+TEST_P(ChangedFileTest, IsRefusedAndTheOldCardKept) {
+  TempDir dir;
+  const std::string path = dir.File("card.txt");
+  WriteBytes(path, "|  1 |  2 |\r\n|  3 |  4 |\r\n");
+  Card card = TwoByTwoExample();
+  std::vector<std::int32_t> sizes;
+  int reads = 0;
+  ScopedSystemCallFault during_second_pass([&](SystemCall call) {
+    // Pass 1 reads the file and then its end; the third read is pass 2's.
+    if (call == SystemCall::kRead && ++reads == 3 &&
+        GetParam().during_second_pass) {
+      GetParam().during_second_pass(path);
+    }
+    return 0;
+  });
+  TextFile file;
+  try {
+    RunThenClose(file, [&] {
+      LoadCardLines(file, path, card, [&](std::int32_t size) {
+        sizes.push_back(size);
+        if (GetParam().between_passes) GetParam().between_passes(path);
+      });
+    });
+    ADD_FAILURE() << "a changed file must not be read";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.SystemError(), ESTALE);
+    EXPECT_EQ(error.what(), IoErrorMessage(ESTALE));
   }
+  EXPECT_EQ(sizes, std::vector<std::int32_t>{2});
+  EXPECT_EQ(card, TwoByTwoExample());
 }
+
+// Puts the file's modification time back to what it was, so that only
+// the change time tells.
+void RewriteKeepingTheModificationTime(const std::string& path,
+                                       const std::string& bytes) {
+  struct stat before;
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  struct stat after = before;
+  // A coarse file-system clock may need a tick to show the change.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    WriteBytes(path, bytes);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    if (after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
+        after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) {
+      return;
+    }
+    ::usleep(10000);
+  }
+  FAIL() << "the change time never moved";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangedFileTest,
+    ::testing::Values(
+        ChangeCase{"FewerCardLines",
+                   [](const std::string& path) { WriteBytes(path, "|  9 |\r\n"); },
+                   {}},
+        ChangeCase{"MoreCardLines",
+                   [](const std::string& path) {
+                     WriteBytes(path, "|  a |  b |\r\n|  c |  d |\r\n|  e |  f |\r\n");
+                   },
+                   {}},
+        ChangeCase{"ReplacedByAnotherFileOfTheSameBytes",
+                   [](const std::string& path) {
+                     WriteBytes(path + ".new", "|  1 |  2 |\r\n|  3 |  4 |\r\n");
+                     std::filesystem::rename(path + ".new", path);
+                   },
+                   {}},
+        ChangeCase{"SameSizeAndModificationTime",
+                   [](const std::string& path) {
+                     RewriteKeepingTheModificationTime(
+                         path, "|  5 |  6 |\r\n|  7 |  8 |\r\n");
+                   },
+                   {}},
+        ChangeCase{"GrowsWhilePassTwoReads", {},
+                   [](const std::string& path) {
+                     std::ofstream(path, std::ios::app) << "|  5 |  6 |\r\n";
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A card that would take more than half of the memory the process has left
+// under its own limit is refused before the window is fitted to it.
+class CardOverTheLimitTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(CardOverTheLimitTest, IsRefusedBeforeItsSizeIsHandedOver) {
+  TempDir dir;
+  const std::string path = dir.File("big.txt");
+  // 3,000 card lines: 9,000,000 cells, more than 32 MiB.
+  {
+    std::string lines;
+    for (int i = 0; i < 3000; ++i) lines += "|\r\n";
+    WriteBytes(path, lines);
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // 64 MiB more than the process uses now.
+    rlimit limit{};
+    ::getrlimit(GetParam(), &limit);
+    const std::string used = GetParam() == RLIMIT_AS ? "VmSize:" : "VmData:";
+    std::ifstream status("/proc/self/status");
+    std::uint64_t kibibytes = 0;
+    for (std::string key; status >> key;) {
+      if (key == used) {
+        status >> kibibytes;
+        break;
+      }
+    }
+    limit.rlim_cur = kibibytes * 1024 + (64 << 20);
+    if (::setrlimit(GetParam(), &limit) != 0) ::_exit(2);
+    Card card = TwoByTwoExample();
+    std::vector<std::int32_t> sizes;
+    const int number = ReadCard(path, card, &sizes);
+    ::_exit(number == ENOMEM && sizes.empty() && card == TwoByTwoExample() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, CardOverTheLimitTest,
+                         ::testing::Values(RLIMIT_AS, RLIMIT_DATA),
+                         [](const auto& info) {
+                           return info.param == RLIMIT_AS ? "AddressSpace" : "Data";
+                         });
 
 TEST(SaveCardTextTest, FailuresLeaveTheOldFileAlone) {
   TempDir dir;
   const std::string path = dir.File("card.txt");
   WriteBytes(path, "old\r\n");
   Card big(300);
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved;
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int number = SaveCard(path, big);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
+  int number = 0;
+  {
+    ScopedFileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.Applied());
+    number = SaveCard(path, big);
+  }
   EXPECT_EQ(number, EFBIG);
   EXPECT_EQ(ReadBytes(path), "old\r\n");
 

@@ -2,34 +2,44 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 namespace tallumo {
 namespace {
 
 struct BoxTextCase {
+  const char* name;
   std::string_view message;
   std::string_view shown;
 };
 
-constexpr BoxTextCase kBoxTextCases[] = {
-    {"I/O エラー (103)", "I/O エラー (103)"},  // ")" sorts below "."
-    {"ファイルが見つかりません", "ファイルが見つかりません."},
-    {"disk full", "disk full."},
-    {"ends in a stop.", "ends in a stop."},  // "." is not above itself
-    {"dash-", "dash-"},
-    {"slash/", "slash/."},
-    {"digit 7", "digit 7."},
-    {"", ""},
-    {"é", "é."},                            // a two-byte character, taken whole
-    {"stray \x80\x80", "stray \x80\x80."},  // broken UTF-8 still ends high
-};
+class ErrorBoxTextTest : public ::testing::TestWithParam<BoxTextCase> {};
 
-TEST(ErrorBoxTextTest, AddsAStopAfterACharacterThatSortsAboveIt) {
-  for (const auto& [message, shown] : kBoxTextCases) {
-    EXPECT_EQ(ErrorBoxText(message), shown) << "message: " << message;
-  }
+TEST_P(ErrorBoxTextTest, AddsAStopAfterACharacterThatSortsAboveIt) {
+  EXPECT_EQ(ErrorBoxText(GetParam().message), GetParam().shown);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ErrorBoxTextTest,
+    ::testing::Values(
+        // ")" sorts below ".".
+        BoxTextCase{"ClosingParenthesis", "I/O エラー (103)", "I/O エラー (103)"},
+        BoxTextCase{"Japanese", "ファイルが見つかりません",
+                    "ファイルが見つかりません."},
+        BoxTextCase{"Letter", "disk full", "disk full."},
+        // "." is not above itself.
+        BoxTextCase{"FullStop", "ends in a stop.", "ends in a stop."},
+        BoxTextCase{"Dash", "dash-", "dash-"},
+        BoxTextCase{"Slash", "slash/", "slash/."},
+        BoxTextCase{"Digit", "digit 7", "digit 7."},
+        BoxTextCase{"Empty", "", ""},
+        // A two-byte character, taken whole.
+        BoxTextCase{"TwoByteCharacter", "é", "é."},
+        // Broken UTF-8 still ends high.
+        BoxTextCase{"StrayContinuationBytes", "stray \x80\x80",
+                    "stray \x80\x80."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tallumo

@@ -1,31 +1,36 @@
 #include "platform/runtime/text_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/runtime/io_error.h"
+#include "platform/runtime/system_calls.h"
+#include "tests/scoped_limit.h"
 #include "tests/temp_dir.h"
 
 namespace tallumo {
 namespace {
 
 using testing::ReadBytes;
+using testing::ScopedFileSizeLimit;
 using testing::TempDir;
 using testing::WriteBytes;
 using namespace std::string_literals;
 
 std::vector<std::string> ReadAllLines(const std::string& path) {
   TextFile file;
-  file.Reset(path);
+  file.OpenForReading(path);
   std::vector<std::string> lines;
-  while (!file.Eof()) lines.push_back(file.ReadLine());
+  while (!file.AtEnd()) lines.push_back(file.ReadLine());
   file.Close();
   return lines;
 }
@@ -52,6 +57,18 @@ TEST_P(LineRulesTest, SplitsLines) {
   const std::string path = dir.File("lines.txt");
   WriteBytes(path, GetParam().bytes);
   EXPECT_EQ(ReadAllLines(path), GetParam().lines);
+}
+
+// A read may give fewer bytes than asked: a CR and its LF, or a line and
+// its 0x1A, can come in different reads.
+TEST_P(LineRulesTest, SplitsLinesWhateverSizeTheReadsHave) {
+  TempDir dir;
+  const std::string path = dir.File("lines.txt");
+  WriteBytes(path, GetParam().bytes);
+  for (std::size_t most = 1; most <= 3; ++most) {
+    ScopedShortReads short_reads(most);
+    EXPECT_EQ(ReadAllLines(path), GetParam().lines) << most << " bytes a read";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,7 +105,7 @@ TEST(TextFileTest, WritesEveryLineWithCrLf) {
   TempDir dir;
   const std::string path = dir.File("out.txt");
   TextFile file;
-  file.Rewrite(path);
+  file.BeginWriting(path);
   file.WriteLine("+");
   file.WriteLine("");
   file.WriteLine("|\x82\xA0|");
@@ -96,10 +113,34 @@ TEST(TextFileTest, WritesEveryLineWithCrLf) {
   EXPECT_EQ(ReadBytes(path), "+\r\n\r\n|\x82\xA0|\r\n");
 }
 
+TEST(TextFileTest, ABatchIsMadeToLastOnceForAllItsFiles) {
+  TempDir dir;
+  int fsyncs = 0;
+  {
+    ScopedSystemCallFault count([&](SystemCall call) {
+      if (call == SystemCall::kFsync) ++fsyncs;
+      return 0;
+    });
+    for (const char* name : {"a.txt", "b.txt"}) {
+      TextFile file;
+      file.BeginWriting(dir.File(name), TextFile::Durability::kBatch);
+      file.WriteLine(name);
+      file.Close();
+    }
+    EXPECT_EQ(fsyncs, 0);
+    SyncFolder(dir.File(""));
+  }
+  EXPECT_EQ(fsyncs, 1);  // the folder's, after one syncfs
+  EXPECT_EQ(ReadBytes(dir.File("a.txt")), "a.txt\r\n");
+  EXPECT_EQ(ReadBytes(dir.File("b.txt")), "b.txt\r\n");
+  EXPECT_EQ(ErrorNumberOf([&] { SyncFolder(dir.File("missing")); }), 2);
+}
+
 TEST(TextFileTest, ClosingWhatIsNotOpenIs103) {
   TextFile file;
   EXPECT_EQ(ErrorNumberOf([&] { file.Close(); }), 103);
-  EXPECT_EQ(ErrorNumberOf([&] { file.Eof(); }), 103);
+  EXPECT_EQ(ErrorNumberOf([&] { file.AtEnd(); }), 103);
+  EXPECT_EQ(ErrorNumberOf([&] { file.ReadLinePiece(); }), 103);
   EXPECT_EQ(ErrorNumberOf([&] { file.WriteLine("x"); }), 103);
 }
 
@@ -108,22 +149,22 @@ TEST(TextFileTest, RefusesWhatIsNotARegularFile) {
   const std::string fifo = dir.File("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   TextFile file;
-  EXPECT_EQ(ErrorNumberOf([&] { file.Reset(dir.Path().string()); }), 5);
-  EXPECT_EQ(ErrorNumberOf([&] { file.Reset(fifo); }), 5);
-  EXPECT_EQ(ErrorNumberOf([&] { file.Reset("/dev/zero"); }), 5);
-  EXPECT_EQ(ErrorNumberOf([&] { file.Reset(dir.File("missing.txt")); }), 2);
+  EXPECT_EQ(ErrorNumberOf([&] { file.OpenForReading(dir.Path().string()); }), 5);
+  EXPECT_EQ(ErrorNumberOf([&] { file.OpenForReading(fifo); }), 5);
+  EXPECT_EQ(ErrorNumberOf([&] { file.OpenForReading("/dev/zero"); }), 5);
+  EXPECT_EQ(ErrorNumberOf([&] { file.OpenForReading(dir.File("missing.txt")); }), 2);
   EXPECT_FALSE(file.IsOpen());
 }
 
-TEST(TextFileTest, RewriteRefusesReadOnlyFilesAndFolders) {
+TEST(TextFileTest, BeginWritingRefusesReadOnlyFilesAndFolders) {
   TempDir dir;
   const std::string path = dir.File("locked.txt");
   WriteBytes(path, "old");
   ::chmod(path.c_str(), 0444);
   TextFile file;
-  EXPECT_EQ(ErrorNumberOf([&] { file.Rewrite(path); }), 5);
-  EXPECT_EQ(ErrorNumberOf([&] { file.Rewrite(dir.Path().string()); }), 5);
-  EXPECT_EQ(ErrorNumberOf([&] { file.Rewrite(dir.File("no/such/dir.txt")); }), 2);
+  EXPECT_EQ(ErrorNumberOf([&] { file.BeginWriting(path); }), 5);
+  EXPECT_EQ(ErrorNumberOf([&] { file.BeginWriting(dir.Path().string()); }), 5);
+  EXPECT_EQ(ErrorNumberOf([&] { file.BeginWriting(dir.File("no/such/dir.txt")); }), 2);
   EXPECT_EQ(ReadBytes(path), "old");
   EXPECT_FALSE(file.IsOpen());
 }
@@ -140,23 +181,19 @@ TEST(TextFileTest, FailedWriteLeavesTheOldFileAndNoTemporary) {
   TempDir dir;
   const std::string path = dir.File("card.txt");
   WriteBytes(path, "old\r\n");
-  // Past the file-size limit write() fails with EFBIG instead of a signal.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved;
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   TextFile file;
   int number = 0;
-  try {
-    file.Rewrite(path);
-    for (int i = 0; i < 100000; ++i) file.WriteLine("|  1 |  2 |  3 |");
-    file.Close();
-  } catch (const IoError& error) {
-    number = error.Number();
+  {
+    ScopedFileSizeLimit limit(1000);
+    ASSERT_TRUE(limit.Applied());
+    try {
+      file.BeginWriting(path);
+      for (int i = 0; i < 100000; ++i) file.WriteLine("|  1 |  2 |  3 |");
+      file.Close();
+    } catch (const IoError& error) {
+      number = error.Number();
+    }
   }
-  ::setrlimit(RLIMIT_FSIZE, &saved);
   EXPECT_EQ(number, EFBIG);
   EXPECT_NO_THROW(file.Close());  // tidies up; the failure was already reported
   EXPECT_FALSE(file.IsOpen());
@@ -169,7 +206,7 @@ TEST(TextFileTest, DiscardedOrAbandonedWriteLeavesTheOldFile) {
   WriteBytes(path, "old\r\n");
   {
     TextFile file;
-    file.Rewrite(path);
+    file.BeginWriting(path);
     file.WriteLine("new");
     file.Discard();
     file.Close();
@@ -177,7 +214,7 @@ TEST(TextFileTest, DiscardedOrAbandonedWriteLeavesTheOldFile) {
   ExpectOnlyOldFile(dir, path);
   {
     TextFile file;
-    file.Rewrite(path);
+    file.BeginWriting(path);
     file.WriteLine("new");
   }
   ExpectOnlyOldFile(dir, path);
@@ -191,7 +228,7 @@ TEST(TextFileTest, ReplacingKeepsPermissionsAndWritesThroughLinks) {
   ::chmod(real.c_str(), 0640);
   std::filesystem::create_symlink("real.txt", link);
   TextFile file;
-  file.Rewrite(link);
+  file.BeginWriting(link);
   file.WriteLine("new");
   file.Close();
   EXPECT_TRUE(std::filesystem::is_symlink(link));
@@ -199,6 +236,227 @@ TEST(TextFileTest, ReplacingKeepsPermissionsAndWritesThroughLinks) {
   struct stat info;
   ASSERT_EQ(::stat(real.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST(TextFileTest, LinePiecesTellWhereEachLineEnds) {
+  TempDir dir;
+  const std::string path = dir.File("pieces.txt");
+  WriteBytes(path, "ab\r\ncd");
+  TextFile file;
+  file.OpenForReading(path);
+  const auto first = file.ReadLinePiece();
+  EXPECT_EQ(first.bytes, "ab");
+  EXPECT_TRUE(first.line_ended);
+  // The last line has no terminator: its end is the end of the data.
+  const auto second = file.ReadLinePiece();
+  EXPECT_EQ(second.bytes, "cd");
+  EXPECT_FALSE(second.line_ended);
+  const auto end_of_data = file.ReadLinePiece();
+  EXPECT_EQ(end_of_data.bytes, "");
+  EXPECT_TRUE(end_of_data.line_ended);
+  EXPECT_TRUE(file.AtEnd());
+  file.Close();
+}
+
+std::vector<std::string> FilesIn(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct LongNameCase {
+  const char* name;
+  std::size_t length;
+  bool replaces;
+};
+
+class LongNameTest : public ::testing::TestWithParam<LongNameCase> {};
+
+// A temporary named after the target would pass NAME_MAX (255) here.
+TEST_P(LongNameTest, SavesEveryNameTheSystemAllows) {
+  TempDir dir;
+  const std::string name = std::string(GetParam().length - 4, 'n') + ".txt";
+  const std::string path = dir.File(name);
+  if (GetParam().replaces) WriteBytes(path, "old\r\n");
+  TextFile file;
+  file.BeginWriting(path);
+  file.WriteLine("new");
+  file.Close();
+  EXPECT_EQ(ReadBytes(path), "new\r\n");
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{name});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LongNameTest,
+    ::testing::Values(LongNameCase{"New241", 241, false},
+                      LongNameCase{"New255", 255, false},
+                      LongNameCase{"Replaced255", 255, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextFileTest, NoNamedFileAppearsWhileWriting) {
+  TempDir dir;
+  const std::string path = dir.File("card.txt");
+  WriteBytes(path, "old\r\n");
+  TextFile file;
+  file.BeginWriting(path);
+  for (int i = 0; i < 50000; ++i) file.WriteLine("|  1 |  2 |  3 |");
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"card.txt"});
+  EXPECT_EQ(ReadBytes(path), "old\r\n");
+  file.Close();
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"card.txt"});
+  EXPECT_EQ(ReadBytes(path).size(), 50000u * 18);
+}
+
+// Fails every call of kind `call` with `error`.
+SystemCallFault Failing(SystemCall call, int error) {
+  return [call, error](SystemCall made) { return made == call ? error : 0; };
+}
+
+class UnreadableLinkTest : public ::testing::TestWithParam<int> {};
+
+// Without lstat the name might be a link: writing there would put a plain
+// file in the link's place and leave its file with the old text.
+TEST_P(UnreadableLinkTest, IsNotSavedAtAll) {
+  TempDir dir;
+  const std::string real = dir.File("real.txt");
+  const std::string link = dir.File("link.txt");
+  WriteBytes(real, "old\r\n");
+  std::filesystem::create_symlink("real.txt", link);
+  TextFile file;
+  {
+    ScopedSystemCallFault fault(Failing(SystemCall::kLstat, GetParam()));
+    EXPECT_EQ(ErrorNumberOf([&] { file.BeginWriting(link); }),
+              IoErrorNumberFromErrno(GetParam()));
+  }
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadBytes(real), "old\r\n");
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"link.txt", "real.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, UnreadableLinkTest,
+                         ::testing::Values(EIO, EACCES, ELOOP, ENOMEM),
+                         [](const auto& info) {
+                           return "Errno" + std::to_string(info.param);
+                         });
+
+// The calls a save of one line to `path` makes, in order, with `fault`.
+std::vector<SystemCall> CallsOfSave(const std::string& path,
+                                    const SystemCallFault& fault = {}) {
+  std::vector<SystemCall> calls;
+  ScopedSystemCallFault record([&](SystemCall call) {
+    calls.push_back(call);
+    return fault ? fault(call) : 0;
+  });
+  TextFile file;
+  file.BeginWriting(path);
+  file.WriteLine("new");
+  file.Close();
+  return calls;
+}
+
+TEST(TextFileTest, TheFolderGoesToTheDiskAfterTheRename) {
+  TempDir dir;
+  const std::string path = dir.File("card.txt");
+  WriteBytes(path, "old\r\n");
+  const auto calls = CallsOfSave(path);
+  const auto rename = std::find(calls.begin(), calls.end(), SystemCall::kRename);
+  ASSERT_NE(rename, calls.end());
+  EXPECT_NE(std::find(rename, calls.end(), SystemCall::kFsync), calls.end());
+
+  // A failing fsync of the folder fails the save: after a power cut the old
+  // file could come back.
+  int fsyncs = 0;
+  const auto second_fsync_fails = [&](SystemCall call) {
+    return call == SystemCall::kFsync && ++fsyncs == 2 ? EIO : 0;
+  };
+  try {
+    CallsOfSave(path, second_fsync_fails);
+    ADD_FAILURE() << "the save must fail";
+  } catch (const IoError& error) {
+    EXPECT_EQ(error.SystemError(), EIO);
+    EXPECT_EQ(error.Number(), IoErrorNumberFromErrno(EIO));
+  }
+  EXPECT_EQ(fsyncs, 2);
+  EXPECT_EQ(ReadBytes(path), "new\r\n");  // in place, but maybe not for good
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"card.txt"});
+}
+
+TEST(TextFileTest, EveryCallIsMadeAgainAfterASignal) {
+  TempDir dir;
+  const std::string path = dir.File("card.txt");
+  WriteBytes(path, "old\r\n");
+  std::vector<SystemCall> interrupted;
+  const auto first_of_each_kind_interrupted = [&](SystemCall call) {
+    // An interrupted close has released its descriptor all the same.
+    if (call == SystemCall::kClose) return 0;
+    if (std::find(interrupted.begin(), interrupted.end(), call) !=
+        interrupted.end()) {
+      return 0;
+    }
+    interrupted.push_back(call);
+    return EINTR;
+  };
+  EXPECT_NO_THROW(CallsOfSave(path, first_of_each_kind_interrupted));
+  EXPECT_EQ(ReadBytes(path), "new\r\n");
+  for (const SystemCall call : {SystemCall::kFsync, SystemCall::kRename,
+                                SystemCall::kLink, SystemCall::kWrite}) {
+    EXPECT_NE(std::find(interrupted.begin(), interrupted.end(), call),
+              interrupted.end())
+        << SystemCallName(call);
+  }
+}
+
+TEST(TextFileTest, WithoutUnnamedFilesAShortNamedTemporaryStandsIn) {
+  TempDir dir;
+  const std::string path = dir.File(std::string(251, 'n') + ".txt");
+  WriteBytes(path, "old\r\n");
+  ScopedSystemCallFault fault(Failing(SystemCall::kOpenUnnamed, EOPNOTSUPP));
+  {
+    TextFile file;
+    file.BeginWriting(path);
+    file.WriteLine("new");
+    const auto during = FilesIn(dir);
+    ASSERT_EQ(during.size(), 2u);
+    EXPECT_EQ(during[0].rfind(".tallumo-save-", 0), 0u) << during[0];
+    file.Close();
+  }
+  EXPECT_EQ(ReadBytes(path), "new\r\n");
+  EXPECT_EQ(FilesIn(dir).size(), 1u);
+  {
+    TextFile file;
+    file.BeginWriting(path);
+    file.WriteLine("discarded");
+    file.Discard();
+    file.Close();
+  }
+  EXPECT_EQ(ReadBytes(path), "new\r\n");
+  EXPECT_EQ(FilesIn(dir).size(), 1u);
+}
+
+TEST(TextFileTest, ALeftoverTemporaryGoesWithTheNextSaveInItsFolder) {
+  TempDir dir;
+  const std::string path = dir.File("card.txt");
+  const std::string left_over = dir.File(".tallumo-save-0a1b2c3d4e5f");
+  const std::string in_use = dir.File(".tallumo-save-inuse0inuse0");
+  const std::string someone_elses = dir.File(".tallumo-save-notes.txt");
+  for (const auto& name : {left_over, in_use, someone_elses}) {
+    WriteBytes(name, "x");
+  }
+  // Another save is writing this one: it holds the lock.
+  const int held = ::open(in_use.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  TextFile file;
+  file.BeginWriting(path);
+  file.WriteLine("new");
+  file.Close();
+  ::close(held);
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{
+                              ".tallumo-save-inuse0inuse0",
+                              ".tallumo-save-notes.txt", "card.txt"}));
 }
 
 }  // namespace

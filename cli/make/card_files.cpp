@@ -121,15 +121,22 @@ void CardFileWriter::WriteAll(std::span<const Card> cards) {
   for (std::size_t index = 0; index < cards.size(); ++index) {
     const std::string path = PathOf(index);
     try {
-      // Dropped unless Close() puts it in place whole.
+      // Dropped unless Close() puts it in place whole; the whole batch is
+      // made to last at once below, since a disk flush per card would cost
+      // far more than making it.
       TextFile file;
-      file.Rewrite(path);
+      file.BeginWriting(path, TextFile::Durability::kBatch);
       WriteCardLines(file, CardTitle(index + 1, count_), cards[index]);
       file.Close();
     } catch (const std::exception& error) {
       throw WriteFailure(path, FailureText(error));
     }
     made_files_.push_back(path);
+  }
+  try {
+    SyncFolder(dir_);
+  } catch (const std::exception& error) {
+    throw WriteFailure(dir_, FailureText(error));
   }
 }
 

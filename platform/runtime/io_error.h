@@ -27,7 +27,9 @@ class IoError : public std::runtime_error {
 std::string IoErrorMessage(int number);
 
 // The run time's error number for a failed system call's errno: the shared
-// meanings get the run time's numbers, everything else keeps errno itself.
+// meanings get the run time's numbers; an errno that would read as one of
+// them without sharing its meaning (EIO is 5 on Linux) gets 1000 + errno;
+// every other errno is its own number.
 int IoErrorNumberFromErrno(int error);
 
 // Throws the IoError for errno `error`.

@@ -1,118 +1,176 @@
 #include "platform/runtime/text_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <string_view>
 
 #include "platform/runtime/io_error.h"
+#include "platform/runtime/system_calls.h"
 
 namespace tallumo {
 namespace {
 
-constexpr std::size_t kBufferBytes = 256 * 1024;
+namespace fs = std::filesystem;
+
+// A small file gets a buffer just large enough; no file gets more.
+constexpr std::size_t kMinBufferBytes = 4 * 1024;
+constexpr std::size_t kMaxBufferBytes = 256 * 1024;
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kDataEnd = '\x1A';
 
-int OpenRetryingEintr(const char* path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(path, flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
 // The file a save really replaces: the target of a symbolic link, so that
-// the link stays and its file gets the new text.
-std::string ResolveSaveTarget(const std::string& path) {
+// the link stays and its file gets the new text. A name that cannot be
+// looked at is not guessed at.
+fs::path SaveTarget(const std::string& path) {
   struct stat link_info;
-  if (::lstat(path.c_str(), &link_info) != 0 || !S_ISLNK(link_info.st_mode)) {
-    return path;
+  if (sys::Lstat(path.c_str(), &link_info) != 0) {
+    if (errno == ENOENT) return path;
+    ThrowIoErrorFromErrno(errno);
   }
-  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!S_ISLNK(link_info.st_mode)) return path;
+  char* resolved = sys::Realpath(path.c_str());
   if (resolved == nullptr) ThrowIoErrorFromErrno(errno);
-  std::string target = resolved;
+  fs::path target = resolved;
   std::free(resolved);
   return target;
 }
 
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string FileNameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Creates a new, unused file beside `target`; returns its descriptor.
-int CreateTemporaryBeside(const std::string& target, std::string& temporary) {
-  static std::mt19937_64 random{std::random_device{}()};
-  const std::string prefix =
-      FolderOf(target) + "/." + FileNameOf(target) + ".tmp-";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = prefix + std::to_string(random() % 1000000000);
-    // 0666 lets the umask decide, as for any new file.
-    const int fd = OpenRetryingEintr(
-        temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) ThrowIoErrorFromErrno(errno);
-  }
-  ThrowIoErrorFromErrno(EEXIST);
-}
-
-bool IsReadOnly(const struct stat& info, const std::string& path) {
+bool IsReadOnly(const struct stat& info, const fs::path& path) {
   // No write bit at all marks a read-only file even for root, who passes
   // every access() check.
-  return (info.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0;
+  return (info.st_mode & 0222) == 0 || sys::Access(path.c_str(), W_OK) != 0;
+}
+
+// Filesystems (and kernels) without unnamed files.
+bool UnnamedFilesUnsupported(int error) {
+  return error == EOPNOTSUPP || error == EISDIR;
+}
+
+// Temporaries are named ".tallumo-save-" and 12 random letters or digits: a
+// short name of our own, well under NAME_MAX whatever the target's name, and
+// one no other program's file is likely to have.
+constexpr std::string_view kTemporaryPrefix = ".tallumo-save-";
+constexpr std::string_view kTemporaryLetters =
+    "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kTemporaryRandomLetters = 12;
+
+std::string RandomTemporaryName() {
+  static std::mt19937_64 random{std::random_device{}()};
+  std::string name(kTemporaryPrefix);
+  for (std::size_t i = 0; i < kTemporaryRandomLetters; ++i) {
+    name += kTemporaryLetters[random() % kTemporaryLetters.size()];
+  }
+  return name;
+}
+
+bool IsTemporaryName(std::string_view name) {
+  return name.size() == kTemporaryPrefix.size() + kTemporaryRandomLetters &&
+         name.substr(0, kTemporaryPrefix.size()) == kTemporaryPrefix &&
+         name.find_first_not_of(kTemporaryLetters, kTemporaryPrefix.size()) ==
+             std::string_view::npos;
+}
+
+// A save holds a lock on its file from its start to its end. A temporary
+// that nobody holds was left by a save that was killed (SIGKILL cannot be
+// caught) in the moment between naming its file and the rename: it goes.
+// Best effort: whatever fails here, the save goes on.
+void RemoveLeftoverTemporaries(int dir_fd) {
+  const int scan_fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (scan_fd < 0) return;
+  DIR* const dir = ::fdopendir(scan_fd);
+  if (dir == nullptr) {
+    ::close(scan_fd);
+    return;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!IsTemporaryName(entry->d_name)) continue;
+    const int fd = ::openat(dir_fd, entry->d_name,
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat held;
+    struct stat named;
+    // Still the same file under the name once the lock is ours.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+        S_ISREG(held.st_mode) &&
+        ::fstatat(dir_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      ::unlinkat(dir_fd, entry->d_name, 0);
+    }
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+constexpr int kNameAttempts = 100;
+
+FileIdentity IdentityOf(const struct stat& info) {
+  constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+  const auto nanoseconds = [](const timespec& time) {
+    return time.tv_sec * kNanosecondsPerSecond + time.tv_nsec;
+  };
+  return {static_cast<std::uint64_t>(info.st_dev),
+          static_cast<std::uint64_t>(info.st_ino), info.st_size,
+          nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
 }
 
 }  // namespace
 
 TextFile::~TextFile() {
-  if (mode_ == Mode::kWriting || mode_ == Mode::kDiscarded) DropTemporary();
-  if (fd_ >= 0) ::close(fd_);
+  if (mode_ == Mode::kWriting) AbandonWriting();
+  if (fd_ >= 0) sys::Close(fd_);
 }
 
 void TextFile::RequireMode(Mode mode) const {
   if (mode_ != mode) throw IoError(kIoFileNotOpen);
 }
 
-void TextFile::Reset(const std::string& path) {
+void TextFile::OpenForReading(const std::string& path) {
   if (IsOpen()) Close();
   // O_NONBLOCK keeps a FIFO without a writer from blocking the open.
-  const int fd = OpenRetryingEintr(
-      path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd =
+      sys::Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) ThrowIoErrorFromErrno(errno);
   struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    ThrowIoErrorFromErrno(EACCES);
+  const int error = sys::Fstat(fd, &info) != 0 ? errno
+                    : !S_ISREG(info.st_mode)   ? EACCES
+                                               : 0;
+  if (error != 0) {
+    sys::Close(fd);
+    ThrowIoErrorFromErrno(error);
   }
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  PrepareBuffer(info.st_size);
   fd_ = fd;
   mode_ = Mode::kReading;
-  buffer_.resize(kBufferBytes);
   begin_ = end_ = 0;
   data_ended_ = false;
   lf_may_follow_ = false;
 }
 
+void TextFile::PrepareBuffer(std::int64_t file_size) {
+  // One byte more than the file lets the first read see its end.
+  const auto wanted = static_cast<std::size_t>(
+      std::clamp<std::int64_t>(file_size + 1, kMinBufferBytes, kMaxBufferBytes));
+  if (capacity_ >= wanted) return;
+  buffer_ = std::make_unique_for_overwrite<char[]>(wanted);
+  capacity_ = wanted;
+}
+
 bool TextFile::FillBuffer() {
   if (begin_ < end_) return true;
   if (data_ended_) return false;
-  ssize_t count;
-  do {
-    count = ::read(fd_, buffer_.data(), buffer_.size());
-  } while (count < 0 && errno == EINTR);
+  const ssize_t count = sys::Read(fd_, buffer_.get(), capacity_);
   if (count < 0) ThrowIoErrorFromErrno(errno);
   if (count == 0) {
     data_ended_ = true;
@@ -130,7 +188,7 @@ void TextFile::SkipLfAfterCr() {
   if (buffer_[begin_] == kLf) ++begin_;
 }
 
-bool TextFile::Eof() {
+bool TextFile::AtEnd() {
   RequireMode(Mode::kReading);
   SkipLfAfterCr();
   if (!FillBuffer()) return true;
@@ -142,108 +200,205 @@ bool TextFile::Eof() {
   return false;
 }
 
-std::string_view TextFile::ReadLinePiece(bool& line_ended) {
+TextFile::LinePiece TextFile::ReadLinePiece() {
   RequireMode(Mode::kReading);
   SkipLfAfterCr();
-  line_ended = true;
-  if (!FillBuffer()) return {};
-  const char* start = buffer_.data() + begin_;
+  if (!FillBuffer()) return {{}, true};
+  const char* start = buffer_.get() + begin_;
   const std::size_t available = end_ - begin_;
   const auto* cr = static_cast<const char*>(std::memchr(start, kCr, available));
-  const std::size_t until_cr = cr ? static_cast<std::size_t>(cr - start) : available;
+  const std::size_t until_cr =
+      cr ? static_cast<std::size_t>(cr - start) : available;
   if (const auto* stop =
           static_cast<const char*>(std::memchr(start, kDataEnd, until_cr))) {
     data_ended_ = true;
     begin_ = end_;
-    return {start, static_cast<std::size_t>(stop - start)};
+    return {{start, static_cast<std::size_t>(stop - start)}, true};
   }
   if (cr != nullptr) {
     begin_ += until_cr + 1;
     lf_may_follow_ = true;
-    return {start, until_cr};
+    return {{start, until_cr}, true};
   }
   begin_ = end_;
-  line_ended = false;
-  return {start, available};
+  return {{start, available}, false};
 }
 
 std::string TextFile::ReadLine() {
   std::string line;
-  bool line_ended = false;
-  while (!line_ended) line += ReadLinePiece(line_ended);
-  return line;
+  for (;;) {
+    const LinePiece piece = ReadLinePiece();
+    line += piece.bytes;
+    if (piece.line_ended) return line;
+  }
 }
 
-void TextFile::Rewrite(const std::string& path) {
-  if (IsOpen()) Close();
-  const std::string target = ResolveSaveTarget(path);
+FileIdentity TextFile::Identity() const {
+  RequireMode(Mode::kReading);
   struct stat info;
-  const bool exists = ::stat(target.c_str(), &info) == 0;
+  if (sys::Fstat(fd_, &info) != 0) ThrowIoErrorFromErrno(errno);
+  return IdentityOf(info);
+}
+
+void TextFile::CloseReading() {
+  // Nothing was written through this descriptor, so a failing close cannot
+  // have lost anything: the data read stands.
+  sys::Close(fd_);
+  fd_ = -1;
+  mode_ = Mode::kClosed;
+}
+
+void TextFile::BeginWriting(const std::string& path, Durability durability) {
+  if (IsOpen()) Close();
+  durability_ = durability;
+  try {
+    OpenWrittenFile(path);
+  } catch (...) {
+    AbandonWriting();
+    throw;
+  }
+  mode_ = Mode::kWriting;
+}
+
+void TextFile::OpenWrittenFile(const std::string& path) {
+  const fs::path target = SaveTarget(path);
+  struct stat info;
+  const bool exists = sys::Stat(target.c_str(), &info) == 0;
   if (!exists && errno != ENOENT) ThrowIoErrorFromErrno(errno);
   if (exists && (!S_ISREG(info.st_mode) || IsReadOnly(info, target))) {
     ThrowIoErrorFromErrno(EACCES);
   }
-  std::string temporary;
-  const int fd = CreateTemporaryBeside(target, temporary);
+  target_name_ = target.filename().string();
+  if (target_name_.empty()) ThrowIoErrorFromErrno(ENOENT);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  dir_fd_ = sys::Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd_ < 0) ThrowIoErrorFromErrno(errno);
+  RemoveLeftoverTemporaries(dir_fd_);
+  // 0666 lets the umask decide, as for any new file.
+  fd_ = sys::OpenUnnamed(dir_fd_, O_WRONLY | O_CLOEXEC, 0666);
+  if (fd_ < 0 && UnnamedFilesUnsupported(errno)) fd_ = CreateNamedTemporary();
+  if (fd_ < 0) ThrowIoErrorFromErrno(errno);
+  // Held until the descriptor closes, so no other save takes the file for
+  // a leftover. Where locks are not to be had, no save removes it either.
+  sys::Lock(fd_, LOCK_EX | LOCK_NB);
   if (exists) {
     // The replacement keeps the old file's owner and permissions; a failed
     // chown (not root) leaves the saving user as owner, as any editor does.
-    if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
+    if (sys::Fchown(fd_, info.st_uid, info.st_gid) != 0) {
       // Ignored on purpose: see above.
     }
-    if (::fchmod(fd, info.st_mode & 07777) != 0) {
-      const int error = errno;
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      ThrowIoErrorFromErrno(error);
+    if (sys::Fchmod(fd_, info.st_mode & 07777) != 0) {
+      ThrowIoErrorFromErrno(errno);
     }
   }
-  fd_ = fd;
-  mode_ = Mode::kWriting;
-  target_path_ = target;
-  temporary_path_ = temporary;
   pending_.clear();
+}
+
+// Where unnamed files are not to be had: a short named temporary, which a
+// terminating signal removes.
+int TextFile::CreateNamedTemporary() {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string name = RandomTemporaryName();
+    const int fd =
+        sys::CreateNamed(dir_fd_, name.c_str(), O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      temporary_name_ = name;
+      removal_.Hold(dir_fd_, name.c_str());
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 void TextFile::WriteLine(std::string_view line) {
   RequireMode(Mode::kWriting);
   pending_ += line;
   pending_ += "\r\n";
-  if (pending_.size() >= kBufferBytes) FlushBuffer();
+  if (pending_.size() >= kMaxBufferBytes) FlushPending();
 }
 
-void TextFile::FlushBuffer() {
+void TextFile::FlushPending() {
   std::size_t written = 0;
   while (written < pending_.size()) {
     const ssize_t count =
-        ::write(fd_, pending_.data() + written, pending_.size() - written);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      FailWriting(errno);
-    }
+        sys::Write(fd_, pending_.data() + written, pending_.size() - written);
+    // Nothing written for a non-empty write: the disk takes no more.
+    if (count <= 0) FailWriting(count < 0 ? errno : ENOSPC);
     written += static_cast<std::size_t>(count);
   }
   pending_.clear();
 }
 
+// Gives the written, unnamed file a short name in the target's folder, from
+// which a rename puts it in the target's place: Linux cannot link a file
+// over an existing name.
+void TextFile::NameUnnamedFile() {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    const std::string name = RandomTemporaryName();
+    int linked = sys::Link(AT_FDCWD, self.c_str(), dir_fd_, name.c_str(),
+                           AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno == ENOENT) {
+      // No /proc: the descriptor itself, which needs more privilege.
+      linked = sys::Link(fd_, "", dir_fd_, name.c_str(), AT_EMPTY_PATH);
+    }
+    if (linked == 0) {
+      temporary_name_ = name;
+      removal_.Hold(dir_fd_, name.c_str());
+      return;
+    }
+    if (errno != EEXIST) FailWriting(errno);
+  }
+  FailWriting(EEXIST);
+}
+
+void TextFile::Commit() {
+  FlushPending();
+  const bool sync_now = durability_ == Durability::kEachFile;
+  if (sync_now && sys::Fsync(fd_) != 0) FailWriting(errno);
+  if (temporary_name_.empty()) NameUnnamedFile();
+  if (sys::Rename(dir_fd_, temporary_name_.c_str(), dir_fd_,
+                  target_name_.c_str()) != 0) {
+    FailWriting(errno);
+  }
+  temporary_name_.clear();
+  removal_.Release();
+  // The data is on the disk already: a failing close loses nothing.
+  sys::Close(fd_);
+  fd_ = -1;
+  // Only the folder on the disk keeps the new name after a power cut.
+  if (sync_now && sys::Fsync(dir_fd_) != 0 && errno != EINVAL) {
+    FailWriting(errno);
+  }
+  sys::Close(dir_fd_);
+  dir_fd_ = -1;
+  mode_ = Mode::kClosed;
+}
+
 void TextFile::FailWriting(int error) {
-  DropTemporary();
+  AbandonWriting();
   mode_ = Mode::kDiscarded;
   ThrowIoErrorFromErrno(error);
 }
 
 void TextFile::Discard() {
-  if (mode_ == Mode::kWriting) {
-    DropTemporary();
-    mode_ = Mode::kDiscarded;
-  }
+  if (mode_ != Mode::kWriting) return;
+  AbandonWriting();
+  mode_ = Mode::kDiscarded;
 }
 
-void TextFile::DropTemporary() {
-  if (fd_ >= 0) ::close(fd_);
+// Drops whatever a write has made: the unnamed file goes with its
+// descriptor, a named temporary by name.
+void TextFile::AbandonWriting() {
+  if (fd_ >= 0) sys::Close(fd_);
   fd_ = -1;
-  if (!temporary_path_.empty()) ::unlink(temporary_path_.c_str());
-  temporary_path_.clear();
+  if (!temporary_name_.empty()) sys::Unlink(dir_fd_, temporary_name_.c_str());
+  temporary_name_.clear();
+  removal_.Release();
+  if (dir_fd_ >= 0) sys::Close(dir_fd_);
+  dir_fd_ = -1;
   pending_.clear();
 }
 
@@ -251,32 +406,29 @@ void TextFile::Close() {
   switch (mode_) {
     case Mode::kClosed:
       throw IoError(kIoFileNotOpen);
-    case Mode::kReading: {
-      const int fd = fd_;
-      fd_ = -1;
-      mode_ = Mode::kClosed;
-      buffer_.clear();
-      buffer_.shrink_to_fit();
-      if (::close(fd) != 0 && errno != EINTR) ThrowIoErrorFromErrno(errno);
+    case Mode::kReading:
+      CloseReading();
       return;
-    }
     case Mode::kDiscarded:
       // The failure that gave the file up has been reported already.
       mode_ = Mode::kClosed;
       return;
     case Mode::kWriting:
-      break;
+      Commit();
+      return;
   }
-  FlushBuffer();
-  if (::fsync(fd_) != 0) FailWriting(errno);
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) FailWriting(errno);
-  if (::rename(temporary_path_.c_str(), target_path_.c_str()) != 0) {
-    FailWriting(errno);
-  }
-  temporary_path_.clear();
-  mode_ = Mode::kClosed;
+}
+
+void SyncFolder(const std::string& folder) {
+  const int fd = sys::Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) ThrowIoErrorFromErrno(errno);
+  // One syncfs writes out every file of the batch; the folder's own fsync
+  // then keeps their names.
+  const bool synced = ::syncfs(fd) == 0 &&
+                      (sys::Fsync(fd) == 0 || errno == EINVAL);
+  const int error = errno;
+  sys::Close(fd);
+  if (!synced) ThrowIoErrorFromErrno(error);
 }
 
 }  // namespace tallumo

@@ -1,0 +1,167 @@
+#pragma once
+
+// The card file's rules and the number check written out again, as plainly
+// and slowly as they read, for the fuzz targets to hold the real code to.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "card/card.h"
+
+// The model is the yardstick, not the code under test: its branches would
+// only add noise to the fuzzer's coverage, and time.
+#define TALLUMO_MODEL __attribute__((no_sanitize("coverage")))
+
+namespace tallumo::fuzz {
+
+// Ends the run as a crash that the fuzzer reports, with what went wrong.
+TALLUMO_MODEL inline void Require(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "rule broken: %s\n", what);
+  std::abort();
+}
+
+// Lines: CR ends a line and takes one LF after it; an LF alone stays; 0x1A
+// ends the data; the last line needs no terminator and a final CR makes no
+// empty line after it.
+TALLUMO_MODEL inline std::vector<std::string> SplitLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool line_open = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char byte = bytes[i];
+    if (byte == '\x1A') break;
+    if (byte == '\r') {
+      lines.push_back(line);
+      line.clear();
+      line_open = false;
+      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      continue;
+    }
+    line += byte;
+    line_open = true;
+  }
+  if (line_open) lines.push_back(line);
+  return lines;
+}
+
+// A card as the rules make it: size x size texts, column first.
+struct ModelCard {
+  std::int32_t size = 0;
+  std::vector<std::string> cells;
+
+  TALLUMO_MODEL std::string& At(std::int32_t col, std::int32_t row) {
+    return cells[static_cast<std::size_t>(col) * size + row];
+  }
+  TALLUMO_MODEL const std::string& At(std::int32_t col, std::int32_t row) const {
+    return cells[static_cast<std::size_t>(col) * size + row];
+  }
+};
+
+// Card lines hold a "|"; N of them make N x N cells; cell (c, r) is the 4
+// bytes of card line r from 1-based byte 5c + 2, or what is there of them.
+TALLUMO_MODEL inline std::vector<std::string> CardLinesOf(std::string_view bytes) {
+  std::vector<std::string> card_lines;
+  for (const std::string& line : SplitLines(bytes)) {
+    if (line.find('|') != std::string::npos) card_lines.push_back(line);
+  }
+  return card_lines;
+}
+
+TALLUMO_MODEL inline ModelCard CutModel(
+    const std::vector<std::string>& card_lines) {
+  ModelCard card;
+  card.size = static_cast<std::int32_t>(card_lines.size());
+  card.cells.resize(card_lines.size() * card_lines.size());
+  for (std::int32_t col = 0; col < card.size; ++col) {
+    for (std::int32_t row = 0; row < card.size; ++row) {
+      const std::string& line = card_lines[row];
+      const std::size_t start = 5 * static_cast<std::size_t>(col) + 1;
+      card.At(col, row) = start < line.size() ? line.substr(start, 4) : "";
+    }
+  }
+  return card;
+}
+
+TALLUMO_MODEL inline ModelCard ReadModel(std::string_view bytes) {
+  return CutModel(CardLinesOf(bytes));
+}
+
+TALLUMO_MODEL inline ModelCard ModelOf(const Card& card) {
+  ModelCard model;
+  model.size = card.CardRows();
+  model.cells.resize(static_cast<std::size_t>(model.size) * model.size);
+  for (std::int32_t col = 0; col < model.size; ++col) {
+    for (std::int32_t row = 0; row < model.size; ++row) {
+      model.At(col, row) = std::string(card.CardCells(col, row));
+    }
+  }
+  return model;
+}
+
+TALLUMO_MODEL inline bool SameCard(const Card& card, const ModelCard& model) {
+  return card.CardCols() == model.size && card.CardRows() == model.size &&
+         ModelOf(card).cells == model.cells;
+}
+
+TALLUMO_MODEL inline std::string_view Trimmed(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
+  return text.substr(begin, end - begin);
+}
+
+struct ModelCheck {
+  std::string checked_text = "checked ";
+  std::string hit_text = "hit     ";
+  std::vector<std::pair<std::int32_t, std::int32_t>> hits;
+};
+
+// Each comma-separated field, in order, against every cell, columns
+// outside; a match becomes " ** ", is told, and is listed.
+TALLUMO_MODEL inline ModelCheck CheckModel(ModelCard& card, std::string_view called) {
+  ModelCheck check;
+  std::vector<std::string> fields(1);
+  for (const char byte : called) {
+    if (byte == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += byte;
+    }
+  }
+  for (const std::string& field : fields) {
+    check.checked_text += " " + field;
+    const std::string_view trimmed_field = Trimmed(field);
+    for (std::int32_t col = 0; col < card.size; ++col) {
+      for (std::int32_t row = 0; row < card.size; ++row) {
+        if (trimmed_field != Trimmed(card.At(col, row))) continue;
+        card.At(col, row) = " ** ";
+        check.hits.emplace_back(col, row);
+        check.hit_text += " " + field;
+      }
+    }
+  }
+  return check;
+}
+
+// A border line, then each row line and a border line, all with CR LF.
+TALLUMO_MODEL inline std::string SavedBytesOf(const ModelCard& card) {
+  std::string border = "+";
+  for (std::int32_t i = 0; i < card.size; ++i) border += "----+";
+  std::string bytes = border + "\r\n";
+  for (std::int32_t row = 0; row < card.size; ++row) {
+    for (std::int32_t col = 0; col < card.size; ++col) {
+      bytes += "|" + card.At(col, row);
+    }
+    bytes += "|\r\n" + border + "\r\n";
+  }
+  return bytes;
+}
+
+}  // namespace tallumo::fuzz
