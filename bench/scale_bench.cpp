@@ -9,7 +9,8 @@
 // 50,000 5 x 5 card files checked by one tallumo-check run of 40 calls, with
 // its jobs and with one, and cat of the same files. Programs are timed on
 // the wall clock (the hall's jobs share the work between processors), each
-// run with its output to /dev/null, the files in the page cache. The ratios
+// run with its output to /dev/null (grep's to a file), the files in the page
+// cache. The ratios
 // come last, each with the command that makes its figures.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -129,16 +130,17 @@ const Hall& TheHall() {
 }
 
 // Runs `args` (a program found on PATH, or a path) in `dir`, its output to
-// /dev/null; gives its exit status.
-int RunProgram(std::vector<std::string> args, const std::string& dir) {
+// `out`; gives its exit status.
+int RunProgram(std::vector<std::string> args, const std::string& dir,
+               const char* out) {
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
-                                   O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out,
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0666);
   pid_t pid = 0;
   int status = -1;
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) ==
@@ -151,10 +153,12 @@ int RunProgram(std::vector<std::string> args, const std::string& dir) {
 
 // Times a program's runs on the wall clock.
 void TimeProgram(benchmark::State& state, const std::vector<std::string>& args,
-                 const std::string& dir) {
+                 const std::string& dir, const char* out = "/dev/null") {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    if (RunProgram(args, dir) != 0) state.SkipWithError("the program failed");
+    if (RunProgram(args, dir, out) != 0) {
+      state.SkipWithError("the program failed");
+    }
     state.SetIterationTime(std::chrono::duration<double>(
                                std::chrono::steady_clock::now() - start)
                                .count());
@@ -200,8 +204,10 @@ void BM_ProgramOneNumber(benchmark::State& state) {
 BENCHMARK(BM_ProgramOneNumber)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_GrepBars(benchmark::State& state) {
+  // Into a file: GNU grep stops at the first match when its output is
+  // /dev/null, as if asked -q.
   TimeProgram(state, {"grep", "-c", "|", "card2000.txt"},
-              LargeCard().Path().string());
+              LargeCard().Path().string(), "grep.out");
 }
 BENCHMARK(BM_GrepBars)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -254,7 +260,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const auto numerator = times_.find(top);
     const auto denominator = times_.find(bottom);
     if (numerator == times_.end() || denominator == times_.end()) return;
-    std::printf("%s: %.2fx (goal <= %.1fx)\n  %s --benchmark_filter='^(%s|%s)$'\n",
+    std::printf("%s: %.2fx (goal <= %.1fx)\n  %s --benchmark_filter='^(%s|%s)/'\n",
                 what, numerator->second / denominator->second, goal,
                 program_.c_str(), top.c_str(), bottom.c_str());
   }
