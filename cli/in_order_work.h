@@ -44,44 +44,62 @@ void WorkInOrder(std::size_t count, unsigned threads, AheadBounds bounds,
   std::deque<std::size_t> queued;
   std::vector<std::optional<Result>> done(ring);  // item i at i % ring
 
-  const auto worker = [&](std::stop_token stop) {
+  // Works on one queued item; called with `guard` locked, gives it back so.
+  const auto work_one = [&](std::unique_lock<std::mutex>& guard) {
+    const std::size_t i = queued.front();
+    queued.pop_front();
+    guard.unlock();
+    Result result = work(i);
+    guard.lock();
+    done[i % ring] = std::move(result);
+  };
+  const auto helper = [&](std::stop_token stop) {
     std::unique_lock guard(lock);
     while (item_queued.wait(guard, stop, [&] { return !queued.empty(); })) {
-      const std::size_t i = queued.front();
-      queued.pop_front();
-      guard.unlock();
-      Result result = work(i);
-      guard.lock();
-      done[i % ring] = std::move(result);
+      work_one(guard);
       result_done.notify_one();
     }
   };
   // Declared last: the threads are stopped and joined before what they use
-  // goes away.
+  // goes away. The calling thread is one of the `threads`: it works on
+  // queued items while the next result is not done, instead of sleeping.
   std::vector<std::jthread> pool;
-  for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(helper);
 
   std::vector<std::uint64_t> weights(ring);
-  std::optional<std::uint64_t> next_weight;
+  std::vector<std::size_t> starting;
+  bool weighed = false;  // whether next_weight is that of item `started`
+  std::uint64_t next_weight = 0;
   std::uint64_t ahead = 0;  // weight of the items started, not yet taken
   std::size_t started = 0;
   for (std::size_t next = 0; next < count; ++next) {
+    starting.clear();
     while (started < count && started - next < ring) {
-      if (!next_weight) next_weight = weigh(started);
-      if (started > next && ahead + *next_weight > bounds.weight) break;
-      ahead += *next_weight;
-      weights[started % ring] = *next_weight;
-      next_weight.reset();
+      if (!weighed) next_weight = weigh(started);
+      weighed = true;
+      if (started > next && ahead + next_weight > bounds.weight) break;
+      ahead += next_weight;
+      weights[started % ring] = next_weight;
+      weighed = false;
+      starting.push_back(started++);
+    }
+    if (!starting.empty()) {
       {
         std::lock_guard guard(lock);
-        queued.push_back(started++);
+        queued.insert(queued.end(), starting.begin(), starting.end());
       }
-      item_queued.notify_one();
+      item_queued.notify_all();
     }
     std::optional<Result> result;
     {
       std::unique_lock guard(lock);
-      result_done.wait(guard, [&] { return done[next % ring].has_value(); });
+      while (!done[next % ring]) {
+        if (queued.empty()) {
+          result_done.wait(guard);
+        } else {
+          work_one(guard);
+        }
+      }
       result.swap(done[next % ring]);
     }
     ahead -= weights[next % ring];
