@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,9 +131,10 @@ const Hall& TheHall() {
 }
 
 // Runs `args` (a program found on PATH, or a path) in `dir`, its output to
-// `out`; gives its exit status.
+// `out`; gives its exit status, and adds its processor time (user and
+// system) to `cpu_seconds`.
 int RunProgram(std::vector<std::string> args, const std::string& dir,
-               const char* out) {
+               const char* out, double& cpu_seconds) {
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -145,24 +147,33 @@ int RunProgram(std::vector<std::string> args, const std::string& dir,
   int status = -1;
   if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) ==
       0) {
-    ::waitpid(pid, &status, 0);
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    for (const timeval& time : {usage.ru_utime, usage.ru_stime}) {
+      cpu_seconds += static_cast<double>(time.tv_sec) +
+                     static_cast<double>(time.tv_usec) / 1e6;
+    }
   }
   posix_spawn_file_actions_destroy(&actions);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Times a program's runs on the wall clock.
+// Times a program's runs on the wall clock; "cpu_ms" beside it is its own
+// processor time, which other work on the machine disturbs less.
 void TimeProgram(benchmark::State& state, const std::vector<std::string>& args,
                  const std::string& dir, const char* out = "/dev/null") {
+  double cpu_seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    if (RunProgram(args, dir, out) != 0) {
+    if (RunProgram(args, dir, out, cpu_seconds) != 0) {
       state.SkipWithError("the program failed");
     }
     state.SetIterationTime(std::chrono::duration<double>(
                                std::chrono::steady_clock::now() - start)
                                .count());
   }
+  state.counters["cpu_ms"] =
+      1000 * cpu_seconds / static_cast<double>(state.iterations());
 }
 
 // ---- One large card ----------------------------------------------------
