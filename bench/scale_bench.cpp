@@ -263,6 +263,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const auto [kept, added] =
           times_.emplace(run.run_name.function_name, time);
       if (!added && time < kept->second) kept->second = time;
+      const auto cpu = run.counters.find("cpu_ms");
+      if (cpu != run.counters.end()) {
+        const auto [kept_cpu, added_cpu] =
+            cpu_ms_.emplace(run.run_name.function_name, cpu->second.value);
+        if (!added_cpu && cpu->second.value < kept_cpu->second) {
+          kept_cpu->second = cpu->second.value;
+        }
+      }
     }
   }
 
@@ -271,15 +279,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const auto numerator = times_.find(top);
     const auto denominator = times_.find(bottom);
     if (numerator == times_.end() || denominator == times_.end()) return;
-    std::printf("%s: %.2fx (goal <= %.1fx)\n  %s --benchmark_filter='^(%s|%s)/'\n",
-                what, numerator->second / denominator->second, goal,
-                program_.c_str(), top.c_str(), bottom.c_str());
+    std::printf("%s: %.2fx (goal <= %.1fx)", what,
+                numerator->second / denominator->second, goal);
+    const auto cpu_top = cpu_ms_.find(top);
+    const auto cpu_bottom = cpu_ms_.find(bottom);
+    if (cpu_top != cpu_ms_.end() && cpu_bottom != cpu_ms_.end()) {
+      std::printf(", processor time %.2fx", cpu_top->second / cpu_bottom->second);
+    }
+    std::printf("\n  %s --benchmark_filter='^(%s|%s)/'\n", program_.c_str(),
+                top.c_str(), bottom.c_str());
   }
 
   std::string program_;
 
  private:
   std::map<std::string, double> times_;
+  std::map<std::string, double> cpu_ms_;
 };
 
 }  // namespace
