@@ -1,6 +1,8 @@
-// Prints what finding the win costs: beside the check of one large card,
-// and through the built tallumo-check for a hall of small cards, with and
-// without --winners. The two ratios come last.
+// Prints what finding the win and the complete lines cost beside the check
+// of one large card, and through the built tallumo-check for a hall of small
+// cards, with and without --winners. The ratios come last.
+//
+//   build/bench/tallumo_cli_bench
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -21,6 +23,7 @@
 
 #include "card/card_file.h"
 #include "card/number_check.h"
+#include "cli/complete_lines.h"
 #include "cli/win_pattern.h"
 
 extern char** environ;
@@ -134,6 +137,22 @@ void BM_WinCountAlone(benchmark::State& state) {
   state.counters["hits"] = static_cast<double>(hits.size());
 }
 BENCHMARK(BM_WinCountAlone)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(3);
+
+// The complete lines of the card as the check leaves it, with their text:
+// the record's fourth line.
+void BM_CompleteLinesAlone(benchmark::State& state) {
+  Card card = LargeCard();
+  CheckCalledNumbers(card, CalledList(kLargeCalls),
+                     [](std::int32_t, std::int32_t) {});
+  for (auto _ : state) {
+    std::string text = LinesText(CompleteLines(card));
+    benchmark::DoNotOptimize(text);
+  }
+}
+BENCHMARK(BM_CompleteLinesAlone)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(3);
@@ -296,6 +315,21 @@ class TimesReporter : public benchmark::ConsoleReporter {
                 (base->second + extra->second) / base->second, goal);
   }
 
+  // (with + extra) / base.
+  void PrintSumRatio(const char* what, const std::string& base,
+                     const std::string& with, const std::string& extra,
+                     double goal) const {
+    const auto bottom = times_.find(base);
+    const auto top = times_.find(with);
+    const auto added = times_.find(extra);
+    if (bottom == times_.end() || top == times_.end() ||
+        added == times_.end()) {
+      return;
+    }
+    std::printf("%s: %.3fx (goal <= %.1fx)\n", what,
+                (top->second + added->second) / bottom->second, goal);
+  }
+
  private:
   std::map<std::string, double> times_;
 };
@@ -315,6 +349,10 @@ int main(int argc, char** argv) {
   reporter.PrintSumRatio(
       "(check alone + win count alone) / check alone, the same card",
       "BM_CheckAlone", "BM_WinCountAlone", 1.3);
+  reporter.PrintSumRatio(
+      "(win found with the check + complete lines) / check alone, the same "
+      "card",
+      "BM_CheckAlone", "BM_CheckAndFindWin", "BM_CompleteLinesAlone", 1.3);
   reporter.PrintRatio(
       "--winners / records, 10000 5 x 5 cards, 40 calls, through the program",
       "BM_HallWinners", "BM_HallRecords", 1.1);

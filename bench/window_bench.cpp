@@ -1,7 +1,10 @@
 // Prints how long the window takes to start, to Read a 2,000-line card
 // (4,000,000 cells), to redraw it and to Check it, on Qt's offscreen
 // platform. Read goes through the real open dialog, answered at once; the
-// dialog's own share is printed apart.
+// dialog's own share is printed apart. Beside them, the card core's read and
+// check of the same cards, and at the end the window's time over the core's:
+//
+//   build/bench/tallumo_window_bench
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -11,12 +14,16 @@
 #include <QTest>
 #include <QtGlobal>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "card/card_file.h"
+#include "card/number_check.h"
 #include "platform/qt/application.h"
 #include "tests/modal_answerers.h"
 #include "window/main.h"
@@ -114,6 +121,64 @@ void BM_CheckHitsEveryCell(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckHitsEveryCell)->Unit(benchmark::kMillisecond);
 
+// The core's share of Read: both passes and the cells, no window.
+void BM_CoreReadLargeCard(benchmark::State& state) {
+  const std::string path = MakeCardFile(2000, " 42 ");
+  for (auto _ : state) {
+    Card card;
+    TextFile file;
+    LoadCardLines(file, path, card, [](std::int32_t) {});
+    file.Close();
+    benchmark::DoNotOptimize(card);
+  }
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_CoreReadLargeCard)->Unit(benchmark::kMillisecond);
+
+// The core's share of that Check: the empty number over the blank card.
+void BM_CoreCheckHitsEveryCell(benchmark::State& state) {
+  const std::string path = MakeCardFile(2000, "    ");
+  Card loaded;
+  TextFile file;
+  LoadCardLines(file, path, loaded, [](std::int32_t) {});
+  file.Close();
+  std::filesystem::remove(path);
+  for (auto _ : state) {
+    state.PauseTiming();
+    Card card = loaded;
+    state.ResumeTiming();
+    auto result = CheckCalledNumbers(card, "", [](std::int32_t, std::int32_t) {});
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_CoreCheckHitsEveryCell)->Unit(benchmark::kMillisecond);
+
+// The console table, and of repeated runs the fastest kept for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      const double time = run.GetAdjustedRealTime();
+      const auto [kept, added] = times_.emplace(run.run_name.function_name, time);
+      if (!added && time < kept->second) kept->second = time;
+    }
+  }
+
+  void PrintRatio(const char* what, const std::string& top, const std::string& bottom,
+                  double goal) const {
+    const auto numerator = times_.find(top);
+    const auto denominator = times_.find(bottom);
+    if (numerator == times_.end() || denominator == times_.end()) return;
+    std::printf("%s: %.2fx (goal <= %.1fx)\n", what, numerator->second / denominator->second,
+                goal);
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
 }  // namespace
 }  // namespace tallumo
 
@@ -122,7 +187,13 @@ int main(int argc, char** argv) {
   tallumo::Application application(argc, argv);
   application.SetTitle("Tallumo");
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  tallumo::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\n");
+  reporter.PrintRatio("window Read / core read, 2,000-line card", "BM_ReadLargeCard",
+                      "BM_CoreReadLargeCard", 1.3);
+  reporter.PrintRatio("window Check / core check, every cell of it hit",
+                      "BM_CheckHitsEveryCell", "BM_CoreCheckHitsEveryCell", 1.5);
   benchmark::Shutdown();
   return 0;
 }

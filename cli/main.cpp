@@ -11,10 +11,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "card/card.h"
 #include "cli/check_card.h"
+#include "cli/in_order_work.h"
 #include "cli/options.h"
 #include "cli/standard_input.h"
 #include "cli/win_pattern.h"
@@ -34,14 +36,24 @@ constexpr int kExitTrouble = 2;
 constexpr std::string_view kStandardInput = "-";
 constexpr std::string_view kDefaultPattern = "line";
 constexpr std::size_t kOutputPieceBytes = 64 * 1024;
+// Cards checked at once: by default one a processor, up to a few, since
+// reading small cards soon waits on the file system more than on them.
+constexpr unsigned kMostDefaultJobs = 4;
+constexpr std::uint64_t kMostJobs = 64;
+// Cards waiting to be printed hold their files' bytes a few times over; the
+// cards ahead of the printing keep this many file bytes together, so that
+// large cards are checked one at a time, as by a single thread.
+constexpr std::size_t kMostCardsAhead = 256;
+constexpr std::uint64_t kMostFileBytesAhead = 8 * 1024 * 1024;
 
-enum OptionId { kPattern, kWinners, kSave, kQuiet };
+enum OptionId { kPattern, kWinners, kSave, kQuiet, kJobs };
 
 constexpr OptionSpec kOptions[] = {
     {kPattern, 'p', "pattern", "PATTERN"},
     {kWinners, 'w', "winners", nullptr},
     {kSave, '\0', "save", "DIR"},
     {kQuiet, 'q', "quiet", nullptr},
+    {kJobs, 'j', "jobs", "N"},
 };
 
 constexpr std::string_view kHelp =
@@ -73,6 +85,9 @@ constexpr std::string_view kHelp =
     "      --save=DIR         write each marked card into DIR under its own\n"
     "                         file name, never over the card being read\n"
     "  -q, --quiet            print no warnings about cards likely misread\n"
+    "  -j, --jobs=N           check up to N cards at once (default: one a\n"
+    "                         processor, at most 4; with --save, 1); the\n"
+    "                         output is the same for any N\n"
     "  -h, --help             print this help and exit\n"
     "  -V, --version          print the version and exit\n"
     "      --                 end the options: for a CALLED that starts\n"
@@ -95,6 +110,7 @@ struct Request {
   std::optional<std::string> save_dir;
   bool winners = false;
   bool quiet = false;
+  std::optional<unsigned> jobs;
 };
 
 // Fills `request` from the command line; gives what is wrong with it.
@@ -118,6 +134,16 @@ std::optional<std::string> ReadRequest(const CommandLine& command_line,
       case kQuiet:
         request.quiet = true;
         break;
+      case kJobs: {
+        if (request.jobs) return "--jobs given twice";
+        const auto jobs = ParseUnsigned(option.value, kMostJobs);
+        if (!jobs || *jobs == 0) {
+          return "--jobs must be a number from 1 to " +
+                 std::to_string(kMostJobs) + ", not '" + option.value + "'";
+        }
+        request.jobs = static_cast<unsigned>(*jobs);
+        break;
+      }
     }
   }
   const std::vector<std::string>& operands = command_line.operands;
@@ -237,36 +263,66 @@ class Output {
   bool failed_ = false;
 };
 
-// Checks every card in order and hands each checked one to `checked`
-// (false: stop, standard output failed). Gives whether every card was
-// checked.
+// How many cards are checked at once. A saved card may be one that a later
+// argument reads, so with --save the cards go one after the other.
+unsigned JobCount(const Request& request) {
+  if (request.save_dir) return 1;
+  if (request.jobs) return *request.jobs;
+  return std::clamp(std::thread::hardware_concurrency(), 1u, kMostDefaultJobs);
+}
+
+// The bytes of the card file `path`, for the bound on the cards ahead; a
+// card read from standard input may be as large as memory.
+std::uint64_t CardWeight(const std::string& path) {
+  if (path == kStandardInput) return kMostFileBytesAhead;
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return 0;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+// Reads and checks one card; the card "-" is standard input, copied into
+// memory first.
+CardOutcome CheckCard(const std::string& name, const CheckSettings& settings) {
+  CardJob job{name, name};
+  // Kept open until the run ends: "-" is given once at most.
+  static InputFile input;
+  if (name == kStandardInput) {
+    input = StandardInputAsFile();
+    if (input.failure) {
+      CardOutcome outcome;
+      outcome.messages.push_back(*input.failure);
+      return outcome;
+    }
+    job.read_path = input.path;
+  }
+  return CheckCardFile(job, settings);
+}
+
+// Checks every card, and hands each checked one to `checked` in the order
+// of the arguments (false: stop, standard output failed), whatever the
+// number of jobs. Gives whether every card was checked.
 template <typename Checked>
 bool CheckCards(const Request& request, const CheckSettings& settings,
                 Output& output, const Checked& checked) {
-  std::optional<InputFile> input;
   bool all_checked = true;
-  for (std::size_t order = 0; order < request.cards.size(); ++order) {
-    const std::string& name = request.cards[order];
-    CardJob job{name, name};
-    if (name == kStandardInput) {
-      input = StandardInputAsFile();
-      if (input->failure) {
-        output.Tell(name, *input->failure);
+  const std::vector<std::string>& cards = request.cards;
+  WorkInOrder<CardOutcome>(
+      cards.size(), JobCount(request),
+      {kMostCardsAhead, kMostFileBytesAhead},
+      [&](std::size_t order) { return CardWeight(cards[order]); },
+      [&](std::size_t order) { return CheckCard(cards[order], settings); },
+      [&](std::size_t order, const CardOutcome& outcome) {
+        for (const std::string& message : outcome.messages) {
+          output.Tell(cards[order], message);
+        }
+        if (!outcome.checked) {
+          all_checked = false;
+          return true;
+        }
+        if (checked(order, outcome)) return true;
         all_checked = false;
-        continue;
-      }
-      job.read_path = input->path;
-    }
-    const CardOutcome outcome = CheckCardFile(job, settings);
-    for (const std::string& message : outcome.messages) {
-      output.Tell(name, message);
-    }
-    if (!outcome.checked) {
-      all_checked = false;
-    } else if (!checked(order, outcome)) {
-      return false;
-    }
-  }
+        return false;
+      });
   return all_checked;
 }
 

@@ -392,6 +392,13 @@ TEST_F(CheckProgramTest, BadArgumentsAreUsageErrors) {
        "cannot save into nowhere: No such file or directory"},
       {{"--save", "file", "5", "card.txt"},
        "cannot save into file: Not a directory"},
+      {{"--jobs", "0", "5", "card.txt"},
+       "--jobs must be a number from 1 to 64, not '0'"},
+      {{"-j", "two", "5", "card.txt"},
+       "--jobs must be a number from 1 to 64, not 'two'"},
+      {{"--jobs=65", "5", "card.txt"},
+       "--jobs must be a number from 1 to 64, not '65'"},
+      {{"-j1", "-j2", "5", "card.txt"}, "--jobs given twice"},
   };
   for (const auto& [args, problem] : cases) {
     const Outcome outcome = Start(args);
@@ -410,8 +417,8 @@ TEST_F(CheckProgramTest, HelpListsEveryOptionAndVersionGoesToStandardOutput) {
         << help.out;
     for (const char* option :
          {"-p, --pattern=PATTERN", "-w, --winners", "--save=DIR", "-q, --quiet",
-          "-h, --help", "-V, --version", "line", "corners", "x ", "plus",
-          "frame", "blackout", "Exit status"}) {
+          "-j, --jobs=N", "-h, --help", "-V, --version", "line", "corners",
+          "x ", "plus", "frame", "blackout", "Exit status"}) {
       EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(help.err, "");
@@ -596,6 +603,99 @@ const RunCase kRunCases[] = {
 INSTANTIATE_TEST_SUITE_P(
     Table, HallTest, ::testing::ValuesIn(kRunCases),
     [](const ::testing::TestParamInfo<RunCase>& info) {
+      std::string name = info.param.name;
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
+    });
+
+// ---- Many cards, checked by many threads or by one ------------------------
+
+struct JobsCase {
+  const char* name;
+  std::vector<std::string> options;
+};
+
+void PrintTo(const JobsCase& row, std::ostream* out) { *out << row.name; }
+
+class JobsTest : public CheckProgramTest,
+                 public ::testing::WithParamInterface<JobsCase> {
+ protected:
+  static constexpr int kCards = 600;
+
+  // Cards of every outcome, mixed: winners at various calls, losers,
+  // cards with warnings, of another size, missing, and folders.
+  void SetUp() override {
+    MakeFolder("folder");
+    for (int i = 0; i < kCards; ++i) {
+      const std::string name = "card" + std::to_string(i) + ".txt";
+      cards_.push_back(name);
+      const std::string a = std::to_string(i % 7 + 1);
+      const std::string b = std::to_string(i % 11 + 1);
+      const std::string c = std::to_string(i % 5 + 1);
+      std::string text = CardText({"  " + a + " |  " + c + " | 20 ",
+                                   " 21 |FREE| 22 ", " 23 | 24 |  " + b + " "});
+      switch (i % 10) {
+        case 3:
+          text = WithLfEnds(text);
+          break;
+        case 5:
+          text = CardText({"  1 |  2 ", "  3 |  4 "});
+          break;
+        case 7:
+          cards_.back() = "missing" + std::to_string(i) + ".txt";
+          continue;
+        case 9:
+          cards_.back() = "folder";
+          continue;
+      }
+      Write(name, text);
+    }
+  }
+
+  // Runs with `jobs` and gives the outcome, and standard output and error
+  // as they interleave when both go to one file.
+  std::pair<Outcome, std::string> Run(const std::vector<std::string>& options,
+                                      const std::string& jobs) {
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"--jobs", jobs, "1,2,3,4,5,6,7,8,9,10,11"});
+    args.insert(args.end(), cards_.begin(), cards_.end());
+    const Outcome apart = Start(args);
+    std::string command = "cd " + Quoted(dir_.Path().string()) +
+                          " && LC_ALL=C " + Quoted(TALLUMO_CHECK_PROGRAM);
+    for (const auto& arg : args) command += " " + Quoted(arg);
+    command += " </dev/null >.both 2>&1";
+    EXPECT_NE(std::system(command.c_str()), -1);
+    return {apart, Read(".both")};
+  }
+
+  std::vector<std::string> cards_;
+};
+
+TEST_P(JobsTest, AnyNumberOfJobsPrintsTheSameBytes) {
+  const auto [alone, alone_both] = Run(GetParam().options, "1");
+  ASSERT_NE(alone.out, "");
+  ASSERT_NE(alone.err, "");
+  for (const char* jobs : {"2", "3", "8"}) {
+    const auto [together, together_both] = Run(GetParam().options, jobs);
+    EXPECT_EQ(together.exit_code, alone.exit_code) << jobs;
+    EXPECT_TRUE(together.out == alone.out) << jobs << " jobs, standard output";
+    EXPECT_TRUE(together.err == alone.err) << jobs << " jobs, standard error";
+    EXPECT_TRUE(together_both == alone_both) << jobs << " jobs, interleaved";
+  }
+}
+
+const JobsCase kJobsCases[] = {
+    {"records", {}},
+    {"records without warnings", {"--quiet"}},
+    {"winners", {"--winners"}},
+    {"winners of the corners", {"-w", "-p", "corners"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JobsTest, ::testing::ValuesIn(kJobsCases),
+    [](const ::testing::TestParamInfo<JobsCase>& info) {
       std::string name = info.param.name;
       for (char& c : name) {
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';

@@ -181,9 +181,13 @@ void TForm1::SpeedButton2Click() {
 // Check.
 void TForm1::SpeedButton3Click() {
   const std::string called = QStringToBytes(Edit1->text());
+  // Most hits of a large card are out of view: they are passed over here,
+  // with the view measured once, and not one by one in the grid.
+  const std::int32_t cols = DrawGrid1->VisibleColCount();
+  const std::int32_t rows = DrawGrid1->VisibleRowCount();
   CheckResult result = CheckCalledNumbers(
-      the_card, called, [this](std::int32_t col, std::int32_t row) {
-        PaintCell(col, row, kRed, kBlack, "");
+      the_card, called, [this, cols, rows](std::int32_t col, std::int32_t row) {
+        if (col < cols && row < rows) PaintCell(col, row, kRed, kBlack, "");
       });
   StatusBar1->SetPanelText(0, std::move(result.checked_text));
   StatusBar1->SetPanelText(1, std::move(result.hit_text));
