@@ -10,7 +10,7 @@
 #include "card/card.h"
 #include "card/card_file.h"
 #include "cli/card_scan.h"
-#include "temp_dir.h"
+#include "tests/temp_dir.h"
 
 namespace tallumo {
 namespace {

@@ -16,8 +16,8 @@
 
 #include "card/card.h"
 #include "cli/complete_lines.h"
-#include "drawn_card.h"
-#include "temp_dir.h"
+#include "tests/drawn_card.h"
+#include "tests/temp_dir.h"
 
 namespace tallumo {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "card/card.h"
-#include "temp_dir.h"
+#include "tests/temp_dir.h"
 
 namespace tallumo::testing {
 

@@ -13,7 +13,7 @@
 #include "card/number_check.h"
 #include "cli/complete_lines.h"
 #include "cli/win_pattern.h"
-#include "drawn_card.h"
+#include "tests/drawn_card.h"
 
 namespace tallumo {
 namespace {
