@@ -10,6 +10,7 @@
 #include "card/card.h"
 #include "card/card_file.h"
 #include "cli/card_scan.h"
+#include "tests/saved_card.h"
 #include "tests/temp_dir.h"
 
 namespace tallumo {
@@ -135,9 +136,7 @@ TEST(CardScanTest, ACardSaveWroteGivesNoWarning) {
   }
   card.SetCardCell(2, 2, "FREE");
   const std::string path = dir.File("saved.txt");
-  TextFile file;
-  SaveCardText(file, path, card);
-  file.Close();
+  testing::WriteCardFile(path, card);
   const std::optional<CardScan> scan = ScanCardFile(path, 6);
   ASSERT_TRUE(scan);
   EXPECT_EQ(scan->card_lines, 5);

@@ -14,6 +14,7 @@
 #include "cli/make/card_maker.h"
 #include "cli/options.h"
 #include "tests/made_cards.h"
+#include "tests/saved_card.h"
 
 namespace tallumo {
 namespace {
@@ -61,9 +62,7 @@ TEST_P(CardFileTest, IsTheTitleLineAndThenTheCardAsSaveWritesIt) {
   writer.WriteAll({&card, 1});
 
   const std::string saved = dir_.File("saved.txt");
-  TextFile file;
-  SaveCardText(file, saved, card);
-  file.Close();
+  testing::WriteCardFile(saved, card);
   EXPECT_EQ(ReadBytes(writer.PathOf(0)), "card 0001\r\n" + ReadBytes(saved));
 }
 
