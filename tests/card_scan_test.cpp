@@ -12,21 +12,13 @@
 #include "cli/card_scan.h"
 #include "tests/saved_card.h"
 #include "tests/temp_dir.h"
+#include "tests/table_rows.h"
 
 namespace tallumo {
 namespace {
 
 using testing::TempDir;
 using testing::WriteBytes;
-
-template <typename Case>
-std::string RowName(const ::testing::TestParamInfo<Case>& info) {
-  std::string name = info.param.name;
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name;
-}
 
 // The scan reads its own buffers of this size: lines may cross them.
 constexpr std::size_t kScanBuffer = 64 * 1024;
@@ -118,7 +110,7 @@ const ScanCase kScanCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CardScanTest, ::testing::ValuesIn(kScanCases),
-                         RowName<ScanCase>);
+                         testing::RowName());
 
 TEST(CardScanTest, AFileThatCannotBeOpenedGivesNoScan) {
   TempDir dir;

@@ -18,6 +18,7 @@
 #include "cli/complete_lines.h"
 #include "tests/drawn_card.h"
 #include "tests/temp_dir.h"
+#include "tests/table_rows.h"
 
 namespace tallumo {
 namespace {
@@ -35,28 +36,32 @@ struct LinesCase {
   const char* text;
 };
 
-TEST(CompleteLinesTest, ListsRowsColumnsAndDiagonalsInOrder) {
-  const LinesCase cases[] = {
-      {"empty card", {}, "lines none"},
-      {"one number", {"."}, "lines none"},
-      {"one hit", {"x"}, "lines row 1, column 1, diagonal, anti-diagonal"},
-      {"middle row", {"...", "xxx", "..."}, "lines row 2"},
-      {"middle column", {".x.", ".x.", ".x."}, "lines column 2"},
-      {"diagonal through the free cell",
-       {"x..", ".F.", "..*"},
-       "lines diagonal"},
-      {"anti-diagonal", {"..x", ".x.", "x.."}, "lines anti-diagonal"},
-      {"lower-case free and a blank cell are numbers",
-       {"xfx", "x x", "xxx"},
-       "lines row 3, column 1, column 3"},
-      {"all covered",
-       {"xF", "*x"},
-       "lines row 1, row 2, column 1, column 2, diagonal, anti-diagonal"},
-  };
-  for (const auto& [name, rows, text] : cases) {
-    EXPECT_EQ(LinesText(CompleteLines(DrawnCard(rows))), text) << name;
-  }
+class CompleteLinesTest : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(CompleteLinesTest, ListsRowsColumnsAndDiagonalsInOrder) {
+  EXPECT_EQ(LinesText(CompleteLines(DrawnCard(GetParam().rows))), GetParam().text);
 }
+
+const LinesCase kLinesCases[] = {
+    {"empty card", {}, "lines none"},
+    {"one number", {"."}, "lines none"},
+    {"one hit", {"x"}, "lines row 1, column 1, diagonal, anti-diagonal"},
+    {"middle row", {"...", "xxx", "..."}, "lines row 2"},
+    {"middle column", {".x.", ".x.", ".x."}, "lines column 2"},
+    {"diagonal through the free cell",
+     {"x..", ".F.", "..*"},
+     "lines diagonal"},
+    {"anti-diagonal", {"..x", ".x.", "x.."}, "lines anti-diagonal"},
+    {"lower-case free and a blank cell are numbers",
+     {"xfx", "x x", "xxx"},
+     "lines row 3, column 1, column 3"},
+    {"all covered",
+     {"xF", "*x"},
+     "lines row 1, row 2, column 1, column 2, diagonal, anti-diagonal"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CompleteLinesTest, ::testing::ValuesIn(kLinesCases),
+                         testing::RowName());
 
 // ---- The program, end to end ----------------------------------------------
 
@@ -595,13 +600,7 @@ const RunCase kRunCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HallTest, ::testing::ValuesIn(kRunCases),
-    [](const ::testing::TestParamInfo<RunCase>& info) {
-      std::string name = info.param.name;
-      for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      }
-      return name;
-    });
+    testing::RowName());
 
 }  // namespace
 }  // namespace tallumo

@@ -15,6 +15,7 @@
 #include "cli/options.h"
 #include "tests/made_cards.h"
 #include "tests/saved_card.h"
+#include "tests/table_rows.h"
 
 namespace tallumo {
 namespace {
@@ -102,7 +103,7 @@ TEST_P(CardFileTest, ReadsBackToTheSameCardWithEveryLineInItsPlace) {
 INSTANTIATE_TEST_SUITE_P(Kinds, CardFileTest,
                          ::testing::Values(KindCase{"Ball75", CardKind::k75Ball},
                                            KindCase{"Ball80", CardKind::k80Ball}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::RowName());
 
 class CardFileWriterTest : public ::testing::Test {
  protected:

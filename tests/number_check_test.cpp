@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/table_rows.h"
+
 namespace tallumo {
 namespace {
 
@@ -79,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"LeadingZeroIsNotTheNumber", "05,007", "checked  05 007",
                   "hit      05", {{1, 2}}},
         CheckCase{"LongFieldHitsNothing", "12345", "checked  12345", "hit     ", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::RowName());
 
 TEST(CheckCalledNumbersTest, EmptyCardBuildsTheCheckedTextOnly) {
   Card card;
@@ -306,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
         RandomCase{"ChecksInARow", Texts::kMixed, 1, 6, 1, 12, 3, 200},
         RandomCase{"MoreDistinctFieldsThanAByte", Texts::kNumbers, 6, 10, 260, 320, 1, 10},
         RandomCase{"FarApartOnALargeCard", Texts::kSparse, 150, 150, 4, 8, 1, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::RowName());
 
 // Hits more than a column apart, and gaps between them of 1, 2 and 3 bytes.
 TEST(CheckAgainstReferenceTest, HitsFarApartOnALargeCard) {

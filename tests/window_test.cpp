@@ -27,6 +27,7 @@
 #include "tests/qt_test_support.h"
 #include "tests/saved_card.h"
 #include "tests/temp_dir.h"
+#include "tests/table_rows.h"
 
 namespace tallumo {
 namespace {
@@ -545,7 +546,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cells, ShiftJisCellTest,
     ::testing::Values(ShiftJisCase{"Kanji", " \x8e\xa9 ", " \xe8\x87\xaa"},        // 自
                       ShiftJisCase{"FullWidthDigit", " \x82\x50 ", " \xef\xbc\x91"}),  // １
-    [](const ::testing::TestParamInfo<ShiftJisCase>& info) { return info.param.name; });
+    testing::RowName());
 
 TEST_F(WindowTest, ShowsTheProgramsOwnIconAndNamesItsDesktopEntry) {
   EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.tallumo.Tallumo"));
