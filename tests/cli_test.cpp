@@ -278,7 +278,17 @@ TEST_F(CheckProgramTest, ACardSavedByTheProgramGivesNoWarning) {
   EXPECT_EQ(outcome.err, "");
 }
 
-TEST_F(CheckProgramTest, NeverSavesOverTheCardBeingRead) {
+struct SaveOntoCardCase {
+  const char* name;
+  std::string dir;     // the --save folder
+  std::string target;  // the path the card would be saved to
+};
+
+class NeverSavesOverTheCardTest : public CheckProgramTest,
+                                  public ::testing::WithParamInterface<SaveOntoCardCase> {};
+
+TEST_P(NeverSavesOverTheCardTest, BeingReadButSavesTheOtherCards) {
+  const auto& [name, dir, target] = GetParam();
   Write("card.txt", kCard3);
   MakeFolder("src");
   Write("src/other.txt", kCard3);
@@ -287,30 +297,26 @@ TEST_F(CheckProgramTest, NeverSavesOverTheCardBeingRead) {
   MakeFolder("hard");
   std::filesystem::create_hard_link(dir_.Path() / "card.txt",
                                     dir_.Path() / "hard/card.txt");
-  const std::pair<std::string, std::string> cases[] = {
-      {".", "./card.txt"},
-      {"./", "./card.txt"},
-      {"links", "links/card.txt"},
-      {"hard", "hard/card.txt"},
-  };
-  for (const auto& [dir, target] : cases) {
-    const Outcome outcome =
-        Start({"--save", dir, "2", "card.txt", "src/other.txt"});
-    EXPECT_EQ(outcome.exit_code, 1) << dir;
-    // The other card goes on and is saved.
-    EXPECT_EQ(outcome.out,
-              "src/other.txt\nchecked  2\nhit      2\nlines none\nwin none\n")
-        << dir;
-    EXPECT_EQ(outcome.err, "tallumo-check: card.txt: cannot save " + target +
-                               ": it is the card being read\n")
-        << dir;
-    EXPECT_EQ(Read("card.txt"), kCard3) << dir;
-    EXPECT_EQ(Read(dir + "/other.txt"),
-              CardText({"  1 | ** |  3 ", "  4 |FREE|  6 ", "  7 |  8 |  9 "}))
-        << dir;
-    std::filesystem::remove(dir_.Path() / dir / "other.txt");
-  }
+  const Outcome outcome =
+      Start({"--save", dir, "2", "card.txt", "src/other.txt"});
+  EXPECT_EQ(outcome.exit_code, 1);
+  // The other card goes on and is saved.
+  EXPECT_EQ(outcome.out,
+            "src/other.txt\nchecked  2\nhit      2\nlines none\nwin none\n");
+  EXPECT_EQ(outcome.err, "tallumo-check: card.txt: cannot save " + target +
+                             ": it is the card being read\n");
+  EXPECT_EQ(Read("card.txt"), kCard3);
+  EXPECT_EQ(Read(dir + "/other.txt"),
+            CardText({"  1 | ** |  3 ", "  4 |FREE|  6 ", "  7 |  8 |  9 "}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NeverSavesOverTheCardTest,
+    ::testing::Values(SaveOntoCardCase{"this folder", ".", "./card.txt"},
+                      SaveOntoCardCase{"this folder with a slash", "./", "./card.txt"},
+                      SaveOntoCardCase{"a symbolic link", "links", "links/card.txt"},
+                      SaveOntoCardCase{"a hard link", "hard", "hard/card.txt"}),
+    testing::RowName());
 
 TEST_F(CheckProgramTest, SaveFailuresSayWhy) {
   Write("card.txt", kCard3);
@@ -380,31 +386,42 @@ TEST_F(CheckProgramTest, AReportThatCannotBeWrittenIsAFailure) {
             "tallumo-check: standard output: No space left on device\n");
 }
 
-TEST_F(CheckProgramTest, BadArgumentsAreUsageErrors) {
+struct CheckUsageCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string problem;
+};
+
+class CheckUsageTest : public CheckProgramTest,
+                       public ::testing::WithParamInterface<CheckUsageCase> {};
+
+TEST_P(CheckUsageTest, BadArgumentsAreUsageErrors) {
   Write("card.txt", kCard3);
   Write("file", "");
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{}, "missing CALLED"},
-      {{"--save"}, "--save needs a DIR"},
-      {{"5", "card.txt", "-p"}, "-p needs a PATTERN"},
-      {{"5"}, "no CARD given"},
-      {{"--frobnicate", "5", "card.txt"}, "unknown option '--frobnicate'"},
-      {{"5", "card.txt", "-z"}, "unknown option '-z'"},
-      {{"--winners=yes", "5", "card.txt"}, "--winners takes no value"},
-      {{"--save", "a", "--save", "b", "5", "card.txt"}, "--save given twice"},
-      {{"-p", "x", "5", "card.txt", "--pattern=line"}, "--pattern given twice"},
-      {{"--save", "nowhere", "5", "card.txt"},
-       "cannot save into nowhere: No such file or directory"},
-      {{"--save", "file", "5", "card.txt"},
-       "cannot save into file: Not a directory"},
-  };
-  for (const auto& [args, problem] : cases) {
-    const Outcome outcome = Start(args);
-    EXPECT_EQ(outcome.exit_code, 2) << problem;
-    EXPECT_EQ(outcome.out, "") << problem;
-    EXPECT_EQ(outcome.err, "tallumo-check: " + problem + "\n" + kHint);
-  }
+  const Outcome outcome = Start(GetParam().args);
+  EXPECT_EQ(outcome.exit_code, 2);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "tallumo-check: " + GetParam().problem + "\n" + kHint);
 }
+
+const CheckUsageCase kCheckUsageCases[] = {
+    {"no CALLED", {}, "missing CALLED"},
+    {"save without DIR", {"--save"}, "--save needs a DIR"},
+    {"pattern without PATTERN", {"5", "card.txt", "-p"}, "-p needs a PATTERN"},
+    {"no CARD", {"5"}, "no CARD given"},
+    {"unknown long option", {"--frobnicate", "5", "card.txt"}, "unknown option '--frobnicate'"},
+    {"unknown short option", {"5", "card.txt", "-z"}, "unknown option '-z'"},
+    {"value for winners", {"--winners=yes", "5", "card.txt"}, "--winners takes no value"},
+    {"save twice", {"--save", "a", "--save", "b", "5", "card.txt"}, "--save given twice"},
+    {"pattern twice", {"-p", "x", "5", "card.txt", "--pattern=line"}, "--pattern given twice"},
+    {"missing save folder", {"--save", "nowhere", "5", "card.txt"},
+     "cannot save into nowhere: No such file or directory"},
+    {"save into a file", {"--save", "file", "5", "card.txt"},
+     "cannot save into file: Not a directory"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CheckUsageTest, ::testing::ValuesIn(kCheckUsageCases),
+                         testing::RowName());
 
 TEST_F(CheckProgramTest, HelpListsEveryOptionAndVersionGoesToStandardOutput) {
   for (const char* ask : {"--help", "-h"}) {
