@@ -24,6 +24,7 @@ namespace tallumo {
 namespace {
 
 using testing::DrawnCard;
+using testing::Quoted;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -97,18 +98,6 @@ struct Outcome {
   std::string out;
   std::string err;
 };
-
-std::string Quoted(std::string_view arg) {
-  std::string quoted = "'";
-  for (const char c : arg) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
 
 const std::string kHint = "Try 'tallumo-check --help' for more information.\n";
 

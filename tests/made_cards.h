@@ -93,18 +93,6 @@ struct Outcome {
   std::string err;
 };
 
-inline std::string Quoted(std::string_view arg) {
-  std::string quoted = "'";
-  for (const char c : arg) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
 // Runs `program` with `args` in folder `dir`, in the C locale, standard
 // output into .out; `shell_setup` runs first in the same shell (a ulimit,
 // say).
