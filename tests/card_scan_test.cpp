@@ -21,7 +21,7 @@ using testing::TempDir;
 using testing::WriteBytes;
 
 // The scan reads its own buffers of this size: lines may cross them.
-constexpr std::size_t kScanBuffer = 64 * 1024;
+constexpr std::size_t kScanBuffer = std::size_t{64} * 1024;
 
 struct ScanCase {
   const char* name;

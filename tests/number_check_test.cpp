@@ -206,7 +206,7 @@ class RandomTexts {
     using namespace std::string_literals;
     static const std::vector<std::string> pool = {
         "  5 ", " 5", "5", "05", " 12 ", "12", "12\t", "FREE", "free", " ** ",
-        "**", "** ", "*", "    ", "", "\t\r", " 1 2", "\x81\x40" "5", "\0" "7"s, "\xA0" "9"};
+        "**", "** ", "*", "    ", "", "\t\r", " 1 2", "\x81\x40"s + "5", "\0" "7"s, "\xA0"s + "9"};
     static const std::vector<std::string> stars = {" ** ", "**", "    ", "", " ", "*", " 5 "};
     switch (texts_) {
       case Texts::kMixed:
@@ -225,7 +225,7 @@ class RandomTexts {
     using namespace std::string_literals;
     static const std::vector<std::string> pool = {
         "5", " 5 ", "05", "12", " 12", "FREE", "free", "**", " ** ", "*", "", "  ", "\t",
-        "1 2", "\x81\x40" "5", "\0" "7"s, "12345", " 1234 5", "  ** ", "9", "\xA0" "9"};
+        "1 2", "\x81\x40"s + "5", "\0" "7"s, "12345", " 1234 5", "  ** ", "9", "\xA0"s + "9"};
     static const std::vector<std::string> stars = {"**", " ** ", "", " ", "  ** ", "5", "*"};
     switch (texts_) {
       case Texts::kMixed:

@@ -77,7 +77,7 @@ class WindowTest : public ::testing::Test {
 
   std::string WriteCard(const std::string& name,
                         const std::vector<std::vector<std::string>>& rows) {
-    const std::string path = dir_.File(name);
+    std::string path = dir_.File(name);
     WriteCardFile(path, CardOfRows(rows));
     return path;
   }
