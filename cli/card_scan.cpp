@@ -12,7 +12,7 @@
 namespace tallumo {
 namespace {
 
-constexpr std::size_t kBufferBytes = 64 * 1024;
+constexpr std::size_t kBufferBytes = std::size_t{64} * 1024;
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kBar = '|';

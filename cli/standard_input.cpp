@@ -15,7 +15,7 @@
 namespace tallumo {
 namespace {
 
-constexpr std::size_t kBufferBytes = 64 * 1024;
+constexpr std::size_t kBufferBytes = std::size_t{64} * 1024;
 
 // read(2) retried when a signal cut it short.
 ssize_t ReadSome(int fd, char* buffer, std::size_t size) {

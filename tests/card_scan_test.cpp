@@ -10,7 +10,9 @@
 #include "card/card.h"
 #include "card/card_file.h"
 #include "cli/card_scan.h"
-#include "temp_dir.h"
+#include "tests/saved_card.h"
+#include "tests/temp_dir.h"
+#include "tests/table_rows.h"
 
 namespace tallumo {
 namespace {
@@ -18,17 +20,8 @@ namespace {
 using testing::TempDir;
 using testing::WriteBytes;
 
-template <typename Case>
-std::string RowName(const ::testing::TestParamInfo<Case>& info) {
-  std::string name = info.param.name;
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name;
-}
-
 // The scan reads its own buffers of this size: lines may cross them.
-constexpr std::size_t kScanBuffer = 64 * 1024;
+constexpr std::size_t kScanBuffer = std::size_t{64} * 1024;
 
 struct ScanCase {
   const char* name;
@@ -117,7 +110,7 @@ const ScanCase kScanCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CardScanTest, ::testing::ValuesIn(kScanCases),
-                         RowName<ScanCase>);
+                         testing::RowName());
 
 TEST(CardScanTest, AFileThatCannotBeOpenedGivesNoScan) {
   TempDir dir;
@@ -135,9 +128,7 @@ TEST(CardScanTest, ACardSaveWroteGivesNoWarning) {
   }
   card.SetCardCell(2, 2, "FREE");
   const std::string path = dir.File("saved.txt");
-  TextFile file;
-  SaveCardText(file, path, card);
-  file.Close();
+  testing::WriteCardFile(path, card);
   const std::optional<CardScan> scan = ScanCardFile(path, 6);
   ASSERT_TRUE(scan);
   EXPECT_EQ(scan->card_lines, 5);

@@ -5,27 +5,37 @@
 #include <string>
 #include <vector>
 
+#include "tests/table_rows.h"
+
 namespace tallumo {
 namespace {
 
 using namespace std::string_literals;
 
-TEST(TrimTextTest, DropsOnlyBytesUpToBlankAtTheEnds) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"  5 ", "5"},
-      {"    ", ""},
-      {"", ""},
-      {"\t\r\n\x01 12\x1F", "12"},
-      {" 1 2 ", "1 2"},
-      // The two bytes of a double-byte blank (Shift-JIS 0x81 0x40) are data.
-      {"\x81\x40" "5\x81\x40", "\x81\x40" "5\x81\x40"},
-      {"\x7F" "5\xA0", "\x7F" "5\xA0"},
-      {"\0 7\0"s, "7"},
-  };
-  for (const auto& [text, trimmed] : cases) {
-    EXPECT_EQ(TrimText(text), trimmed) << '"' << text << '"';
-  }
+struct TrimCase {
+  const char* name;
+  std::string text;
+  std::string trimmed;
+};
+
+class TrimTextTest : public ::testing::TestWithParam<TrimCase> {};
+
+TEST_P(TrimTextTest, DropsOnlyBytesUpToBlankAtTheEnds) {
+  EXPECT_EQ(TrimText(GetParam().text), GetParam().trimmed);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TrimTextTest,
+    ::testing::Values(
+        TrimCase{"padded number", "  5 ", "5"}, TrimCase{"blanks only", "    ", ""},
+        TrimCase{"empty", "", ""},
+        TrimCase{"control bytes", "\t\r\n\x01 12\x1F", "12"},
+        TrimCase{"inner blank kept", " 1 2 ", "1 2"},
+        // The two bytes of a double-byte blank (Shift-JIS 0x81 0x40) are data.
+        TrimCase{"double-byte blank", "\x81\x40" "5\x81\x40", "\x81\x40" "5\x81\x40"},
+        TrimCase{"bytes above blank", "\x7F" "5\xA0", "\x7F" "5\xA0"},
+        TrimCase{"NUL bytes", "\0 7\0"s, "7"}),
+    testing::RowName());
 
 TEST(TextsMatchTest, ComparesTrimmedBytes) {
   EXPECT_TRUE(TextsMatch("  5 ", "5"));
@@ -35,18 +45,30 @@ TEST(TextsMatchTest, ComparesTrimmedBytes) {
   EXPECT_FALSE(TextsMatch("free", "FREE"));
 }
 
-TEST(ClassifyCellTest, KnowsHitsAndTheFreeCell) {
-  const std::pair<const char*, CellKind> cases[] = {
-      {" ** ", CellKind::kMarked}, {"**", CellKind::kMarked},
-      {"FREE", CellKind::kFree},   {" FREE", CellKind::kFree},
-      {"free", CellKind::kNumber}, {"    ", CellKind::kNumber},
-      {"", CellKind::kNumber},     {"*", CellKind::kNumber},
-      {" 12 ", CellKind::kNumber},
-  };
-  for (const auto& [text, kind] : cases) {
-    EXPECT_EQ(ClassifyCell(text), kind) << '"' << text << '"';
-  }
+struct ClassifyCase {
+  const char* name;
+  const char* text;
+  CellKind kind;
+};
+
+class ClassifyCellTest : public ::testing::TestWithParam<ClassifyCase> {};
+
+TEST_P(ClassifyCellTest, KnowsHitsAndTheFreeCell) {
+  EXPECT_EQ(ClassifyCell(GetParam().text), GetParam().kind);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ClassifyCellTest,
+    ::testing::Values(ClassifyCase{"padded hit", " ** ", CellKind::kMarked},
+                      ClassifyCase{"bare hit", "**", CellKind::kMarked},
+                      ClassifyCase{"free", "FREE", CellKind::kFree},
+                      ClassifyCase{"padded free", " FREE", CellKind::kFree},
+                      ClassifyCase{"lower-case free", "free", CellKind::kNumber},
+                      ClassifyCase{"blanks", "    ", CellKind::kNumber},
+                      ClassifyCase{"empty", "", CellKind::kNumber},
+                      ClassifyCase{"one star", "*", CellKind::kNumber},
+                      ClassifyCase{"number", " 12 ", CellKind::kNumber}),
+    testing::RowName());
 
 TEST(CardTest, StartsEmptyAndHoldsCellsColumnFirst) {
   Card card;
@@ -108,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Cards, CardBuilderTest,
                                            BuildCase{"RowsInSeveralBands", 70, 70 * 70},
                                            BuildCase{"FirstBandOnly", 70, 70 * 32},
                                            BuildCase{"ShortRowInSecondBand", 70, 70 * 35 + 9}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::RowName());
 
 }  // namespace
 }  // namespace tallumo

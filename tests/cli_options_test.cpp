@@ -11,19 +11,10 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "tests/table_rows.h"
 
 namespace tallumo {
 namespace {
-
-// A table row's name as a test name: "long value" becomes long_value.
-template <typename Case>
-std::string RowName(const ::testing::TestParamInfo<Case>& info) {
-  std::string name = info.param.name;
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name;
-}
 
 enum OptionId { kSave, kWinners, kSize, kQuiet };
 
@@ -128,7 +119,7 @@ const ParseCase kParseCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseCommandLineTest, ::testing::ValuesIn(kParseCases),
-    RowName<ParseCase>);
+    testing::RowName());
 
 TEST(ParseCommandLineTest, OptionsMayFollowOperandsEvenWhenPosixlyCorrect) {
   ::setenv("POSIXLY_CORRECT", "1", 1);
@@ -183,7 +174,7 @@ const UnsignedCase kUnsignedCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ParseUnsignedTest, ::testing::ValuesIn(kUnsignedCases),
-    RowName<UnsignedCase>);
+    testing::RowName());
 
 TEST(ProgramTest, MessagesStartWithTheProgramsName) {
   const Program program("tallumo-make", "1.0.0", "usage: tallumo-make\n");

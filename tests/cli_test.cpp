@@ -16,13 +16,15 @@
 
 #include "card/card.h"
 #include "cli/complete_lines.h"
-#include "drawn_card.h"
-#include "temp_dir.h"
+#include "tests/drawn_card.h"
+#include "tests/temp_dir.h"
+#include "tests/table_rows.h"
 
 namespace tallumo {
 namespace {
 
 using testing::DrawnCard;
+using testing::Quoted;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
@@ -35,28 +37,32 @@ struct LinesCase {
   const char* text;
 };
 
-TEST(CompleteLinesTest, ListsRowsColumnsAndDiagonalsInOrder) {
-  const LinesCase cases[] = {
-      {"empty card", {}, "lines none"},
-      {"one number", {"."}, "lines none"},
-      {"one hit", {"x"}, "lines row 1, column 1, diagonal, anti-diagonal"},
-      {"middle row", {"...", "xxx", "..."}, "lines row 2"},
-      {"middle column", {".x.", ".x.", ".x."}, "lines column 2"},
-      {"diagonal through the free cell",
-       {"x..", ".F.", "..*"},
-       "lines diagonal"},
-      {"anti-diagonal", {"..x", ".x.", "x.."}, "lines anti-diagonal"},
-      {"lower-case free and a blank cell are numbers",
-       {"xfx", "x x", "xxx"},
-       "lines row 3, column 1, column 3"},
-      {"all covered",
-       {"xF", "*x"},
-       "lines row 1, row 2, column 1, column 2, diagonal, anti-diagonal"},
-  };
-  for (const auto& [name, rows, text] : cases) {
-    EXPECT_EQ(LinesText(CompleteLines(DrawnCard(rows))), text) << name;
-  }
+class CompleteLinesTest : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(CompleteLinesTest, ListsRowsColumnsAndDiagonalsInOrder) {
+  EXPECT_EQ(LinesText(CompleteLines(DrawnCard(GetParam().rows))), GetParam().text);
 }
+
+const LinesCase kLinesCases[] = {
+    {"empty card", {}, "lines none"},
+    {"one number", {"."}, "lines none"},
+    {"one hit", {"x"}, "lines row 1, column 1, diagonal, anti-diagonal"},
+    {"middle row", {"...", "xxx", "..."}, "lines row 2"},
+    {"middle column", {".x.", ".x.", ".x."}, "lines column 2"},
+    {"diagonal through the free cell",
+     {"x..", ".F.", "..*"},
+     "lines diagonal"},
+    {"anti-diagonal", {"..x", ".x.", "x.."}, "lines anti-diagonal"},
+    {"lower-case free and a blank cell are numbers",
+     {"xfx", "x x", "xxx"},
+     "lines row 3, column 1, column 3"},
+    {"all covered",
+     {"xF", "*x"},
+     "lines row 1, row 2, column 1, column 2, diagonal, anti-diagonal"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CompleteLinesTest, ::testing::ValuesIn(kLinesCases),
+                         testing::RowName());
 
 // ---- The program, end to end ----------------------------------------------
 
@@ -92,18 +98,6 @@ struct Outcome {
   std::string out;
   std::string err;
 };
-
-std::string Quoted(std::string_view arg) {
-  std::string quoted = "'";
-  for (const char c : arg) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
 
 const std::string kHint = "Try 'tallumo-check --help' for more information.\n";
 
@@ -273,7 +267,17 @@ TEST_F(CheckProgramTest, ACardSavedByTheProgramGivesNoWarning) {
   EXPECT_EQ(outcome.err, "");
 }
 
-TEST_F(CheckProgramTest, NeverSavesOverTheCardBeingRead) {
+struct SaveOntoCardCase {
+  const char* name;
+  std::string dir;     // the --save folder
+  std::string target;  // the path the card would be saved to
+};
+
+class NeverSavesOverTheCardTest : public CheckProgramTest,
+                                  public ::testing::WithParamInterface<SaveOntoCardCase> {};
+
+TEST_P(NeverSavesOverTheCardTest, BeingReadButSavesTheOtherCards) {
+  const auto& [name, dir, target] = GetParam();
   Write("card.txt", kCard3);
   MakeFolder("src");
   Write("src/other.txt", kCard3);
@@ -282,30 +286,26 @@ TEST_F(CheckProgramTest, NeverSavesOverTheCardBeingRead) {
   MakeFolder("hard");
   std::filesystem::create_hard_link(dir_.Path() / "card.txt",
                                     dir_.Path() / "hard/card.txt");
-  const std::pair<std::string, std::string> cases[] = {
-      {".", "./card.txt"},
-      {"./", "./card.txt"},
-      {"links", "links/card.txt"},
-      {"hard", "hard/card.txt"},
-  };
-  for (const auto& [dir, target] : cases) {
-    const Outcome outcome =
-        Start({"--save", dir, "2", "card.txt", "src/other.txt"});
-    EXPECT_EQ(outcome.exit_code, 1) << dir;
-    // The other card goes on and is saved.
-    EXPECT_EQ(outcome.out,
-              "src/other.txt\nchecked  2\nhit      2\nlines none\nwin none\n")
-        << dir;
-    EXPECT_EQ(outcome.err, "tallumo-check: card.txt: cannot save " + target +
-                               ": it is the card being read\n")
-        << dir;
-    EXPECT_EQ(Read("card.txt"), kCard3) << dir;
-    EXPECT_EQ(Read(dir + "/other.txt"),
-              CardText({"  1 | ** |  3 ", "  4 |FREE|  6 ", "  7 |  8 |  9 "}))
-        << dir;
-    std::filesystem::remove(dir_.Path() / dir / "other.txt");
-  }
+  const Outcome outcome =
+      Start({"--save", dir, "2", "card.txt", "src/other.txt"});
+  EXPECT_EQ(outcome.exit_code, 1);
+  // The other card goes on and is saved.
+  EXPECT_EQ(outcome.out,
+            "src/other.txt\nchecked  2\nhit      2\nlines none\nwin none\n");
+  EXPECT_EQ(outcome.err, "tallumo-check: card.txt: cannot save " + target +
+                             ": it is the card being read\n");
+  EXPECT_EQ(Read("card.txt"), kCard3);
+  EXPECT_EQ(Read(dir + "/other.txt"),
+            CardText({"  1 | ** |  3 ", "  4 |FREE|  6 ", "  7 |  8 |  9 "}));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NeverSavesOverTheCardTest,
+    ::testing::Values(SaveOntoCardCase{"this folder", ".", "./card.txt"},
+                      SaveOntoCardCase{"this folder with a slash", "./", "./card.txt"},
+                      SaveOntoCardCase{"a symbolic link", "links", "links/card.txt"},
+                      SaveOntoCardCase{"a hard link", "hard", "hard/card.txt"}),
+    testing::RowName());
 
 TEST_F(CheckProgramTest, SaveFailuresSayWhy) {
   Write("card.txt", kCard3);
@@ -375,38 +375,48 @@ TEST_F(CheckProgramTest, AReportThatCannotBeWrittenIsAFailure) {
             "tallumo-check: standard output: No space left on device\n");
 }
 
-TEST_F(CheckProgramTest, BadArgumentsAreUsageErrors) {
+struct CheckUsageCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string problem;
+};
+
+class CheckUsageTest : public CheckProgramTest,
+                       public ::testing::WithParamInterface<CheckUsageCase> {};
+
+TEST_P(CheckUsageTest, BadArgumentsAreUsageErrors) {
   Write("card.txt", kCard3);
   Write("file", "");
-  const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{}, "missing CALLED"},
-      {{"--save"}, "--save needs a DIR"},
-      {{"5", "card.txt", "-p"}, "-p needs a PATTERN"},
-      {{"5"}, "no CARD given"},
-      {{"--frobnicate", "5", "card.txt"}, "unknown option '--frobnicate'"},
-      {{"5", "card.txt", "-z"}, "unknown option '-z'"},
-      {{"--winners=yes", "5", "card.txt"}, "--winners takes no value"},
-      {{"--save", "a", "--save", "b", "5", "card.txt"}, "--save given twice"},
-      {{"-p", "x", "5", "card.txt", "--pattern=line"}, "--pattern given twice"},
-      {{"--save", "nowhere", "5", "card.txt"},
-       "cannot save into nowhere: No such file or directory"},
-      {{"--save", "file", "5", "card.txt"},
-       "cannot save into file: Not a directory"},
-      {{"--jobs", "0", "5", "card.txt"},
-       "--jobs must be a number from 1 to 64, not '0'"},
-      {{"-j", "two", "5", "card.txt"},
-       "--jobs must be a number from 1 to 64, not 'two'"},
-      {{"--jobs=65", "5", "card.txt"},
-       "--jobs must be a number from 1 to 64, not '65'"},
-      {{"-j1", "-j2", "5", "card.txt"}, "--jobs given twice"},
-  };
-  for (const auto& [args, problem] : cases) {
-    const Outcome outcome = Start(args);
-    EXPECT_EQ(outcome.exit_code, 2) << problem;
-    EXPECT_EQ(outcome.out, "") << problem;
-    EXPECT_EQ(outcome.err, "tallumo-check: " + problem + "\n" + kHint);
-  }
+  const Outcome outcome = Start(GetParam().args);
+  EXPECT_EQ(outcome.exit_code, 2);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "tallumo-check: " + GetParam().problem + "\n" + kHint);
 }
+
+const CheckUsageCase kCheckUsageCases[] = {
+    {"no CALLED", {}, "missing CALLED"},
+    {"save without DIR", {"--save"}, "--save needs a DIR"},
+    {"pattern without PATTERN", {"5", "card.txt", "-p"}, "-p needs a PATTERN"},
+    {"no CARD", {"5"}, "no CARD given"},
+    {"unknown long option", {"--frobnicate", "5", "card.txt"}, "unknown option '--frobnicate'"},
+    {"unknown short option", {"5", "card.txt", "-z"}, "unknown option '-z'"},
+    {"value for winners", {"--winners=yes", "5", "card.txt"}, "--winners takes no value"},
+    {"save twice", {"--save", "a", "--save", "b", "5", "card.txt"}, "--save given twice"},
+    {"pattern twice", {"-p", "x", "5", "card.txt", "--pattern=line"}, "--pattern given twice"},
+    {"missing save folder", {"--save", "nowhere", "5", "card.txt"},
+     "cannot save into nowhere: No such file or directory"},
+    {"save into a file", {"--save", "file", "5", "card.txt"},
+     "cannot save into file: Not a directory"},
+    {"no jobs", {"--jobs", "0", "5", "card.txt"}, "--jobs must be a number from 1 to 64, not '0'"},
+    {"jobs not a number", {"-j", "two", "5", "card.txt"},
+     "--jobs must be a number from 1 to 64, not 'two'"},
+    {"too many jobs", {"--jobs=65", "5", "card.txt"},
+     "--jobs must be a number from 1 to 64, not '65'"},
+    {"jobs twice", {"-j1", "-j2", "5", "card.txt"}, "--jobs given twice"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CheckUsageTest, ::testing::ValuesIn(kCheckUsageCases),
+                         testing::RowName());
 
 TEST_F(CheckProgramTest, HelpListsEveryOptionAndVersionGoesToStandardOutput) {
   for (const char* ask : {"--help", "-h"}) {
@@ -602,13 +612,7 @@ const RunCase kRunCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, HallTest, ::testing::ValuesIn(kRunCases),
-    [](const ::testing::TestParamInfo<RunCase>& info) {
-      std::string name = info.param.name;
-      for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      }
-      return name;
-    });
+    testing::RowName());
 
 // ---- Many cards, checked by many threads or by one ------------------------
 

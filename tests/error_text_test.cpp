@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/table_rows.h"
+
 namespace tallumo {
 namespace {
 
@@ -39,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Broken UTF-8 still ends high.
         BoxTextCase{"StrayContinuationBytes", "stray \x80\x80",
                     "stray \x80\x80."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::RowName());
 
 }  // namespace
 }  // namespace tallumo

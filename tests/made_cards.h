@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "card/card.h"
-#include "temp_dir.h"
+#include "tests/temp_dir.h"
 
 namespace tallumo::testing {
 
@@ -92,18 +92,6 @@ struct Outcome {
   int exit_code;
   std::string err;
 };
-
-inline std::string Quoted(std::string_view arg) {
-  std::string quoted = "'";
-  for (const char c : arg) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
 
 // Runs `program` with `args` in folder `dir`, in the C locale, standard
 // output into .out; `shell_setup` runs first in the same shell (a ulimit,

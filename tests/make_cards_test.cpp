@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/made_cards.h"
+#include "tests/table_rows.h"
 
 namespace tallumo {
 namespace {
@@ -87,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, MadeCardsTest,
     ::testing::Values(KindCase{"Ball75", CardKind::k75Ball, testing::k75Ball},
                       KindCase{"Ball80", CardKind::k80Ball, testing::k80Ball}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::RowName());
 
 // The numbers of seed 1, as std::mt19937_64 and our bounded draw give them
 // everywhere: a change of generator or draw changes every card file.

@@ -14,6 +14,8 @@
 #include "cli/make/card_maker.h"
 #include "cli/options.h"
 #include "tests/made_cards.h"
+#include "tests/saved_card.h"
+#include "tests/table_rows.h"
 
 namespace tallumo {
 namespace {
@@ -22,21 +24,31 @@ using testing::NamesIn;
 using testing::ReadBytes;
 using testing::TempDir;
 
-TEST(SerialTextTest, PadsToFourDigitsOrToTheWidthOfTheCount) {
-  struct Case {
-    std::size_t serial;
-    std::size_t count;
-    const char* text;
-  };
-  const Case cases[] = {
-      {1, 1, "0001"},         {7, 9999, "0007"},      {9999, 9999, "9999"},
-      {7, 10000, "00007"},    {10000, 10000, "10000"}, {1, 100000, "000001"},
-      {100000, 100000, "100000"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(SerialText(c.serial, c.count), c.text)
-        << c.serial << " of " << c.count;
-  }
+struct SerialCase {
+  const char* name;
+  std::size_t serial;
+  std::size_t count;
+  const char* text;
+};
+
+class SerialTextTest : public ::testing::TestWithParam<SerialCase> {};
+
+TEST_P(SerialTextTest, PadsToFourDigitsOrToTheWidthOfTheCount) {
+  EXPECT_EQ(SerialText(GetParam().serial, GetParam().count), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SerialTextTest,
+    ::testing::Values(SerialCase{"first of one", 1, 1, "0001"},
+                      SerialCase{"four digits", 7, 9999, "0007"},
+                      SerialCase{"last of four digits", 9999, 9999, "9999"},
+                      SerialCase{"five digits", 7, 10000, "00007"},
+                      SerialCase{"last of five digits", 10000, 10000, "10000"},
+                      SerialCase{"six digits", 1, 100000, "000001"},
+                      SerialCase{"last of six digits", 100000, 100000, "100000"}),
+    testing::RowName());
+
+TEST(CardFileNameTest, NamesAndTitlesCarryTheSerial) {
   EXPECT_EQ(CardFileName(12, 300), "card-0012.txt");
   EXPECT_EQ(CardTitle(12, 300), "card 0012");
 }
@@ -61,9 +73,7 @@ TEST_P(CardFileTest, IsTheTitleLineAndThenTheCardAsSaveWritesIt) {
   writer.WriteAll({&card, 1});
 
   const std::string saved = dir_.File("saved.txt");
-  TextFile file;
-  SaveCardText(file, saved, card);
-  file.Close();
+  testing::WriteCardFile(saved, card);
   EXPECT_EQ(ReadBytes(writer.PathOf(0)), "card 0001\r\n" + ReadBytes(saved));
 }
 
@@ -103,7 +113,7 @@ TEST_P(CardFileTest, ReadsBackToTheSameCardWithEveryLineInItsPlace) {
 INSTANTIATE_TEST_SUITE_P(Kinds, CardFileTest,
                          ::testing::Values(KindCase{"Ball75", CardKind::k75Ball},
                                            KindCase{"Ball80", CardKind::k80Ball}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::RowName());
 
 class CardFileWriterTest : public ::testing::Test {
  protected:
@@ -148,29 +158,35 @@ TEST_F(CardFileWriterTest, AFailedFileNamesItselfAndUndoRemovesTheOnesBefore) {
   EXPECT_EQ(NamesIn(dir_.Path() / "cards"), std::vector<std::string>{"card-0002.txt"});
 }
 
-TEST_F(CardFileWriterTest, AnyEntryInTheWayOfATargetIsRefusedByName) {
-  struct Case {
-    const char* name;
-    const char* make;  // what stands in the way of card 5 of 5
-  };
-  const Case cases[] = {{"a file", "file"}, {"a folder", "folder"}, {"a dangling link", "link"}};
-  for (const Case& c : cases) {
-    TempDir dir;
-    const std::string target = dir.File("card-0005.txt");
-    const std::string kind = c.make;
-    if (kind == "file") testing::WriteBytes(target, "");
-    if (kind == "folder") std::filesystem::create_directory(target);
-    if (kind == "link") std::filesystem::create_symlink(dir.File("nowhere"), target);
-    CardFileWriter writer(dir.Path().string(), 5);
-    try {
-      writer.RequireNoTargets();
-      ADD_FAILURE() << c.name << " was not refused";
-    } catch (const WriteFailure& failure) {
-      EXPECT_EQ(failure.Path(), target) << c.name;
-      EXPECT_STREQ(failure.what(), ErrnoText(EEXIST).c_str()) << c.name;
-    }
+struct InTheWayCase {
+  const char* name;
+  const char* make;  // what stands in the way of card 5 of 5
+};
+
+class EntryInTheWayTest : public ::testing::TestWithParam<InTheWayCase> {};
+
+TEST_P(EntryInTheWayTest, OfATargetIsRefusedByName) {
+  TempDir dir;
+  const std::string target = dir.File("card-0005.txt");
+  const std::string kind = GetParam().make;
+  if (kind == "file") testing::WriteBytes(target, "");
+  if (kind == "folder") std::filesystem::create_directory(target);
+  if (kind == "link") std::filesystem::create_symlink(dir.File("nowhere"), target);
+  CardFileWriter writer(dir.Path().string(), 5);
+  try {
+    writer.RequireNoTargets();
+    ADD_FAILURE() << "not refused";
+  } catch (const WriteFailure& failure) {
+    EXPECT_EQ(failure.Path(), target);
+    EXPECT_STREQ(failure.what(), ErrnoText(EEXIST).c_str());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, EntryInTheWayTest,
+                         ::testing::Values(InTheWayCase{"a file", "file"},
+                                           InTheWayCase{"a folder", "folder"},
+                                           InTheWayCase{"a dangling link", "link"}),
+                         testing::RowName());
 
 TEST_F(CardFileWriterTest, AFileWhereTheFolderShouldBeIsRefused) {
   testing::WriteBytes(dir_.File("cards"), "");

@@ -10,6 +10,7 @@
 
 #include "card/card_file.h"
 #include "tests/made_cards.h"
+#include "tests/table_rows.h"
 
 namespace tallumo {
 namespace {
@@ -177,41 +178,45 @@ struct UsageCase {
   const char* problem;
 };
 
-TEST_F(MakeProgramTest, BadArgumentsAreUsageErrorsThatWriteNothing) {
-  const UsageCase cases[] = {
-      {"no DIR", {"--seed", "1"}, "missing DIR"},
-      {"two DIRs", {"a", "b"}, "one DIR only, not also 'b'"},
-      {"an empty DIR", {""}, "DIR is empty"},
-      {"kind 90", {"--kind", "90", "d"}, "bad --kind '90': 75 or 80"},
-      {"kind with blanks", {"--kind", " 75", "d"}, "bad --kind ' 75': 75 or 80"},
-      {"no cards", {"--count", "0", "d"}, "bad --count '0': 1 to 100000"},
-      {"too many cards", {"--count", "100001", "d"}, "bad --count '100001': 1 to 100000"},
-      {"a negative count", {"--count", "-1", "d"}, "bad --count '-1': 1 to 100000"},
-      {"a count in letters", {"--count", "ten", "d"}, "bad --count 'ten': 1 to 100000"},
-      {"a seed past 64 bits",
-       {"--seed", "18446744073709551616", "d"},
-       "bad --seed '18446744073709551616': a number from 0 to 18446744073709551615"},
-      {"a negative seed",
-       {"--seed", "-5", "d"},
-       "bad --seed '-5': a number from 0 to 18446744073709551615"},
-      {"paper a5", {"--pdf", "s.pdf", "--paper", "a5", "d"}, "bad --paper 'a5': a4 or letter"},
-      {"paper without a sheet",
-       {"--paper", "letter", "d"},
-       "--paper is for the sheet: give --pdf FILE too"},
-      {"an empty sheet name", {"--pdf=", "d"}, "--pdf needs a FILE"},
-      {"an option twice", {"--kind", "75", "--kind", "80", "d"}, "--kind given twice"},
-      {"an option without its value", {"d", "--count"}, "--count needs a K"},
-      {"an unknown option", {"--colour", "d"}, "unknown option '--colour'"},
-      {"an unknown short option", {"-k", "75", "d"}, "unknown option '-k'"},
-  };
-  for (const UsageCase& c : cases) {
-    const Outcome outcome = Make(c.args);
-    EXPECT_EQ(outcome.exit_code, 2) << c.name;
-    EXPECT_EQ(outcome.err, std::string("tallumo-make: ") + c.problem + "\n" + kHint)
-        << c.name;
-    EXPECT_EQ(NamesIn(dir_.Path()), std::vector<std::string>{}) << c.name;
-  }
+class MakeUsageTest : public MakeProgramTest,
+                      public ::testing::WithParamInterface<UsageCase> {};
+
+TEST_P(MakeUsageTest, BadArgumentsAreUsageErrorsThatWriteNothing) {
+  const Outcome outcome = Make(GetParam().args);
+  EXPECT_EQ(outcome.exit_code, 2);
+  EXPECT_EQ(outcome.err, std::string("tallumo-make: ") + GetParam().problem + "\n" + kHint);
+  EXPECT_EQ(NamesIn(dir_.Path()), std::vector<std::string>{});
 }
+
+const UsageCase kUsageCases[] = {
+    {"no DIR", {"--seed", "1"}, "missing DIR"},
+    {"two DIRs", {"a", "b"}, "one DIR only, not also 'b'"},
+    {"an empty DIR", {""}, "DIR is empty"},
+    {"kind 90", {"--kind", "90", "d"}, "bad --kind '90': 75 or 80"},
+    {"kind with blanks", {"--kind", " 75", "d"}, "bad --kind ' 75': 75 or 80"},
+    {"no cards", {"--count", "0", "d"}, "bad --count '0': 1 to 100000"},
+    {"too many cards", {"--count", "100001", "d"}, "bad --count '100001': 1 to 100000"},
+    {"a negative count", {"--count", "-1", "d"}, "bad --count '-1': 1 to 100000"},
+    {"a count in letters", {"--count", "ten", "d"}, "bad --count 'ten': 1 to 100000"},
+    {"a seed past 64 bits",
+     {"--seed", "18446744073709551616", "d"},
+     "bad --seed '18446744073709551616': a number from 0 to 18446744073709551615"},
+    {"a negative seed",
+     {"--seed", "-5", "d"},
+     "bad --seed '-5': a number from 0 to 18446744073709551615"},
+    {"paper a5", {"--pdf", "s.pdf", "--paper", "a5", "d"}, "bad --paper 'a5': a4 or letter"},
+    {"paper without a sheet",
+     {"--paper", "letter", "d"},
+     "--paper is for the sheet: give --pdf FILE too"},
+    {"an empty sheet name", {"--pdf=", "d"}, "--pdf needs a FILE"},
+    {"an option twice", {"--kind", "75", "--kind", "80", "d"}, "--kind given twice"},
+    {"an option without its value", {"d", "--count"}, "--count needs a K"},
+    {"an unknown option", {"--colour", "d"}, "unknown option '--colour'"},
+    {"an unknown short option", {"-k", "75", "d"}, "unknown option '-k'"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, MakeUsageTest, ::testing::ValuesIn(kUsageCases),
+                         testing::RowName());
 
 TEST_F(MakeProgramTest, HelpAndVersionGoToStandardOutput) {
   ASSERT_EQ(Make({"--help"}).exit_code, 0);

@@ -15,6 +15,7 @@
 
 #include "cli/make/sheet_layout.h"
 #include "tests/made_cards.h"
+#include "tests/table_rows.h"
 
 namespace tallumo {
 namespace {
@@ -227,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
         SheetCase{"Ball75OnA4", "75", 5, "a4", Paper::kA4, "595 x 842 pts (A4)"},
         SheetCase{"Ball80OnA4", "80", 4, "a4", Paper::kA4, "595 x 842 pts (A4)"},
         SheetCase{"Ball75OnLetter", "75", 5, "letter", Paper::kLetter, "612 x 792 pts (letter)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::RowName());
 
 // Over a file-size limit the sheet cannot be written: the run fails and
 // takes back the cards, and no piece of the sheet is left.

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/table_rows.h"
+
 namespace tallumo {
 namespace {
 
@@ -79,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"LeadingZeroIsNotTheNumber", "05,007", "checked  05 007",
                   "hit      05", {{1, 2}}},
         CheckCase{"LongFieldHitsNothing", "12345", "checked  12345", "hit     ", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::RowName());
 
 TEST(CheckCalledNumbersTest, EmptyCardBuildsTheCheckedTextOnly) {
   Card card;
@@ -204,7 +206,7 @@ class RandomTexts {
     using namespace std::string_literals;
     static const std::vector<std::string> pool = {
         "  5 ", " 5", "5", "05", " 12 ", "12", "12\t", "FREE", "free", " ** ",
-        "**", "** ", "*", "    ", "", "\t\r", " 1 2", "\x81\x40" "5", "\0" "7"s, "\xA0" "9"};
+        "**", "** ", "*", "    ", "", "\t\r", " 1 2", "\x81\x40"s + "5", "\0" "7"s, "\xA0"s + "9"};
     static const std::vector<std::string> stars = {" ** ", "**", "    ", "", " ", "*", " 5 "};
     switch (texts_) {
       case Texts::kMixed:
@@ -223,7 +225,7 @@ class RandomTexts {
     using namespace std::string_literals;
     static const std::vector<std::string> pool = {
         "5", " 5 ", "05", "12", " 12", "FREE", "free", "**", " ** ", "*", "", "  ", "\t",
-        "1 2", "\x81\x40" "5", "\0" "7"s, "12345", " 1234 5", "  ** ", "9", "\xA0" "9"};
+        "1 2", "\x81\x40"s + "5", "\0" "7"s, "12345", " 1234 5", "  ** ", "9", "\xA0"s + "9"};
     static const std::vector<std::string> stars = {"**", " ** ", "", " ", "  ** ", "5", "*"};
     switch (texts_) {
       case Texts::kMixed:
@@ -306,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
         RandomCase{"ChecksInARow", Texts::kMixed, 1, 6, 1, 12, 3, 200},
         RandomCase{"MoreDistinctFieldsThanAByte", Texts::kNumbers, 6, 10, 260, 320, 1, 10},
         RandomCase{"FarApartOnALargeCard", Texts::kSparse, 150, 150, 4, 8, 1, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::RowName());
 
 // Hits more than a column apart, and gaps between them of 1, 2 and 3 bytes.
 TEST(CheckAgainstReferenceTest, HitsFarApartOnALargeCard) {

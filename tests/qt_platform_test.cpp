@@ -27,6 +27,7 @@
 #include "platform/qt/text_bytes.h"
 #include "platform/runtime/io_error.h"
 #include "tests/qt_test_support.h"
+#include "tests/table_rows.h"
 #include "tests/temp_dir.h"
 
 namespace tallumo {
@@ -47,22 +48,27 @@ using testing::WriteBytes;
 // ---- Byte texts ----
 
 struct DecodeCase {
+  const char* name;
   std::string_view bytes;
   QString text;
 };
 
-TEST(TextBytesTest, DecodesBytesAndReplacesWhatDoesNotDecode) {
-  const DecodeCase cases[] = {
-      {"", QString()},
-      {"checked  7 12", QStringLiteral("checked  7 12")},
-      {"I/O エラー (103)", QString::fromUtf8("I/O エラー (103)")},
-      {"\xff" "5", QString(QChar(0xFFFD)) + u'5'},
-      {std::string_view("a\0b", 3), QString::fromUtf16(u"a\0b", 3)},  // nothing dropped
-  };
-  for (const auto& [bytes, text] : cases) {
-    EXPECT_EQ(BytesToQString(bytes), text) << "bytes: " << bytes;
-  }
+class DecodeBytesTest : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeBytesTest, DecodesBytesAndReplacesWhatDoesNotDecode) {
+  EXPECT_EQ(BytesToQString(GetParam().bytes), GetParam().text);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeBytesTest,
+    ::testing::Values(
+        DecodeCase{"empty", "", QString()},
+        DecodeCase{"ASCII", "checked  7 12", QStringLiteral("checked  7 12")},
+        DecodeCase{"UTF-8", "I/O エラー (103)", QString::fromUtf8("I/O エラー (103)")},
+        DecodeCase{"undecodable byte", "\xff" "5", QString(QChar(0xFFFD)) + u'5'},
+        // Nothing is dropped.
+        DecodeCase{"NUL byte", std::string_view("a\0b", 3), QString::fromUtf16(u"a\0b", 3)}),
+    testing::RowName());
 
 TEST(TextBytesTest, ACharacterCutShortIsReplacedNotDropped) {
   const QString text = BytesToQString("a\xe3\x81");  // two bytes of three
@@ -99,27 +105,34 @@ INSTANTIATE_TEST_SUITE_P(
         CellTextCase{"ShiftJisWindowsOnly", "\x87\x40", QString::fromUtf8("①")},
         // Neither UTF-8 nor Shift-JIS: replaced, as any other text.
         CellTextCase{"Neither", "\xff" "5", QString(QChar(0xFFFD)) + u'5'}),
-    [](const ::testing::TestParamInfo<CellTextCase>& info) { return info.param.name; });
+    testing::RowName());
 
 // ---- The error box ----
 
 struct BoxCase {
+  const char* name;
   std::function<void()> failing_command;
   QString shown;
 };
 
-TEST(ApplicationTest, AnEscapedErrorIsShownInTheErrorBoxAndTheProgramGoesOn) {
-  const BoxCase cases[] = {
-      {[] { throw IoError(kIoFileNotOpen); }, QString::fromUtf8("I/O エラー (103)")},
-      {[] { throw IoError(2); }, QString::fromUtf8("ファイルが見つかりません.")},
-      {[] { throw std::runtime_error("disk full"); }, QStringLiteral("disk full.")},
-  };
-  for (const auto& [failing_command, shown] : cases) {
-    BoxAnswerer answerer;
-    Application::Guard(failing_command);  // returns: the program goes on
-    EXPECT_TRUE(ShowedErrorBox(answerer, shown));
-  }
+class EscapedErrorTest : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(EscapedErrorTest, IsShownInTheErrorBoxAndTheProgramGoesOn) {
+  BoxAnswerer answerer;
+  Application::Guard(GetParam().failing_command);  // returns: the program goes on
+  EXPECT_TRUE(ShowedErrorBox(answerer, GetParam().shown));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EscapedErrorTest,
+    ::testing::Values(
+        BoxCase{"file not open", [] { throw IoError(kIoFileNotOpen); },
+                QString::fromUtf8("I/O エラー (103)")},
+        BoxCase{"system error", [] { throw IoError(2); },
+                QString::fromUtf8("ファイルが見つかりません.")},
+        BoxCase{"other exception", [] { throw std::runtime_error("disk full"); },
+                QStringLiteral("disk full.")}),
+    testing::RowName());
 
 TEST(ApplicationTest, ACommandThatSucceedsShowsNoBox) {
   BoxAnswerer answerer;
@@ -388,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
                        QFileDialog::AcceptOpen},
         FileDialogCase{"SaveOverAnExistingFile", FileDialog::Kind::kSave, true,
                        QFileDialog::AcceptSave}),
-    [](const ::testing::TestParamInfo<FileDialogCase>& info) { return info.param.name; });
+    testing::RowName());
 
 TEST(FileDialogTest, OpensWithTheNameChosenLastTimeAndCancelKeepsIt) {
   const TempDir dir;

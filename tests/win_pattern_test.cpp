@@ -13,21 +13,13 @@
 #include "card/number_check.h"
 #include "cli/complete_lines.h"
 #include "cli/win_pattern.h"
-#include "drawn_card.h"
+#include "tests/drawn_card.h"
+#include "tests/table_rows.h"
 
 namespace tallumo {
 namespace {
 
 using testing::DrawnCard;
-
-template <typename Case>
-std::string RowName(const ::testing::TestParamInfo<Case>& info) {
-  std::string name = info.param.name;
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name;
-}
 
 struct WinCase {
   const char* name;
@@ -132,7 +124,7 @@ const WinCase kWinCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, WinTest, ::testing::ValuesIn(kWinCases),
-                         RowName<WinCase>);
+                         testing::RowName());
 
 TEST(WinPatternTest, KnowsItsWordsOnly) {
   for (const char* word : {"line", "corners", "x", "plus", "frame", "blackout"}) {

@@ -25,12 +25,15 @@
 #include "platform/qt/application.h"
 #include "platform/qt/painting.h"
 #include "tests/qt_test_support.h"
+#include "tests/saved_card.h"
 #include "tests/temp_dir.h"
+#include "tests/table_rows.h"
 
 namespace tallumo {
 namespace {
 
 using testing::BoxAnswerer;
+using testing::CardOfRows;
 using testing::ContrastRatio;
 using testing::DarkDesktop;
 using testing::FileDialogAnswerer;
@@ -44,20 +47,7 @@ using testing::ShowedErrorBox;
 using testing::TempDir;
 using testing::TextContrast;
 using testing::WriteBytes;
-
-// A card file as Save writes it: border lines around rows of 4-byte cells.
-std::string CardFile(const std::vector<std::vector<std::string>>& rows) {
-  const std::size_t size = rows.size();
-  std::string border = "+";
-  for (std::size_t i = 0; i < size; ++i) border += "----+";
-  std::string file = border + "\r\n";
-  for (const auto& row : rows) {
-    std::string line = "|";
-    for (const auto& cell : row) line += cell + "|";
-    file += line + "\r\n" + border + "\r\n";
-  }
-  return file;
-}
+using testing::WriteCardFile;
 
 // Blank, FREE, a hit and one-byte numbers among two-byte ones.
 const std::vector<std::vector<std::string>> kFiveByFive = {
@@ -87,8 +77,8 @@ class WindowTest : public ::testing::Test {
 
   std::string WriteCard(const std::string& name,
                         const std::vector<std::vector<std::string>>& rows) {
-    const std::string path = dir_.File(name);
-    WriteBytes(path, CardFile(rows));
+    std::string path = dir_.File(name);
+    WriteCardFile(path, CardOfRows(rows));
     return path;
   }
   void Read(const std::string& path) {
@@ -327,13 +317,15 @@ TEST_F(WindowTest, SaveThenReadGivesBackTheSameCardWithItsHits) {
 
   const std::string saved = dir_.File("saved.txt");
   Save(saved);
-  EXPECT_EQ(ReadBytes(saved), CardFile({
-                                  {"  1 ", "  2 ", "  3 ", "  4 ", "  5 "},
-                                  {"  6 ", " ** ", " 12 ", " 77 ", " 10 "},
-                                  {" 11 ", " 13 ", " ** ", " 14 ", " 15 "},
-                                  {" 16 ", " 17 ", " 18 ", " 19 ", "    "},
-                                  {" 21 ", " 22 ", " 23 ", " ** ", " ** "},
-                              }));
+  const std::string expected = dir_.File("expected.txt");
+  WriteCardFile(expected, CardOfRows({
+                              {"  1 ", "  2 ", "  3 ", "  4 ", "  5 "},
+                              {"  6 ", " ** ", " 12 ", " 77 ", " 10 "},
+                              {" 11 ", " 13 ", " ** ", " 14 ", " 15 "},
+                              {" 16 ", " 17 ", " 18 ", " 19 ", "    "},
+                              {" 21 ", " 22 ", " 23 ", " ** ", " ** "},
+                          }));
+  EXPECT_EQ(ReadBytes(saved), ReadBytes(expected));
 
   Read(WriteCard("other.txt", {{"  9 "}}));
   Read(saved);
@@ -554,7 +546,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cells, ShiftJisCellTest,
     ::testing::Values(ShiftJisCase{"Kanji", " \x8e\xa9 ", " \xe8\x87\xaa"},        // 自
                       ShiftJisCase{"FullWidthDigit", " \x82\x50 ", " \xef\xbc\x91"}),  // １
-    [](const ::testing::TestParamInfo<ShiftJisCase>& info) { return info.param.name; });
+    testing::RowName());
 
 TEST_F(WindowTest, ShowsTheProgramsOwnIconAndNamesItsDesktopEntry) {
   EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("org.tallumo.Tallumo"));

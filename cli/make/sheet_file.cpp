@@ -13,7 +13,7 @@
 namespace tallumo {
 namespace {
 
-constexpr std::size_t kBufferBytes = 256 * 1024;
+constexpr std::size_t kBufferBytes = std::size_t{256} * 1024;
 constexpr int kNameAttempts = 100;
 
 // A file that turned up at `to` since the run looked (one of the run's own

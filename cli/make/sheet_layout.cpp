@@ -31,7 +31,8 @@ double SheetLayout::CardLeft(std::int32_t slot) const {
 }
 
 double SheetLayout::TitleTop(std::int32_t slot) const {
-  return first_top + step_y * (slot / columns);
+  const std::int32_t row = slot / columns;
+  return first_top + step_y * row;
 }
 
 double SheetLayout::CardTop(std::int32_t slot) const {
