@@ -273,7 +273,9 @@ void TextFile::OpenWrittenFile(const std::string& path) {
   const fs::path folder = target.has_parent_path() ? target.parent_path() : ".";
   dir_fd_ = sys::Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd_ < 0) ThrowIoErrorFromErrno(errno);
-  RemoveLeftoverTemporaries(dir_fd_);
+  // A batch tidies its folder once, in SyncFolder(): a scan per file would
+  // make a batch's cost grow with the square of its size.
+  if (durability_ == Durability::kEachFile) RemoveLeftoverTemporaries(dir_fd_);
   // 0666 lets the umask decide, as for any new file.
   fd_ = sys::OpenUnnamed(dir_fd_, O_WRONLY | O_CLOEXEC, 0666);
   if (fd_ < 0 && UnnamedFilesUnsupported(errno)) fd_ = CreateNamedTemporary();
@@ -422,6 +424,7 @@ void TextFile::Close() {
 void SyncFolder(const std::string& folder) {
   const int fd = sys::Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) ThrowIoErrorFromErrno(errno);
+  RemoveLeftoverTemporaries(fd);
   // One syncfs writes out every file of the batch; the folder's own fsync
   // then keeps their names.
   const bool synced = ::syncfs(fd) == 0 &&

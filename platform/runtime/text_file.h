@@ -126,7 +126,8 @@ class TextFile {
 };
 
 // Makes every file written with Durability::kBatch in `folder`'s file system,
-// and the names in `folder`, last through a power cut. Throws IoError.
+// and the names in `folder`, last through a power cut, after removing what
+// killed saves left there. Throws IoError.
 void SyncFolder(const std::string& folder);
 
 // Runs `command` on `file`, then its finishing steps on every path: `finish`,
