@@ -103,8 +103,7 @@ void RunCheck(benchmark::State& state, const Card& card, const std::string& call
     ResetHeapPeak();
     hits = 0;
     state.ResumeTiming();
-    result.emplace(
-        CheckCalledNumbers(fresh, called, [&](std::int32_t, std::int32_t) { ++hits; }));
+    result.emplace(CheckCalledNumbers(fresh, called, [&](std::int32_t, std::int32_t) { ++hits; }));
     benchmark::DoNotOptimize(*result);
     state.PauseTiming();
     work_heap = std::max(work_heap, HeapPeak() - HeapInUse());
@@ -160,7 +159,8 @@ void BM_LoadCardLines(benchmark::State& state) {
     benchmark::DoNotOptimize(card);
   }
   state.counters["cells"] = static_cast<double>(size) * size;
-  state.counters["read_B/cell"] = static_cast<double>(card_heap) / (static_cast<double>(size) * size);
+  state.counters["read_B/cell"] =
+      static_cast<double>(card_heap) / (static_cast<double>(size) * size);
   std::filesystem::remove(path);
 }
 BENCHMARK(BM_LoadCardLines)->Arg(5)->Arg(200)->Arg(kLargeSize)->Unit(benchmark::kMillisecond);

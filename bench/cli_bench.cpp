@@ -50,8 +50,7 @@ Card LargeCard() {
   Card card(kLargeSize);
   for (std::int32_t col = 0; col < kLargeSize; ++col) {
     for (std::int32_t row = 0; row < kLargeSize; ++row) {
-      card.SetCardCell(col, row,
-                       NumberCell(1 + static_cast<int>(random() % 99)));
+      card.SetCardCell(col, row, NumberCell(1 + static_cast<int>(random() % 99)));
     }
   }
   card.SetCardCell(kLargeSize / 2, kLargeSize / 2, "FREE");
@@ -73,15 +72,11 @@ void BM_CheckAlone(benchmark::State& state) {
     state.PauseTiming();
     Card card = loaded;
     state.ResumeTiming();
-    auto result =
-        CheckCalledNumbers(card, called, [](std::int32_t, std::int32_t) {});
+    auto result = CheckCalledNumbers(card, called, [](std::int32_t, std::int32_t) {});
     benchmark::DoNotOptimize(result);
   }
 }
-BENCHMARK(BM_CheckAlone)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(3);
+BENCHMARK(BM_CheckAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 void BM_CheckAndFindWin(benchmark::State& state) {
   const Card loaded = LargeCard();
@@ -95,10 +90,7 @@ void BM_CheckAndFindWin(benchmark::State& state) {
     benchmark::DoNotOptimize(checked);
   }
 }
-BENCHMARK(BM_CheckAndFindWin)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(3);
+BENCHMARK(BM_CheckAndFindWin)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 // The win's own part, apart from the check: the count set up from the card,
 // then lowered through the hits that check made, field by field.
@@ -125,8 +117,7 @@ void BM_WinCountAlone(benchmark::State& state) {
   for (auto _ : state) {
     WinTracker tracker(pattern, loaded);
     std::size_t next = 0;
-    for (std::int32_t k = 1; k <= static_cast<std::int32_t>(fields.size());
-         ++k) {
+    for (std::int32_t k = 1; k <= static_cast<std::int32_t>(fields.size()); ++k) {
       tracker.FieldStarted(k, fields[static_cast<std::size_t>(k - 1)]);
       for (; next < hits.size() && hits[next].k == k; ++next) {
         tracker.HitMade(hits[next].col, hits[next].row);
@@ -136,40 +127,30 @@ void BM_WinCountAlone(benchmark::State& state) {
   }
   state.counters["hits"] = static_cast<double>(hits.size());
 }
-BENCHMARK(BM_WinCountAlone)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(3);
+BENCHMARK(BM_WinCountAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 // The complete lines of the card as the check leaves it, with their text:
 // the record's fourth line.
 void BM_CompleteLinesAlone(benchmark::State& state) {
   Card card = LargeCard();
-  CheckCalledNumbers(card, CalledList(kLargeCalls),
-                     [](std::int32_t, std::int32_t) {});
+  CheckCalledNumbers(card, CalledList(kLargeCalls), [](std::int32_t, std::int32_t) {});
   for (auto _ : state) {
     std::string text = LinesText(CompleteLines(card));
     benchmark::DoNotOptimize(text);
   }
 }
-BENCHMARK(BM_CompleteLinesAlone)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(3);
+BENCHMARK(BM_CompleteLinesAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
 // A hall of 5 x 5 cards as Save writes them: B 1-15, I 16-30, N 31-45 with
 // the free cell, G 46-60, O 61-75, each column drawn at random.
 class Hall {
  public:
   Hall() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tallumo-hall-XXXXXX")
-            .string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "tallumo-hall-XXXXXX").string();
     dir_ = ::mkdtemp(pattern.data());
     std::mt19937 random(2024);
     for (int index = 0; index < kHallCards; ++index) {
-      const std::string path =
-          (dir_ / ("card-" + std::to_string(index) + ".txt")).string();
+      const std::string path = (dir_ / ("card-" + std::to_string(index) + ".txt")).string();
       TextFile file;
       SaveCardText(file, path, DrawnCard(random));
       file.Close();
@@ -200,19 +181,16 @@ class Hall {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null",
-                                     O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     int status = -1;
     struct rusage usage {};
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) ==
-        0) {
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
       ::wait4(pid, &status, 0, &usage);
     }
     posix_spawn_file_actions_destroy(&actions);
     const auto seconds = [](const timeval& time) {
-      return static_cast<double>(time.tv_sec) +
-             static_cast<double>(time.tv_usec) / 1e6;
+      return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
     };
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
             seconds(usage.ru_utime) + seconds(usage.ru_stime)};
@@ -226,8 +204,7 @@ class Hall {
       std::iota(column.begin(), column.end(), 1 + 15 * col);
       std::shuffle(column.begin(), column.end(), random);
       for (std::int32_t row = 0; row < 5; ++row) {
-        card.SetCardCell(col, row,
-                         NumberCell(column[static_cast<std::size_t>(row)]));
+        card.SetCardCell(col, row, NumberCell(column[static_cast<std::size_t>(row)]));
       }
     }
     card.SetCardCell(2, 2, "FREE");
@@ -252,17 +229,14 @@ void RunHall(benchmark::State& state, bool winners) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const Hall::Ran ran = hall.Run(winners);
-    wall_seconds +=
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-            .count();
+    wall_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // --winners: 1 when no card won.
     if (ran.exit_status != 0 && !(winners && ran.exit_status == 1)) {
       state.SkipWithError("tallumo-check failed");
     }
     state.SetIterationTime(ran.cpu_seconds);
   }
-  state.counters["wall_ms"] =
-      1000 * wall_seconds / static_cast<double>(state.iterations());
+  state.counters["wall_ms"] = 1000 * wall_seconds / static_cast<double>(state.iterations());
 }
 
 void BM_HallRecords(benchmark::State& state) { RunHall(state, false); }
@@ -286,48 +260,43 @@ class TimesReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      const bool median =
-          run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (median && !run.error_occurred) {
-        times_[run.run_name.function_name] = run.run_name.time_type.empty()
-                                                 ? run.GetAdjustedCPUTime()
-                                                 : run.GetAdjustedRealTime();
+        times_[run.run_name.function_name] =
+            run.run_name.time_type.empty() ? run.GetAdjustedCPUTime() : run.GetAdjustedRealTime();
       }
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  void PrintRatio(const char* what, const std::string& numerator,
-                  const std::string& denominator, double goal) const {
+  void PrintRatio(const char* what, const std::string& numerator, const std::string& denominator,
+                  double goal) const {
     const auto top = times_.find(numerator);
     const auto bottom = times_.find(denominator);
     if (top == times_.end() || bottom == times_.end()) return;
-    std::printf("%s: %.3fx (goal <= %.1fx)\n", what,
-                top->second / bottom->second, goal);
+    std::printf("%s: %.3fx (goal <= %.1fx)\n", what, top->second / bottom->second, goal);
   }
 
-  void PrintSumRatio(const char* what, const std::string& whole,
-                     const std::string& part, double goal) const {
+  void PrintSumRatio(const char* what, const std::string& whole, const std::string& part,
+                     double goal) const {
     const auto base = times_.find(whole);
     const auto extra = times_.find(part);
     if (base == times_.end() || extra == times_.end()) return;
-    std::printf("%s: %.3fx (goal <= %.1fx)\n", what,
-                (base->second + extra->second) / base->second, goal);
+    std::printf("%s: %.3fx (goal <= %.1fx)\n", what, (base->second + extra->second) / base->second,
+                goal);
   }
 
   // (with + extra) / base.
-  void PrintSumRatio(const char* what, const std::string& base,
-                     const std::string& with, const std::string& extra,
-                     double goal) const {
+  void PrintSumRatio(const char* what, const std::string& base, const std::string& with,
+                     const std::string& extra, double goal) const {
     const auto bottom = times_.find(base);
     const auto top = times_.find(with);
     const auto added = times_.find(extra);
-    if (bottom == times_.end() || top == times_.end() ||
-        added == times_.end()) {
+    if (bottom == times_.end() || top == times_.end() || added == times_.end()) {
       return;
     }
-    std::printf("%s: %.3fx (goal <= %.1fx)\n", what,
-                (top->second + added->second) / bottom->second, goal);
+    std::printf("%s: %.3fx (goal <= %.1fx)\n", what, (top->second + added->second) / bottom->second,
+                goal);
   }
 
  private:
@@ -343,19 +312,16 @@ int main(int argc, char** argv) {
   tallumo::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
-  reporter.PrintRatio(
-      "win found with the check / check alone, 2000 x 2000 card, 90 calls",
-      "BM_CheckAndFindWin", "BM_CheckAlone", 1.3);
-  reporter.PrintSumRatio(
-      "(check alone + win count alone) / check alone, the same card",
-      "BM_CheckAlone", "BM_WinCountAlone", 1.3);
+  reporter.PrintRatio("win found with the check / check alone, 2000 x 2000 card, 90 calls",
+                      "BM_CheckAndFindWin", "BM_CheckAlone", 1.3);
+  reporter.PrintSumRatio("(check alone + win count alone) / check alone, the same card",
+                         "BM_CheckAlone", "BM_WinCountAlone", 1.3);
   reporter.PrintSumRatio(
       "(win found with the check + complete lines) / check alone, the same "
       "card",
       "BM_CheckAlone", "BM_CheckAndFindWin", "BM_CompleteLinesAlone", 1.3);
-  reporter.PrintRatio(
-      "--winners / records, 10000 5 x 5 cards, 40 calls, through the program",
-      "BM_HallWinners", "BM_HallRecords", 1.1);
+  reporter.PrintRatio("--winners / records, 10000 5 x 5 cards, 40 calls, through the program",
+                      "BM_HallWinners", "BM_HallRecords", 1.1);
   benchmark::Shutdown();
   return 0;
 }

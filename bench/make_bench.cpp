@@ -20,8 +20,8 @@ void BM_MakeDistinctCards(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(MakeDistinctCards(kind, count, 1));
   }
-  state.counters["cards/s"] = benchmark::Counter(
-      static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["cards/s"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_MakeDistinctCards)
     ->ArgsProduct({{static_cast<int>(CardKind::k75Ball), static_cast<int>(CardKind::k80Ball)},
@@ -33,8 +33,8 @@ BENCHMARK(BM_MakeDistinctCards)
 void BM_WriteCardFiles(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   const std::vector<Card> cards = MakeDistinctCards(CardKind::k75Ball, count, 1);
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                    ("tallumo-make-bench-" + std::to_string(::getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tallumo-make-bench-" + std::to_string(::getpid()));
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::remove_all(dir);
@@ -44,8 +44,8 @@ void BM_WriteCardFiles(benchmark::State& state) {
     writer.WriteAll(cards);
   }
   std::filesystem::remove_all(dir);
-  state.counters["files/s"] = benchmark::Counter(
-      static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["files/s"] =
+      benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
 }
 // 100,000 files take minutes while each one is synced on its own.
 BENCHMARK(BM_WriteCardFiles)

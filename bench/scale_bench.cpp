@@ -52,8 +52,7 @@ class CardFolder {
  public:
   CardFolder() {
     std::string pattern =
-        (std::filesystem::temp_directory_path() / "tallumo-scale-XXXXXX")
-            .string();
+        (std::filesystem::temp_directory_path() / "tallumo-scale-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
   }
   ~CardFolder() { std::filesystem::remove_all(path_); }
@@ -77,8 +76,7 @@ const CardFolder& LargeCard() {
     Card card(kLargeSize);
     for (std::int32_t col = 0; col < kLargeSize; ++col) {
       for (std::int32_t row = 0; row < kLargeSize; ++row) {
-        card.SetCardCell(col, row,
-                         NumberCell(1 + static_cast<int>(random() % 99)));
+        card.SetCardCell(col, row, NumberCell(1 + static_cast<int>(random() % 99)));
       }
     }
     made.Save("card2000.txt", card);
@@ -87,9 +85,7 @@ const CardFolder& LargeCard() {
   return folder;
 }
 
-std::string LargeCardPath() {
-  return (LargeCard().Path() / "card2000.txt").string();
-}
+std::string LargeCardPath() { return (LargeCard().Path() / "card2000.txt").string(); }
 
 // 5 x 5 cards as Save writes them, each column of 15 numbers drawn at
 // random, with the free cell; named c0.txt, c1.txt, ... so that 50,000 of
@@ -108,8 +104,7 @@ struct Hall {
         std::iota(column.begin(), column.end(), 1 + 15 * col);
         std::shuffle(column.begin(), column.end(), random);
         for (std::int32_t row = 0; row < 5; ++row) {
-          card.SetCardCell(col, row,
-                           NumberCell(column[static_cast<std::size_t>(row)]));
+          card.SetCardCell(col, row, NumberCell(column[static_cast<std::size_t>(row)]));
         }
       }
       card.SetCardCell(2, 2, "FREE");
@@ -133,25 +128,23 @@ const Hall& TheHall() {
 // Runs `args` (a program found on PATH, or a path) in `dir`, its output to
 // `out`; gives its exit status, and adds its processor time (user and
 // system) to `cpu_seconds`.
-int RunProgram(std::vector<std::string> args, const std::string& dir,
-               const char* out, double& cpu_seconds) {
+int RunProgram(std::vector<std::string> args, const std::string& dir, const char* out,
+               double& cpu_seconds) {
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out,
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC,
+                                   0666);
   pid_t pid = 0;
   int status = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) ==
-      0) {
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
     struct rusage usage {};
     ::wait4(pid, &status, 0, &usage);
     for (const timeval& time : {usage.ru_utime, usage.ru_stime}) {
-      cpu_seconds += static_cast<double>(time.tv_sec) +
-                     static_cast<double>(time.tv_usec) / 1e6;
+      cpu_seconds += static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
     }
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -168,12 +161,10 @@ void TimeProgram(benchmark::State& state, const std::vector<std::string>& args,
     if (RunProgram(args, dir, out, cpu_seconds) != 0) {
       state.SkipWithError("the program failed");
     }
-    state.SetIterationTime(std::chrono::duration<double>(
-                               std::chrono::steady_clock::now() - start)
-                               .count());
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  state.counters["cpu_ms"] =
-      1000 * cpu_seconds / static_cast<double>(state.iterations());
+  state.counters["cpu_ms"] = 1000 * cpu_seconds / static_cast<double>(state.iterations());
 }
 
 // ---- One large card ----------------------------------------------------
@@ -209,16 +200,14 @@ void BM_ReadTwice(benchmark::State& state) {
 BENCHMARK(BM_ReadTwice)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ProgramOneNumber(benchmark::State& state) {
-  TimeProgram(state, {TALLUMO_CHECK_PROGRAM, "5", "card2000.txt"},
-              LargeCard().Path().string());
+  TimeProgram(state, {TALLUMO_CHECK_PROGRAM, "5", "card2000.txt"}, LargeCard().Path().string());
 }
 BENCHMARK(BM_ProgramOneNumber)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_GrepBars(benchmark::State& state) {
   // Into a file: GNU grep stops at the first match when its output is
   // /dev/null, as if asked -q.
-  TimeProgram(state, {"grep", "-c", "|", "card2000.txt"},
-              LargeCard().Path().string(), "grep.out");
+  TimeProgram(state, {"grep", "-c", "|", "card2000.txt"}, LargeCard().Path().string(), "grep.out");
 }
 BENCHMARK(BM_GrepBars)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -260,8 +249,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
       const double time = run.GetAdjustedRealTime();
-      const auto [kept, added] =
-          times_.emplace(run.run_name.function_name, time);
+      const auto [kept, added] = times_.emplace(run.run_name.function_name, time);
       if (!added && time < kept->second) kept->second = time;
       const auto cpu = run.counters.find("cpu_ms");
       if (cpu != run.counters.end()) {
@@ -274,20 +262,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
 
-  void PrintRatio(const char* what, const std::string& top,
-                  const std::string& bottom, double goal) const {
+  void PrintRatio(const char* what, const std::string& top, const std::string& bottom,
+                  double goal) const {
     const auto numerator = times_.find(top);
     const auto denominator = times_.find(bottom);
     if (numerator == times_.end() || denominator == times_.end()) return;
-    std::printf("%s: %.2fx (goal <= %.1fx)", what,
-                numerator->second / denominator->second, goal);
+    std::printf("%s: %.2fx (goal <= %.1fx)", what, numerator->second / denominator->second, goal);
     const auto cpu_top = cpu_ms_.find(top);
     const auto cpu_bottom = cpu_ms_.find(bottom);
     if (cpu_top != cpu_ms_.end() && cpu_bottom != cpu_ms_.end()) {
       std::printf(", processor time %.2fx", cpu_top->second / cpu_bottom->second);
     }
-    std::printf("\n  %s --benchmark_filter='^(%s|%s)/'\n", program_.c_str(),
-                top.c_str(), bottom.c_str());
+    std::printf("\n  %s --benchmark_filter='^(%s|%s)/'\n", program_.c_str(), top.c_str(),
+                bottom.c_str());
   }
 
   std::string program_;
@@ -307,18 +294,15 @@ int main(int argc, char** argv) {
   reporter.program_ = argv[0];
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
-  reporter.PrintRatio("core read / read(2) twice, 2,000-line card",
-                      "BM_CoreRead", "BM_ReadTwice", 3);
-  reporter.PrintRatio(
-      "tallumo-check 5 card2000.txt / grep -c '|' card2000.txt",
-      "BM_ProgramOneNumber", "BM_GrepBars", 4);
-  reporter.PrintRatio(
-      "tallumo-check, 50,000 5 x 5 cards, 40 calls / cat of the files",
-      "BM_Hall", "BM_HallCat", 0.6);
-  reporter.PrintRatio("the same with --jobs=1 / cat of the files",
-                      "BM_HallOneJob", "BM_HallCat", 0.6);
-  reporter.PrintRatio("the hall with its jobs / with --jobs=1", "BM_Hall",
-                      "BM_HallOneJob", 1);
+  reporter.PrintRatio("core read / read(2) twice, 2,000-line card", "BM_CoreRead", "BM_ReadTwice",
+                      3);
+  reporter.PrintRatio("tallumo-check 5 card2000.txt / grep -c '|' card2000.txt",
+                      "BM_ProgramOneNumber", "BM_GrepBars", 4);
+  reporter.PrintRatio("tallumo-check, 50,000 5 x 5 cards, 40 calls / cat of the files", "BM_Hall",
+                      "BM_HallCat", 0.6);
+  reporter.PrintRatio("the same with --jobs=1 / cat of the files", "BM_HallOneJob", "BM_HallCat",
+                      0.6);
+  reporter.PrintRatio("the hall with its jobs / with --jobs=1", "BM_Hall", "BM_HallOneJob", 1);
   benchmark::Shutdown();
   return 0;
 }

@@ -33,10 +33,9 @@ namespace {
 
 // A card file of `size` card lines whose cells all read `cell`.
 std::string MakeCardFile(std::int32_t size, const std::string& cell) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() /
-       ("tallumo-window-bench-" + std::to_string(::getpid()) + ".txt"))
-          .string();
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("tallumo-window-bench-" + std::to_string(::getpid()) + ".txt"))
+                               .string();
   std::ofstream out(path, std::ios::binary);
   const std::string border = BorderLine(size);
   std::string line = "|";
@@ -171,8 +170,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     const auto numerator = times_.find(top);
     const auto denominator = times_.find(bottom);
     if (numerator == times_.end() || denominator == times_.end()) return;
-    std::printf("%s: %.2fx (goal <= %.1fx)\n", what, numerator->second / denominator->second,
-                goal);
+    std::printf("%s: %.2fx (goal <= %.1fx)\n", what, numerator->second / denominator->second, goal);
   }
 
  private:
@@ -192,8 +190,8 @@ int main(int argc, char** argv) {
   std::printf("\n");
   reporter.PrintRatio("window Read / core read, 2,000-line card", "BM_ReadLargeCard",
                       "BM_CoreReadLargeCard", 1.3);
-  reporter.PrintRatio("window Check / core check, every cell of it hit",
-                      "BM_CheckHitsEveryCell", "BM_CoreCheckHitsEveryCell", 1.5);
+  reporter.PrintRatio("window Check / core check, every cell of it hit", "BM_CheckHitsEveryCell",
+                      "BM_CoreCheckHitsEveryCell", 1.5);
   benchmark::Shutdown();
   return 0;
 }

@@ -21,8 +21,7 @@ CellKind ClassifyCell(std::string_view text) {
 Card::Card(std::int32_t size)
     : card_cols_(size),
       card_rows_(size),
-      cells_(static_cast<std::size_t>(size) * static_cast<std::size_t>(size),
-             CellText{}) {}
+      cells_(static_cast<std::size_t>(size) * static_cast<std::size_t>(size), CellText{}) {}
 
 void Card::ClearCard() { *this = Card{}; }
 

@@ -20,9 +20,7 @@ inline constexpr std::size_t kCellBytes = 4;
 
 // Drops every leading and trailing byte of value 0x20 or less.
 inline std::string_view TrimText(std::string_view text) {
-  const auto trimmed = [](char byte) {
-    return static_cast<unsigned char>(byte) <= 0x20;
-  };
+  const auto trimmed = [](char byte) { return static_cast<unsigned char>(byte) <= 0x20; };
   while (!text.empty() && trimmed(text.front())) text.remove_prefix(1);
   while (!text.empty() && trimmed(text.back())) text.remove_suffix(1);
   return text;
@@ -33,18 +31,14 @@ class TextMatcher {
  public:
   explicit TextMatcher(std::string_view text) : trimmed_(TrimText(text)) {}
 
-  bool Matches(std::string_view other) const {
-    return TrimText(other) == trimmed_;
-  }
+  bool Matches(std::string_view other) const { return TrimText(other) == trimmed_; }
   std::string_view Trimmed() const { return trimmed_; }
 
  private:
   std::string_view trimmed_;
 };
 
-inline bool TextsMatch(std::string_view a, std::string_view b) {
-  return TextMatcher(b).Matches(a);
-}
+inline bool TextsMatch(std::string_view a, std::string_view b) { return TextMatcher(b).Matches(a); }
 
 enum class CellKind { kNumber, kMarked, kFree };
 CellKind ClassifyCell(std::string_view text);
@@ -98,11 +92,9 @@ class Card {
         std::memcpy(&packed, text.data(), kCellBytes);
       } else {
         for (std::size_t i = 0; i < size; ++i) {
-          const auto byte = static_cast<std::uint32_t>(
-              static_cast<unsigned char>(text[i]));
-          packed |= std::endian::native == std::endian::little
-                        ? byte << (8 * i)
-                        : byte << (8 * (kCellBytes - 1 - i));
+          const auto byte = static_cast<std::uint32_t>(static_cast<unsigned char>(text[i]));
+          packed |= std::endian::native == std::endian::little ? byte << (8 * i)
+                                                               : byte << (8 * (kCellBytes - 1 - i));
         }
       }
       CellText cell;
@@ -172,8 +164,7 @@ class CardBuilder {
   void FlushBand();
 
   Card card_;
-  std::vector<Card::CellText, Card::UnsetAllocator<Card::CellText>>
-      band_;  // row after row
+  std::vector<Card::CellText, Card::UnsetAllocator<Card::CellText>> band_;  // row after row
   std::size_t filled_ = 0;
   std::int32_t band_row_ = 0;  // the card row of the band's first row
 };

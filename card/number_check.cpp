@@ -41,9 +41,7 @@ class HitRecorder {
   HitRecorder(Card& card, const HitMade& hit_made, std::string& hit_text)
       : card_(card), hit_made_(hit_made), hit_text_(hit_text) {}
 
-  void Reserve(std::size_t more_bytes) {
-    hit_text_.reserve(hit_text_.size() + more_bytes);
-  }
+  void Reserve(std::size_t more_bytes) { hit_text_.reserve(hit_text_.size() + more_bytes); }
 
   void Hit(std::int32_t col, std::int32_t row, std::string_view field) {
     assert(TextsMatch(card_.CardCells(col, row), field));
@@ -61,8 +59,8 @@ class HitRecorder {
 
 // The first row from `row` on whose cell in column `col` matches, or
 // CardRows(). A loop that only reads, so that the card stays in registers.
-std::int32_t NextMatchingRow(const Card& card, const TextMatcher& wanted,
-                             std::int32_t col, std::int32_t row) {
+std::int32_t NextMatchingRow(const Card& card, const TextMatcher& wanted, std::int32_t col,
+                             std::int32_t row) {
   while (row < card.CardRows() && !wanted.Matches(card.CardCells(col, row))) {
     ++row;
   }
@@ -74,8 +72,7 @@ void ScanForField(Card& card, std::string_view field, HitRecorder& recorder) {
   const TextMatcher wanted(field);
   if (!CanHit(wanted.Trimmed())) return;
   for (std::int32_t col = 0; col < card.CardCols(); ++col) {
-    for (std::int32_t row = NextMatchingRow(card, wanted, col, 0);
-         row < card.CardRows();
+    for (std::int32_t row = NextMatchingRow(card, wanted, col, 0); row < card.CardRows();
          row = NextMatchingRow(card, wanted, col, row + 1)) {
       recorder.Hit(col, row, field);
     }
@@ -205,8 +202,8 @@ class CellIndex {
     // First pass: how many bytes each list takes; second: the bytes. With
     // few keys the first pass notes each cell's slot in a byte, so that the
     // second reads bytes instead of looking every cell up again.
-    const auto cells = static_cast<std::size_t>(card.CardCols()) *
-                       static_cast<std::size_t>(card.CardRows());
+    const auto cells =
+        static_cast<std::size_t>(card.CardCols()) * static_cast<std::size_t>(card.CardRows());
     std::unique_ptr<std::uint8_t[]> noted;
     if (keys.Size() < kNotedSlotsBelow) noted.reset(new std::uint8_t[cells]);
     std::vector<std::int64_t> last(lists_.size(), -1);
@@ -279,8 +276,7 @@ class CellIndex {
   // Calls visit(slot, position) for every cell in column-first order: the
   // slot of its trimmed text, or KeyTable::kNoSlot.
   template <typename Visit>
-  static void ForEachCellSlot(const Card& card, const KeyTable& keys,
-                              Visit visit) {
+  static void ForEachCellSlot(const Card& card, const KeyTable& keys, Visit visit) {
     std::int64_t position = 0;
     for (std::int32_t col = 0; col < card.CardCols(); ++col) {
       for (std::int32_t row = 0; row < card.CardRows(); ++row, ++position) {
@@ -316,10 +312,10 @@ class MarkedCells {
  public:
   explicit MarkedCells(const Card& card)
       : rows_(card.CardRows()),
-        words_((static_cast<std::size_t>(card.CardCols()) *
-                    static_cast<std::size_t>(card.CardRows()) +
-                63) /
-               64) {}
+        words_(
+            (static_cast<std::size_t>(card.CardCols()) * static_cast<std::size_t>(card.CardRows()) +
+             63) /
+            64) {}
 
   void Mark(std::int32_t col, std::int32_t row) {
     const std::size_t position = static_cast<std::size_t>(col) * rows_ + row;
@@ -333,8 +329,7 @@ class MarkedCells {
     std::int64_t last = -1;
     for (std::size_t word = 0; word < words_.size(); ++word) {
       for (std::uint64_t bits = words_[word]; bits != 0; bits &= bits - 1) {
-        const auto position =
-            static_cast<std::int64_t>(word * 64) + std::countr_zero(bits);
+        const auto position = static_cast<std::int64_t>(word * 64) + std::countr_zero(bits);
         cursor.Advance(position - last);
         last = position;
         visit(cursor.Col(), cursor.Row());
@@ -363,9 +358,8 @@ class FiledCheck {
     if (marked_slot == KeyTable::kNoSlot) return;
     marked_.emplace(card);
     marked_count_ = index_.Count(marked_slot);
-    index_.ForEachCell(marked_slot, [&](std::int32_t col, std::int32_t row) {
-      marked_->Mark(col, row);
-    });
+    index_.ForEachCell(marked_slot,
+                       [&](std::int32_t col, std::int32_t row) { marked_->Mark(col, row); });
   }
 
   // How many bytes the hits will add to the hit text.
@@ -390,9 +384,8 @@ class FiledCheck {
       if (field_started) field_started(k, field);
       const std::int32_t part = parts_[static_cast<std::size_t>(k - 1)];
       if (part == kHitsMarked) {
-        marked_->ForEachCell([&](std::int32_t col, std::int32_t row) {
-          recorder.Hit(col, row, field);
-        });
+        marked_->ForEachCell(
+            [&](std::int32_t col, std::int32_t row) { recorder.Hit(col, row, field); });
       } else if (part >= 0) {
         index_.ForEachCell(part, [&](std::int32_t col, std::int32_t row) {
           recorder.Hit(col, row, field);
@@ -438,13 +431,11 @@ class FiledCheck {
 
 }  // namespace
 
-CheckResult CheckCalledNumbers(Card& card, std::string_view called,
-                               const HitMade& hit_made) {
+CheckResult CheckCalledNumbers(Card& card, std::string_view called, const HitMade& hit_made) {
   return CheckCalledNumbers(card, called, hit_made, {});
 }
 
-CheckResult CheckCalledNumbers(Card& card, std::string_view called,
-                               const HitMade& hit_made,
+CheckResult CheckCalledNumbers(Card& card, std::string_view called, const HitMade& hit_made,
                                const FieldStarted& field_started) {
   std::string fenced;
   fenced.reserve(called.size() + 2);

@@ -31,10 +31,8 @@ using FieldStarted = std::function<void(std::int32_t k, std::string_view field)>
 // hit; for a longer one, two passes that file the cells under the fields
 // they match, then each hit once; memory beside the card about a byte a
 // cell for that index.
-CheckResult CheckCalledNumbers(Card& card, std::string_view called,
-                               const HitMade& hit_made);
-CheckResult CheckCalledNumbers(Card& card, std::string_view called,
-                               const HitMade& hit_made,
+CheckResult CheckCalledNumbers(Card& card, std::string_view called, const HitMade& hit_made);
+CheckResult CheckCalledNumbers(Card& card, std::string_view called, const HitMade& hit_made,
                                const FieldStarted& field_started);
 
 // The number of bytes of `s` equal to `sep`.

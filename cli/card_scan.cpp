@@ -21,14 +21,13 @@ constexpr char kDataEnd = '\x1A';
 // Follows the reader's line rules over the data, fed a buffer at a time.
 class LineScanner {
  public:
-  explicit LineScanner(std::int64_t bars_per_card_line)
-      : bars_expected_(bars_per_card_line) {}
+  explicit LineScanner(std::int64_t bars_per_card_line) : bars_expected_(bars_per_card_line) {}
 
   // Takes the next bytes; false once a 0x1A has ended the data.
   bool Feed(std::string_view bytes) {
     bool data_goes_on = true;
-    if (const auto* stop = static_cast<const char*>(
-            std::memchr(bytes.data(), kDataEnd, bytes.size()))) {
+    if (const auto* stop =
+            static_cast<const char*>(std::memchr(bytes.data(), kDataEnd, bytes.size()))) {
       bytes = bytes.substr(0, static_cast<std::size_t>(stop - bytes.data()));
       data_goes_on = false;
     }
@@ -38,10 +37,8 @@ class LineScanner {
         if (bytes.front() == kLf) bytes.remove_prefix(1);
         continue;
       }
-      const auto* cr = static_cast<const char*>(
-          std::memchr(bytes.data(), kCr, bytes.size()));
-      const std::size_t length =
-          cr ? static_cast<std::size_t>(cr - bytes.data()) : bytes.size();
+      const auto* cr = static_cast<const char*>(std::memchr(bytes.data(), kCr, bytes.size()));
+      const std::size_t length = cr ? static_cast<std::size_t>(cr - bytes.data()) : bytes.size();
       TakeLinePiece(bytes.substr(0, length));
       if (cr == nullptr) break;
       EndLine();
@@ -60,8 +57,7 @@ class LineScanner {
  private:
   void TakeLinePiece(std::string_view piece) {
     bars_ += std::count(piece.begin(), piece.end(), kBar);
-    if (scan_.lone_lf_line == 0 &&
-        std::memchr(piece.data(), kLf, piece.size()) != nullptr) {
+    if (scan_.lone_lf_line == 0 && std::memchr(piece.data(), kLf, piece.size()) != nullptr) {
       scan_.lone_lf_line = line_;
     }
   }
@@ -69,8 +65,7 @@ class LineScanner {
   void EndLine() {
     if (bars_ > 0) {
       ++scan_.card_lines;
-      if (bars_expected_ != 0 && bars_ != bars_expected_ &&
-          scan_.odd_bars_line == 0) {
+      if (bars_expected_ != 0 && bars_ != bars_expected_ && scan_.odd_bars_line == 0) {
         scan_.odd_bars_line = line_;
         scan_.odd_bars_count = bars_;
       }
@@ -88,8 +83,7 @@ class LineScanner {
 
 }  // namespace
 
-std::optional<CardScan> ScanCardFile(const std::string& path,
-                                     std::int64_t bars_per_card_line) {
+std::optional<CardScan> ScanCardFile(const std::string& path, std::int64_t bars_per_card_line) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -120,10 +114,9 @@ std::vector<std::string> CardWarnings(const CardScan& scan, std::int32_t size) {
   }
   if (scan.odd_bars_line != 0 && size > 0) {
     const std::string n = std::to_string(size);
-    warnings.push_back("line " + std::to_string(scan.odd_bars_line) +
-                       " holds " + std::to_string(scan.odd_bars_count) +
-                       " \"|\" where a row of a " + n + " x " + n +
-                       " card holds " + std::to_string(size + 1));
+    warnings.push_back("line " + std::to_string(scan.odd_bars_line) + " holds " +
+                       std::to_string(scan.odd_bars_count) + " \"|\" where a row of a " + n +
+                       " x " + n + " card holds " + std::to_string(size + 1));
   }
   return warnings;
 }

@@ -23,8 +23,7 @@ struct CardScan {
 // it never holds the file. `bars_per_card_line` is the count of "|" every
 // card line should hold, or 0 to look at no count. Gives nullopt when the
 // file cannot be read.
-std::optional<CardScan> ScanCardFile(const std::string& path,
-                                     std::int64_t bars_per_card_line);
+std::optional<CardScan> ScanCardFile(const std::string& path, std::int64_t bars_per_card_line);
 
 // The warnings a scan of an N x N card's file calls for, without the
 // "warning: " in front: one for lines that end in LF alone, one for a card

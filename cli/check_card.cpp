@@ -46,8 +46,7 @@ std::optional<Failure> Attempt(const Command& command) {
 // command's own failure is the one told: a file that never opened needs no
 // close, and a close would only fail for "not open" and hide why.
 template <typename Command>
-std::optional<Failure> RunThenCloseTellingFirst(TextFile& file,
-                                                const Command& command) {
+std::optional<Failure> RunThenCloseTellingFirst(TextFile& file, const Command& command) {
   std::optional<Failure> failure = Attempt(command);
   if (file.IsOpen()) {
     std::optional<Failure> close_failure = Attempt([&] { file.Close(); });
@@ -57,8 +56,7 @@ std::optional<Failure> RunThenCloseTellingFirst(TextFile& file,
 }
 
 // Why `path` is no file to read, judged before it is opened.
-std::optional<std::string> RefusedForReading(const std::string& path,
-                                             struct stat& info) {
+std::optional<std::string> RefusedForReading(const std::string& path, struct stat& info) {
   if (::stat(path.c_str(), &info) != 0) return ErrnoText(errno);
   if (S_ISDIR(info.st_mode)) return ErrnoText(EISDIR);
   if (!S_ISREG(info.st_mode)) return std::string(kNotRegular);
@@ -77,18 +75,16 @@ bool IsSameFile(const std::string& path, const struct stat& info) {
          other.st_ino == info.st_ino;
 }
 
-std::optional<std::string> SaveCardFile(const std::string& path,
-                                        const Card& card) {
+std::optional<std::string> SaveCardFile(const std::string& path, const Card& card) {
   const std::string doing = "cannot save " + path + ": ";
   struct stat info;
   if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    return doing + (S_ISDIR(info.st_mode) ? ErrnoText(EISDIR)
-                                          : std::string(kNotRegular));
+    return doing + (S_ISDIR(info.st_mode) ? ErrnoText(EISDIR) : std::string(kNotRegular));
   }
   TextFile file;
   // The close puts the new file in place; until then any old one stays.
-  if (const auto failure = RunThenCloseTellingFirst(
-          file, [&] { SaveCardText(file, path, card); })) {
+  if (const auto failure =
+          RunThenCloseTellingFirst(file, [&] { SaveCardText(file, path, card); })) {
     return doing + failure->text;
   }
   return std::nullopt;
@@ -100,14 +96,12 @@ std::string SizeText(std::int32_t size) {
 
 }  // namespace
 
-std::optional<std::string> ReadCardFile(const std::string& path, Card& card,
-                                        struct stat& info) {
+std::optional<std::string> ReadCardFile(const std::string& path, Card& card, struct stat& info) {
   if (auto refused = RefusedForReading(path, info)) return refused;
   TextFile file;
   std::int64_t size = -1;
-  const auto failure = RunThenCloseTellingFirst(file, [&] {
-    LoadCardLines(file, path, card, [&](std::int32_t n) { size = n; });
-  });
+  const auto failure = RunThenCloseTellingFirst(
+      file, [&] { LoadCardLines(file, path, card, [&](std::int32_t n) { size = n; }); });
   if (!failure) return std::nullopt;
   if (failure->system_error != ENOMEM) return failure->text;
   // Refused before its size was told: count its card lines here.
@@ -119,8 +113,7 @@ std::optional<std::string> ReadCardFile(const std::string& path, Card& card,
   return TooLargeText(size);
 }
 
-std::vector<std::string> CardFileWarnings(const std::string& path,
-                                          std::int32_t size) {
+std::vector<std::string> CardFileWarnings(const std::string& path, std::int32_t size) {
   const std::int64_t bars = size > 0 ? std::int64_t{size} + 1 : 0;
   const std::optional<CardScan> scan = ScanCardFile(path, bars);
   std::vector<std::string> warnings;
@@ -133,13 +126,10 @@ std::vector<std::string> CardFileWarnings(const std::string& path,
 }
 
 std::string SavePath(const std::string& dir, const std::string& card_name) {
-  return (std::filesystem::path(dir) /
-          std::filesystem::path(card_name).filename())
-      .string();
+  return (std::filesystem::path(dir) / std::filesystem::path(card_name).filename()).string();
 }
 
-std::string CardRecord(std::string_view name, const CheckedCard& checked,
-                       const Card& card) {
+std::string CardRecord(std::string_view name, const CheckedCard& checked, const Card& card) {
   std::string record(name);
   record += '\n';
   record += checked.result.checked_text;
@@ -177,12 +167,10 @@ CardOutcome CheckCardFile(const CardJob& job, const CheckSettings& settings) {
   }
   if (!settings.pattern.Fits(card.CardCols())) {
     return failed("a " + SizeText(card.CardCols()) + " card does not fit the " +
-                  SizeText(settings.pattern.DrawnSize()) + " pattern " +
-                  settings.pattern_name);
+                  SizeText(settings.pattern.DrawnSize()) + " pattern " + settings.pattern_name);
   }
 
-  CheckedCard checked =
-      CheckAndFindWin(card, settings.called, settings.pattern);
+  CheckedCard checked = CheckAndFindWin(card, settings.called, settings.pattern);
   if (settings.save_dir) {
     if (auto failure = SaveCardFile(save_path, card)) {
       return failed(std::move(*failure));

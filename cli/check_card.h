@@ -48,20 +48,17 @@ CardOutcome CheckCardFile(const CardJob& job, const CheckSettings& settings);
 // Reads the card file at `path` into `card`. Gives why it could not, in
 // the system's words for the first failure ("No such file or directory",
 // "not a regular file"), or nullopt. `info` receives the file's status.
-std::optional<std::string> ReadCardFile(const std::string& path, Card& card,
-                                        struct stat& info);
+std::optional<std::string> ReadCardFile(const std::string& path, Card& card, struct stat& info);
 
 // The warnings on the file at `path` that was read as an N x N card, each
 // starting with "warning: ".
-std::vector<std::string> CardFileWarnings(const std::string& path,
-                                          std::int32_t size);
+std::vector<std::string> CardFileWarnings(const std::string& path, std::int32_t size);
 
 // Where --save DIR puts the card named `card_name`: DIR and its file name.
 std::string SavePath(const std::string& dir, const std::string& card_name);
 
 // The record: the name, the checked text, the hit text, the complete lines
 // and the win, each ended by LF.
-std::string CardRecord(std::string_view name, const CheckedCard& checked,
-                       const Card& card);
+std::string CardRecord(std::string_view name, const CheckedCard& checked, const Card& card);
 
 }  // namespace tallumo

@@ -5,9 +5,7 @@
 namespace tallumo {
 namespace {
 
-bool IsCovered(std::string_view cell) {
-  return ClassifyCell(cell) != CellKind::kNumber;
-}
+bool IsCovered(std::string_view cell) { return ClassifyCell(cell) != CellKind::kNumber; }
 
 std::string LineName(const CardLine& line) {
   switch (line.kind) {

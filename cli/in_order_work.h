@@ -29,8 +29,8 @@ struct AheadBounds {
 // will hold while it waits to be taken (its memory, say): an item heavier
 // than the bound runs alone.
 template <typename Result, typename Weigh, typename Work, typename Take>
-void WorkInOrder(std::size_t count, unsigned threads, AheadBounds bounds,
-                 const Weigh& weigh, const Work& work, const Take& take) {
+void WorkInOrder(std::size_t count, unsigned threads, AheadBounds bounds, const Weigh& weigh,
+                 const Work& work, const Take& take) {
   if (threads <= 1 || count <= 1) {
     for (std::size_t i = 0; i < count; ++i) {
       if (!take(i, work(i))) return;

@@ -114,8 +114,7 @@ struct Request {
 };
 
 // Fills `request` from the command line; gives what is wrong with it.
-std::optional<std::string> ReadRequest(const CommandLine& command_line,
-                                       Request& request) {
+std::optional<std::string> ReadRequest(const CommandLine& command_line, Request& request) {
   bool pattern_given = false;
   for (const GivenOption& option : command_line.options) {
     switch (option.id) {
@@ -138,8 +137,8 @@ std::optional<std::string> ReadRequest(const CommandLine& command_line,
         if (request.jobs) return "--jobs given twice";
         const auto jobs = ParseUnsigned(option.value, kMostJobs);
         if (!jobs || *jobs == 0) {
-          return "--jobs must be a number from 1 to " +
-                 std::to_string(kMostJobs) + ", not '" + option.value + "'";
+          return "--jobs must be a number from 1 to " + std::to_string(kMostJobs) + ", not '" +
+                 option.value + "'";
         }
         request.jobs = static_cast<unsigned>(*jobs);
         break;
@@ -153,8 +152,8 @@ std::optional<std::string> ReadRequest(const CommandLine& command_line,
   request.cards.assign(operands.begin() + 1, operands.end());
 
   const auto card_inputs = std::ranges::count(request.cards, kStandardInput);
-  const auto inputs = card_inputs + (request.called == kStandardInput) +
-                      (request.pattern == kStandardInput);
+  const auto inputs =
+      card_inputs + (request.called == kStandardInput) + (request.pattern == kStandardInput);
   if (inputs > 1) {
     return "\"-\" given more than once: standard input is read once";
   }
@@ -186,8 +185,8 @@ InputFile StandardInputAsFile() {
   const std::uint64_t bound = AvailableMemoryBytes();
   const int error = CopyIntoMemoryFile(STDIN_FILENO, bound, input.path, copied);
   if (error == ENOMEM) {
-    input.failure = "standard input is too large for memory (more than " +
-                    std::to_string(copied) + " bytes)";
+    input.failure =
+        "standard input is too large for memory (more than " + std::to_string(copied) + " bytes)";
   } else if (error != 0) {
     input.failure = ErrnoText(error);
   }
@@ -208,19 +207,16 @@ bool SetPattern(const std::string& given, bool warn, CheckSettings& settings) {
   struct stat info;
   if (!file.failure) file.failure = ReadCardFile(file.path, drawn, info);
   if (file.failure) {
-    if (given != kStandardInput && ::stat(given.c_str(), &info) != 0 &&
-        errno == ENOENT) {
-      kProgram.UsageFailure(
-          "no pattern '" + given +
-          "': not line, corners, x, plus, frame or blackout, nor a file");
+    if (given != kStandardInput && ::stat(given.c_str(), &info) != 0 && errno == ENOENT) {
+      kProgram.UsageFailure("no pattern '" + given +
+                            "': not line, corners, x, plus, frame or blackout, nor a file");
     } else {
       kProgram.UsageFailure(given + ": cannot read pattern: " + *file.failure);
     }
     return false;
   }
   if (warn) {
-    for (const std::string& warning :
-         CardFileWarnings(file.path, drawn.CardCols())) {
+    for (const std::string& warning : CardFileWarnings(file.path, drawn.CardCols())) {
       kProgram.Tell(given, warning);
     }
   }
@@ -302,13 +298,12 @@ CardOutcome CheckCard(const std::string& name, const CheckSettings& settings) {
 // of the arguments (false: stop, standard output failed), whatever the
 // number of jobs. Gives whether every card was checked.
 template <typename Checked>
-bool CheckCards(const Request& request, const CheckSettings& settings,
-                Output& output, const Checked& checked) {
+bool CheckCards(const Request& request, const CheckSettings& settings, Output& output,
+                const Checked& checked) {
   bool all_checked = true;
   const std::vector<std::string>& cards = request.cards;
   WorkInOrder<CardOutcome>(
-      cards.size(), JobCount(request),
-      {kMostCardsAhead, kMostFileBytesAhead},
+      cards.size(), JobCount(request), {kMostCardsAhead, kMostFileBytesAhead},
       [&](std::size_t order) { return CardWeight(cards[order]); },
       [&](std::size_t order) { return CheckCard(cards[order], settings); },
       [&](std::size_t order, const CardOutcome& outcome) {
@@ -329,9 +324,8 @@ bool CheckCards(const Request& request, const CheckSettings& settings,
 int PrintRecords(const Request& request, const CheckSettings& settings) {
   Output output;
   const bool all_checked = CheckCards(
-      request, settings, output, [&](std::size_t, const CardOutcome& outcome) {
-        return output.Add(outcome.record);
-      });
+      request, settings, output,
+      [&](std::size_t, const CardOutcome& outcome) { return output.Add(outcome.record); });
   const bool written = output.Flush();
   return all_checked && written ? kExitAllChecked : kExitSomeFailed;
 }
@@ -345,17 +339,15 @@ int ListWinners(const Request& request, const CheckSettings& settings) {
   Output output;
   std::vector<Winner> winners;
   const bool all_checked =
-      CheckCards(request, settings, output,
-                 [&](std::size_t order, const CardOutcome& outcome) {
-                   if (outcome.win) winners.push_back({*outcome.win, order});
-                   return true;
-                 });
+      CheckCards(request, settings, output, [&](std::size_t order, const CardOutcome& outcome) {
+        if (outcome.win) winners.push_back({*outcome.win, order});
+        return true;
+      });
   // The order in which they won: by call, then as the cards were given.
-  std::ranges::stable_sort(
-      winners, {}, [](const Winner& winner) { return winner.win.call; });
+  std::ranges::stable_sort(winners, {}, [](const Winner& winner) { return winner.win.call; });
   for (const Winner& winner : winners) {
-    output.Add(std::to_string(winner.win.call) + '\t' + winner.win.field +
-               '\t' + request.cards[winner.order] + '\n');
+    output.Add(std::to_string(winner.win.call) + '\t' + winner.win.field + '\t' +
+               request.cards[winner.order] + '\n');
   }
   if (!output.Flush() || !all_checked) return kExitTrouble;
   return winners.empty() ? kExitNoneWon : kExitSomeWon;
@@ -377,22 +369,18 @@ int Run(const std::vector<std::string>& args) {
   settings.record = !request.winners;
   if (request.save_dir) {
     if (const auto problem = SaveDirProblem(*request.save_dir)) {
-      return kProgram.UsageFailure("cannot save into " + *request.save_dir +
-                                   ": " + *problem);
+      return kProgram.UsageFailure("cannot save into " + *request.save_dir + ": " + *problem);
     }
   }
   if (!SetPattern(request.pattern, settings.warn, settings)) return kExitUsage;
   settings.called = request.called;
   if (request.called == kStandardInput) {
-    const int error =
-        ReadCalledList(STDIN_FILENO, AvailableMemoryBytes(), settings.called);
+    const int error = ReadCalledList(STDIN_FILENO, AvailableMemoryBytes(), settings.called);
     if (error != 0) {
-      return kProgram.UsageFailure("cannot read CALLED from standard input: " +
-                                   ErrnoText(error));
+      return kProgram.UsageFailure("cannot read CALLED from standard input: " + ErrnoText(error));
     }
   }
-  return request.winners ? ListWinners(request, settings)
-                         : PrintRecords(request, settings);
+  return request.winners ? ListWinners(request, settings) : PrintRecords(request, settings);
 }
 
 }  // namespace

@@ -35,8 +35,7 @@ std::vector<KnownOption> KnownOptions(std::span<const OptionSpec> specs) {
       {kVersionId, 'V', "version", nullptr},
   };
   for (const OptionSpec& spec : specs) {
-    known.push_back(
-        {spec.id, spec.short_name, spec.long_name, spec.value_name});
+    known.push_back({spec.id, spec.short_name, spec.long_name, spec.value_name});
   }
   return known;
 }
@@ -57,8 +56,7 @@ std::string ShortOptions(const std::vector<KnownOption>& known) {
 std::vector<option> LongOptions(const std::vector<KnownOption>& known) {
   std::vector<option> table;
   for (std::size_t i = 0; i < known.size(); ++i) {
-    table.push_back({known[i].long_name,
-                     known[i].value_name ? required_argument : no_argument,
+    table.push_back({known[i].long_name, known[i].value_name ? required_argument : no_argument,
                      nullptr, kLongCode + static_cast<int>(i)});
   }
   table.push_back({nullptr, 0, nullptr, 0});
@@ -86,8 +84,7 @@ std::string GivenName(const KnownOption& option, bool long_form) {
 }
 
 // The long option at `arg` ("--sa=x") that matched no name, or more than one.
-std::string LongOptionProblem(const std::vector<KnownOption>& known,
-                              std::string_view arg) {
+std::string LongOptionProblem(const std::vector<KnownOption>& known, std::string_view arg) {
   const std::string_view name = arg.substr(2, arg.find('=') - 2);
   int matches = 0;
   for (const KnownOption& option : known) {
@@ -131,8 +128,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args,
   optind = 0;
   opterr = 0;
   for (;;) {
-    const int code = getopt_long(argc, argv.data(), short_options.c_str(),
-                                 long_options.data(), nullptr);
+    const int code =
+        getopt_long(argc, argv.data(), short_options.c_str(), long_options.data(), nullptr);
     if (code == -1) break;
     if (code == kOperand) {
       command_line.operands.emplace_back(optarg);
@@ -140,8 +137,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args,
     }
     if (code == ':') {
       const KnownOption* option = FindOption(known, optopt);
-      return UsageProblem(GivenName(*option, optopt >= kLongCode) +
-                          " needs a " + option->value_name);
+      return UsageProblem(GivenName(*option, optopt >= kLongCode) + " needs a " +
+                          option->value_name);
     }
     if (code == '?') {
       // A long option no name fits: optind has moved past its word.
@@ -149,27 +146,22 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args,
         return UsageProblem(LongOptionProblem(known, argv[optind - 1]));
       }
       if (optopt >= kLongCode) {
-        return UsageProblem(GivenName(*FindOption(known, optopt), true) +
-                            " takes no value");
+        return UsageProblem(GivenName(*FindOption(known, optopt), true) + " takes no value");
       }
-      return UsageProblem("unknown option '-" +
-                          std::string(1, static_cast<char>(optopt)) + "'");
+      return UsageProblem("unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'");
     }
     const KnownOption* option = FindOption(known, code);
     if (option->id == kHelpId) return Answering(CommandLine::Request::kHelp);
     if (option->id == kVersionId) {
       return Answering(CommandLine::Request::kVersion);
     }
-    command_line.options.push_back(
-        {option->id, option->value_name && optarg ? optarg : ""});
+    command_line.options.push_back({option->id, option->value_name && optarg ? optarg : ""});
   }
-  for (int i = optind; i < argc; ++i)
-    command_line.operands.emplace_back(argv[i]);
+  for (int i = optind; i < argc; ++i) command_line.operands.emplace_back(argv[i]);
   return command_line;
 }
 
-std::optional<std::uint64_t> ParseUnsigned(std::string_view text,
-                                           std::uint64_t max) {
+std::optional<std::uint64_t> ParseUnsigned(std::string_view text, std::uint64_t max) {
   if (text.empty()) return std::nullopt;
   std::uint64_t value = 0;
   for (const char byte : text) {
@@ -184,12 +176,8 @@ std::optional<std::uint64_t> ParseUnsigned(std::string_view text,
 namespace {
 
 // GNU's strerror_r gives its text back; the XSI one fills the buffer.
-[[maybe_unused]] const char* ErrorTextOf(const char* given, const char*) {
-  return given;
-}
-[[maybe_unused]] const char* ErrorTextOf(int, const char* buffer) {
-  return buffer;
-}
+[[maybe_unused]] const char* ErrorTextOf(const char* given, const char*) { return given; }
+[[maybe_unused]] const char* ErrorTextOf(int, const char* buffer) { return buffer; }
 
 }  // namespace
 
@@ -210,12 +198,10 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-Program::Program(std::string_view name, std::string_view version,
-                 std::string_view help)
+Program::Program(std::string_view name, std::string_view version, std::string_view help)
     : name_(name), version_(version), help_(help) {}
 
-std::string Program::MessageLine(std::string_view subject,
-                                 std::string_view message) const {
+std::string Program::MessageLine(std::string_view subject, std::string_view message) const {
   std::string line(name_);
   line += ": ";
   line += subject;

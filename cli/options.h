@@ -47,8 +47,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args,
 
 // A whole unsigned decimal number no larger than `max`: digits only, no
 // sign, no blanks, no empty text.
-std::optional<std::uint64_t> ParseUnsigned(std::string_view text,
-                                           std::uint64_t max);
+std::optional<std::uint64_t> ParseUnsigned(std::string_view text, std::uint64_t max);
 
 // The system's text for errno `error`, in the user's locale (the program
 // calls setlocale first). Safe to call from any thread.
@@ -62,14 +61,12 @@ class Program {
  public:
   // `help` is the whole --help text, its usage line first; `version` is the
   // bare number ("1.0.0").
-  Program(std::string_view name, std::string_view version,
-          std::string_view help);
+  Program(std::string_view name, std::string_view version, std::string_view help);
 
   std::string_view Name() const { return name_; }
 
   // "NAME: SUBJECT: MESSAGE" and LF: one line for standard error.
-  std::string MessageLine(std::string_view subject,
-                          std::string_view message) const;
+  std::string MessageLine(std::string_view subject, std::string_view message) const;
   // "NAME: MESSAGE" and LF.
   std::string MessageLine(std::string_view message) const;
 

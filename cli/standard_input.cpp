@@ -49,8 +49,7 @@ std::uint64_t AvailableMemoryBytes() {
   if (pages <= 0 || page_size <= 0) {
     return std::numeric_limits<std::uint64_t>::max();
   }
-  return static_cast<std::uint64_t>(pages) *
-         static_cast<std::uint64_t>(page_size);
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
 }
 
 int ReadCalledList(int fd, std::uint64_t max_bytes, std::string& called) {
@@ -66,8 +65,7 @@ int ReadCalledList(int fd, std::uint64_t max_bytes, std::string& called) {
       total += static_cast<std::uint64_t>(count);
       if (total > max_bytes) return ENOMEM;
       std::string_view bytes(buffer.get(), static_cast<std::size_t>(count));
-      for (auto lf = bytes.find('\n'); lf != std::string_view::npos;
-           lf = bytes.find('\n')) {
+      for (auto lf = bytes.find('\n'); lf != std::string_view::npos; lf = bytes.find('\n')) {
         line += bytes.substr(0, lf);
         AddPiece(line, called);
         line.clear();
@@ -82,8 +80,8 @@ int ReadCalledList(int fd, std::uint64_t max_bytes, std::string& called) {
   return 0;
 }
 
-int CopyIntoMemoryFile(int fd, std::uint64_t max_bytes,
-                       std::string& memory_path, std::uint64_t& copied) {
+int CopyIntoMemoryFile(int fd, std::uint64_t max_bytes, std::string& memory_path,
+                       std::uint64_t& copied) {
   copied = 0;
   const int memory_fd = ::memfd_create("tallumo-standard-input", MFD_CLOEXEC);
   if (memory_fd < 0) return errno;

@@ -19,7 +19,7 @@ int ReadCalledList(int fd, std::uint64_t max_bytes, std::string& called);
 // as often as needed, through `memory_path` ("/proc/self/fd/N"); it lasts
 // to the end of the run. Gives 0, or the errno of the failure (ENOMEM past
 // `max_bytes`, with `copied` telling how many bytes came before).
-int CopyIntoMemoryFile(int fd, std::uint64_t max_bytes,
-                       std::string& memory_path, std::uint64_t& copied);
+int CopyIntoMemoryFile(int fd, std::uint64_t max_bytes, std::string& memory_path,
+                       std::uint64_t& copied);
 
 }  // namespace tallumo

@@ -11,12 +11,9 @@ struct NamedKind {
 };
 
 constexpr NamedKind kNamedKinds[] = {
-    {"line", WinPattern::Kind::kLine},
-    {"corners", WinPattern::Kind::kCorners},
-    {"x", WinPattern::Kind::kX},
-    {"plus", WinPattern::Kind::kPlus},
-    {"frame", WinPattern::Kind::kFrame},
-    {"blackout", WinPattern::Kind::kBlackout},
+    {"line", WinPattern::Kind::kLine},   {"corners", WinPattern::Kind::kCorners},
+    {"x", WinPattern::Kind::kX},         {"plus", WinPattern::Kind::kPlus},
+    {"frame", WinPattern::Kind::kFrame}, {"blackout", WinPattern::Kind::kBlackout},
 };
 
 // Marked and free cells trim to "**" and "FREE": a cell holding neither
@@ -89,11 +86,10 @@ WinTracker::WinTracker(const WinPattern& pattern, const Card& card)
       }
     }
   }
-  const bool covered = by_line
-                           ? diagonal_left_ == 0 || anti_diagonal_left_ == 0 ||
-                                 std::ranges::count(row_left_, 0) > 0 ||
-                                 std::ranges::count(col_left_, 0) > 0
-                           : pattern_left_ == 0;
+  const bool covered = by_line ? diagonal_left_ == 0 || anti_diagonal_left_ == 0 ||
+                                     std::ranges::count(row_left_, 0) > 0 ||
+                                     std::ranges::count(col_left_, 0) > 0
+                               : pattern_left_ == 0;
   if (covered) Won();
 }
 
@@ -119,8 +115,7 @@ void WinTracker::Covered(std::int32_t col, std::int32_t row) {
   bool line_done = --row_left_[At(row)] == 0;
   line_done = --col_left_[At(col)] == 0 || line_done;
   if (col == row) line_done = --diagonal_left_ == 0 || line_done;
-  if (col == size_ - 1 - row)
-    line_done = --anti_diagonal_left_ == 0 || line_done;
+  if (col == size_ - 1 - row) line_done = --anti_diagonal_left_ == 0 || line_done;
   if (line_done) Won();
 }
 
@@ -129,16 +124,12 @@ void WinTracker::Won() {
   win_ = WinCall{call_, std::string(call_ == 0 ? "" : TrimText(field_))};
 }
 
-CheckedCard CheckAndFindWin(Card& card, std::string_view called,
-                            const WinPattern& pattern) {
+CheckedCard CheckAndFindWin(Card& card, std::string_view called, const WinPattern& pattern) {
   WinTracker tracker(pattern, card);
   CheckedCard checked;
   checked.result = CheckCalledNumbers(
-      card, called,
-      [&](std::int32_t col, std::int32_t row) { tracker.HitMade(col, row); },
-      [&](std::int32_t k, std::string_view field) {
-        tracker.FieldStarted(k, field);
-      });
+      card, called, [&](std::int32_t col, std::int32_t row) { tracker.HitMade(col, row); },
+      [&](std::int32_t k, std::string_view field) { tracker.FieldStarted(k, field); });
   checked.win = tracker.Win();
   return checked;
 }

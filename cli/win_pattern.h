@@ -57,8 +57,7 @@ class WinPattern {
       case Kind::kBlackout:
         return true;
       case Kind::kDrawn:
-        return drawn_cells_[static_cast<std::size_t>(col) *
-                                static_cast<std::size_t>(size) +
+        return drawn_cells_[static_cast<std::size_t>(col) * static_cast<std::size_t>(size) +
                             static_cast<std::size_t>(row)];
     }
     return false;
@@ -119,8 +118,7 @@ struct CheckedCard {
 };
 
 // CheckCalledNumbers with the win found in the same pass.
-CheckedCard CheckAndFindWin(Card& card, std::string_view called,
-                            const WinPattern& pattern);
+CheckedCard CheckAndFindWin(Card& card, std::string_view called, const WinPattern& pattern);
 
 // "win at call K (F)", "win at call 0" or "win none".
 std::string WinText(const std::optional<WinCall>& win);

@@ -19,11 +19,10 @@ namespace {
 // blanks, short and empty cells, blanks and control bytes only, a hit and
 // the free cell in their written and trimmed forms, high bytes, a comma.
 constexpr std::string_view kCells[] = {
-    "  1 ", " 12 ", "12",   "  5",  "5",      "",      "    ", "\t\x01 ",
-    " ** ", "**",   "FREE", "free", "\x82\x4f", " \xff ", "1,2",  " 05 ",
-    " 75 ", "7",    " 7 ",  "  \x1f", "|  |", "\n12\n", "FREE", " 12 ",
-    "-1",   " +1 ", "0",    "00",   "a",      " A ",   "1 2",  "  75",
-    " 3  ", "3",    " 33 ", "333",
+    "  1 ", " 12 ",   "12",   "  5",      "5",      "",     "    ", "\t\x01 ", " ** ",
+    "**",   "FREE",   "free", "\x82\x4f", " \xff ", "1,2",  " 05 ", " 75 ",    "7",
+    " 7 ",  "  \x1f", "|  |", "\n12\n",   "FREE",   " 12 ", "-1",   " +1 ",    "0",
+    "00",   "a",      " A ",  "1 2",      "  75",   " 3  ", "3",    " 33 ",    "333",
 };
 constexpr std::int32_t kSize = 6;
 static_assert(std::size(kCells) == kSize * kSize);
@@ -53,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::pair<std::int32_t, std::int32_t>> hits;
   const CheckResult result =
       CheckCalledNumbers(card, called, [&](std::int32_t col, std::int32_t row) {
-        Require(card.CardCells(col, row) == kHitMarker,
-                "a hit is told after its cell is marked");
+        Require(card.CardCells(col, row) == kHitMarker, "a hit is told after its cell is marked");
         hits.emplace_back(col, row);
       });
   Require(result.checked_text == check.checked_text, "the checked text");

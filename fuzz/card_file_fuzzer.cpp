@@ -85,8 +85,7 @@ std::vector<std::string> FilesInWorkFolder() {
 // The text after the input's last line end, at most 64 bytes of it.
 std::string_view CalledListOf(std::string_view input) {
   const std::size_t last_end = input.find_last_of("\r\n");
-  std::string_view called =
-      last_end == std::string_view::npos ? input : input.substr(last_end + 1);
+  std::string_view called = last_end == std::string_view::npos ? input : input.substr(last_end + 1);
   if (called.size() > kLongestCalledList) {
     called = called.substr(called.size() - kLongestCalledList);
   }
@@ -181,8 +180,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::pair<std::int32_t, std::int32_t>> hits;
   const CheckResult result =
       CheckCalledNumbers(card, called, [&](std::int32_t col, std::int32_t row) {
-        Require(card.CardCells(col, row) == kHitMarker,
-                "a hit is told after its cell is marked");
+        Require(card.CardCells(col, row) == kHitMarker, "a hit is told after its cell is marked");
         hits.emplace_back(col, row);
       });
   Require(result.checked_text == check.checked_text, "the checked text");

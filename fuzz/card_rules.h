@@ -73,8 +73,7 @@ TALLUMO_MODEL inline std::vector<std::string> CardLinesOf(std::string_view bytes
   return card_lines;
 }
 
-TALLUMO_MODEL inline ModelCard CutModel(
-    const std::vector<std::string>& card_lines) {
+TALLUMO_MODEL inline ModelCard CutModel(const std::vector<std::string>& card_lines) {
   ModelCard card;
   card.size = static_cast<std::int32_t>(card_lines.size());
   card.cells.resize(card_lines.size() * card_lines.size());

@@ -44,8 +44,7 @@ std::vector<std::string> RowsOf(const Card& card) {
 
 // Reads `path` as the Read command does: the finishing close runs on every
 // path, and its own failure replaces the first.
-int ReadCard(const std::string& path, Card& card,
-             std::vector<std::int32_t>* sizes = nullptr) {
+int ReadCard(const std::string& path, Card& card, std::vector<std::int32_t>* sizes = nullptr) {
   TextFile file;
   try {
     RunThenClose(file, [&] {
@@ -108,8 +107,7 @@ TEST_P(LoadCardLinesTest, CutsCellsByPosition) {
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadCardLinesTest,
     ::testing::Values(
-        ReadCase{"NoBarGivesEmptyCard", "+----+\r\nhello\r\n", {}},
-        ReadCase{"EmptyFile", "", {}},
+        ReadCase{"NoBarGivesEmptyCard", "+----+\r\nhello\r\n", {}}, ReadCase{"EmptyFile", "", {}},
         ReadCase{"TheTwoByTwoExample", kTwoByTwoText, {"[  3 ][ 17 ]", "[ ** ][FREE]"}},
         ReadCase{"ExtraCellsAreDropped",
                  "|  1 |  2 |  3 |\r\n|  4 |  5 |  6 |\r\n",
@@ -117,14 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"MissingCellsAreEmpty",
                  "|  1 |  2 |\r\n|  4 |\r\n|  7 |  8 |  9 |\r\n",
                  {"[  1 ][  2 ][]", "[  4 ][][]", "[  7 ][  8 ][  9 ]"}},
-        ReadCase{"ShortCellKeepsItsBytes", "|  1 | 2\r\n|\r\n",
-                 {"[  1 ][ 2]", "[][]"}},
+        ReadCase{"ShortCellKeepsItsBytes", "|  1 | 2\r\n|\r\n", {"[  1 ][ 2]", "[][]"}},
         ReadCase{"TitleWithBarIsRowZero",
                  "Bingo | night\r\n|  1 |  2 |\r\n|  3 |  4 |\r\n",
                  {"[ingo][| ni][ht]", "[  1 ][  2 ][]", "[  3 ][  4 ][]"}},
         ReadCase{"BarsAreNotChecked", "xabcdyefghz|\r\n", {"[abcd]"}},
-        ReadCase{"LfOnlyFileIsOneLine", "+----+\n| 12 |\n+----+\n| 13 |\n",
-                 {"[----]"}},
+        ReadCase{"LfOnlyFileIsOneLine", "+----+\n| 12 |\n+----+\n| 13 |\n", {"[----]"}},
         ReadCase{"NothingAfterDataEnd", "| 12 |\r\n\x1A| 13 |\r\n", {"[ 12 ]"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -171,8 +167,7 @@ TEST(LoadCardLinesTest, FailuresKeepTheOldCardAndShowTheClosingError) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   // The file never opens, so the finishing close fails with 103 and that
   // is the error shown.
-  const std::string cases[] = {dir.File("missing.txt"), dir.Path().string(),
-                               fifo, "/dev/zero", ""};
+  const std::string cases[] = {dir.File("missing.txt"), dir.Path().string(), fifo, "/dev/zero", ""};
   for (const std::string& path : cases) {
     Card card = TwoByTwoExample();
     std::vector<std::int32_t> sizes;
@@ -246,8 +241,7 @@ TEST_P(ChangedFileTest, IsRefusedAndTheOldCardKept) {
   int reads = 0;
   ScopedSystemCallFault during_second_pass([&](SystemCall call) {
     // Pass 1 reads the file and then its end; the third read is pass 2's.
-    if (call == SystemCall::kRead && ++reads == 3 &&
-        GetParam().during_second_pass) {
+    if (call == SystemCall::kRead && ++reads == 3 && GetParam().during_second_pass) {
       GetParam().during_second_pass(path);
     }
     return 0;
@@ -271,8 +265,7 @@ TEST_P(ChangedFileTest, IsRefusedAndTheOldCardKept) {
 
 // Puts the file's modification time back to what it was, so that only
 // the change time tells.
-void RewriteKeepingTheModificationTime(const std::string& path,
-                                       const std::string& bytes) {
+void RewriteKeepingTheModificationTime(const std::string& path, const std::string& bytes) {
   struct stat before;
   ASSERT_EQ(::stat(path.c_str(), &before), 0);
   struct stat after = before;
@@ -294,9 +287,8 @@ void RewriteKeepingTheModificationTime(const std::string& path,
 INSTANTIATE_TEST_SUITE_P(
     Changes, ChangedFileTest,
     ::testing::Values(
-        ChangeCase{"FewerCardLines",
-                   [](const std::string& path) { WriteBytes(path, "|  9 |\r\n"); },
-                   {}},
+        ChangeCase{
+            "FewerCardLines", [](const std::string& path) { WriteBytes(path, "|  9 |\r\n"); }, {}},
         ChangeCase{"MoreCardLines",
                    [](const std::string& path) {
                      WriteBytes(path, "|  a |  b |\r\n|  c |  d |\r\n|  e |  f |\r\n");
@@ -310,11 +302,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {}},
         ChangeCase{"SameSizeAndModificationTime",
                    [](const std::string& path) {
-                     RewriteKeepingTheModificationTime(
-                         path, "|  5 |  6 |\r\n|  7 |  8 |\r\n");
+                     RewriteKeepingTheModificationTime(path, "|  5 |  6 |\r\n|  7 |  8 |\r\n");
                    },
                    {}},
-        ChangeCase{"GrowsWhilePassTwoReads", {},
+        ChangeCase{"GrowsWhilePassTwoReads",
+                   {},
                    [](const std::string& path) {
                      std::ofstream(path, std::ios::app) << "|  5 |  6 |\r\n";
                    }}),
@@ -361,8 +353,7 @@ TEST_P(CardOverTheLimitTest, IsRefusedBeforeItsSizeIsHandedOver) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, CardOverTheLimitTest,
-                         ::testing::Values(RLIMIT_AS, RLIMIT_DATA),
+INSTANTIATE_TEST_SUITE_P(Limits, CardOverTheLimitTest, ::testing::Values(RLIMIT_AS, RLIMIT_DATA),
                          [](const auto& info) {
                            return info.param == RLIMIT_AS ? "AddressSpace" : "Data";
                          });

@@ -11,8 +11,8 @@
 #include "card/card_file.h"
 #include "cli/card_scan.h"
 #include "tests/saved_card.h"
-#include "tests/temp_dir.h"
 #include "tests/table_rows.h"
+#include "tests/temp_dir.h"
 
 namespace tallumo {
 namespace {
@@ -73,44 +73,79 @@ const std::string kLoneLf =
 
 const ScanCase kScanCases[] = {
     {"empty file", "", 0, 0, 0, 0, {}},
-    {"a saved card", "+----+----+\r\n|  3 | 17 |\r\n+----+----+\r\n"
-                     "| ** |FREE|\r\n+----+----+\r\n",
-     2, 0, 0, 0, {}},
+    {"a saved card",
+     "+----+----+\r\n|  3 | 17 |\r\n+----+----+\r\n"
+     "| ** |FREE|\r\n+----+----+\r\n",
+     2,
+     0,
+     0,
+     0,
+     {}},
     {"last line without its end", "|  1 |  2 |\r\n|  3 |  4 |", 2, 0, 0, 0, {}},
     {"lines ended by CR alone", "|  1 |  2 |\r|  3 |  4 |\r", 2, 0, 0, 0, {}},
-    {"CR CR LF is an empty line between",
-     "|  1 |  2 |\r\r\n|  3 |  4 |\r\n", 2, 0, 0, 0, {}},
+    {"CR CR LF is an empty line between", "|  1 |  2 |\r\r\n|  3 |  4 |\r\n", 2, 0, 0, 0, {}},
     {"lines ended by LF alone",
-     "+----+----+\n|  1 |  2 |\n+----+----+\n|  3 |  4 |\n+----+----+\n", 1, 1,
-     1, 6,
+     "+----+----+\n|  1 |  2 |\n+----+----+\n|  3 |  4 |\n+----+----+\n",
+     1,
+     1,
+     1,
+     6,
      {kLoneLf, "line 1 holds 6 \"|\" where a row of a 1 x 1 card holds 2"}},
-    {"LF alone in the third line", "|  1 |  2 |\r\n|  3 |  4 |\r\nnote\nmore\r\n",
-     2, 3, 0, 0,
+    {"LF alone in the third line",
+     "|  1 |  2 |\r\n|  3 |  4 |\r\nnote\nmore\r\n",
+     2,
+     3,
+     0,
+     0,
      {"line 3 holds an LF that follows no CR: card files need CR LF line "
       "ends, and lines that end in LF alone read as one line"}},
-    {"a header row", "| B  | I  |\r\n|  1 |  2 |\r\n|  3 |  4 |\r\n", 3, 0, 1, 3,
+    {"a header row",
+     "| B  | I  |\r\n|  1 |  2 |\r\n|  3 |  4 |\r\n",
+     3,
+     0,
+     1,
+     3,
      {"line 1 holds 3 \"|\" where a row of a 3 x 3 card holds 4"}},
-    {"the first of two odd rows", "+\r\n|  1 |  2 |  3 |\r\n|  4 |\r\n|  5 |\r\n",
-     3, 0, 3, 2,
+    {"the first of two odd rows",
+     "+\r\n|  1 |  2 |  3 |\r\n|  4 |\r\n|  5 |\r\n",
+     3,
+     0,
+     3,
+     2,
      {"line 3 holds 2 \"|\" where a row of a 3 x 3 card holds 4"}},
-    {"a title with a bar", "Hall 1 | Game 2\r\n|  1 |  2 |\r\n", 2, 0, 1, 1,
+    {"a title with a bar",
+     "Hall 1 | Game 2\r\n|  1 |  2 |\r\n",
+     2,
+     0,
+     1,
+     1,
      {"line 1 holds 1 \"|\" where a row of a 2 x 2 card holds 3"}},
     {"nothing read after 0x1A", "|  1 |\r\n\x1A|\n|||\r\n", 1, 0, 0, 0, {}},
-    {"0x1A inside a line", "|  1 |  2 |\r\n|  3 |\x1A|\r\n", 2, 0, 2, 2,
+    {"0x1A inside a line",
+     "|  1 |  2 |\r\n|  3 |\x1A|\r\n",
+     2,
+     0,
+     2,
+     2,
      {"line 2 holds 2 \"|\" where a row of a 2 x 2 card holds 3"}},
-    {"CR LF across the buffers",
-     AtBufferEnd("|  1 |  2 |", "\r\n|  3 |  4 |\r\n"), 2, 0, 0, 0, {}},
+    {"CR LF across the buffers", AtBufferEnd("|  1 |  2 |", "\r\n|  3 |  4 |\r\n"), 2, 0, 0, 0, {}},
     {"LF after a CR at a buffer's end",
-     AtBufferEnd("|  1 |  2 |", "").substr(0, kScanBuffer - 1) +
-         "\r\n|  3 |  4 |\r\n",
-     2, 0, 0, 0, {}},
-    {"LF alone at a buffer's start", AtBufferEnd("|  1 |", "\n|  2 |\r\n"), 1,
-     1, 1, 4,
+     AtBufferEnd("|  1 |  2 |", "").substr(0, kScanBuffer - 1) + "\r\n|  3 |  4 |\r\n",
+     2,
+     0,
+     0,
+     0,
+     {}},
+    {"LF alone at a buffer's start",
+     AtBufferEnd("|  1 |", "\n|  2 |\r\n"),
+     1,
+     1,
+     1,
+     4,
      {kLoneLf, "line 1 holds 4 \"|\" where a row of a 1 x 1 card holds 2"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CardScanTest, ::testing::ValuesIn(kScanCases),
-                         testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Table, CardScanTest, ::testing::ValuesIn(kScanCases), testing::RowName());
 
 TEST(CardScanTest, AFileThatCannotBeOpenedGivesNoScan) {
   TempDir dir;

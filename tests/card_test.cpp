@@ -26,15 +26,22 @@ TEST_P(TrimTextTest, DropsOnlyBytesUpToBlankAtTheEnds) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TrimTextTest,
-    ::testing::Values(
-        TrimCase{"padded number", "  5 ", "5"}, TrimCase{"blanks only", "    ", ""},
-        TrimCase{"empty", "", ""},
-        TrimCase{"control bytes", "\t\r\n\x01 12\x1F", "12"},
-        TrimCase{"inner blank kept", " 1 2 ", "1 2"},
-        // The two bytes of a double-byte blank (Shift-JIS 0x81 0x40) are data.
-        TrimCase{"double-byte blank", "\x81\x40" "5\x81\x40", "\x81\x40" "5\x81\x40"},
-        TrimCase{"bytes above blank", "\x7F" "5\xA0", "\x7F" "5\xA0"},
-        TrimCase{"NUL bytes", "\0 7\0"s, "7"}),
+    ::testing::Values(TrimCase{"padded number", "  5 ", "5"}, TrimCase{"blanks only", "    ", ""},
+                      TrimCase{"empty", "", ""},
+                      TrimCase{"control bytes", "\t\r\n\x01 12\x1F", "12"},
+                      TrimCase{"inner blank kept", " 1 2 ", "1 2"},
+                      // The two bytes of a double-byte blank (Shift-JIS 0x81 0x40) are data.
+                      TrimCase{"double-byte blank",
+                               "\x81\x40"
+                               "5\x81\x40",
+                               "\x81\x40"
+                               "5\x81\x40"},
+                      TrimCase{"bytes above blank",
+                               "\x7F"
+                               "5\xA0",
+                               "\x7F"
+                               "5\xA0"},
+                      TrimCase{"NUL bytes", "\0 7\0"s, "7"}),
     testing::RowName());
 
 TEST(TextsMatchTest, ComparesTrimmedBytes) {
@@ -57,18 +64,18 @@ TEST_P(ClassifyCellTest, KnowsHitsAndTheFreeCell) {
   EXPECT_EQ(ClassifyCell(GetParam().text), GetParam().kind);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ClassifyCellTest,
-    ::testing::Values(ClassifyCase{"padded hit", " ** ", CellKind::kMarked},
-                      ClassifyCase{"bare hit", "**", CellKind::kMarked},
-                      ClassifyCase{"free", "FREE", CellKind::kFree},
-                      ClassifyCase{"padded free", " FREE", CellKind::kFree},
-                      ClassifyCase{"lower-case free", "free", CellKind::kNumber},
-                      ClassifyCase{"blanks", "    ", CellKind::kNumber},
-                      ClassifyCase{"empty", "", CellKind::kNumber},
-                      ClassifyCase{"one star", "*", CellKind::kNumber},
-                      ClassifyCase{"number", " 12 ", CellKind::kNumber}),
-    testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Table, ClassifyCellTest,
+                         ::testing::Values(ClassifyCase{"padded hit", " ** ", CellKind::kMarked},
+                                           ClassifyCase{"bare hit", "**", CellKind::kMarked},
+                                           ClassifyCase{"free", "FREE", CellKind::kFree},
+                                           ClassifyCase{"padded free", " FREE", CellKind::kFree},
+                                           ClassifyCase{"lower-case free", "free",
+                                                        CellKind::kNumber},
+                                           ClassifyCase{"blanks", "    ", CellKind::kNumber},
+                                           ClassifyCase{"empty", "", CellKind::kNumber},
+                                           ClassifyCase{"one star", "*", CellKind::kNumber},
+                                           ClassifyCase{"number", " 12 ", CellKind::kNumber}),
+                         testing::RowName());
 
 TEST(CardTest, StartsEmptyAndHoldsCellsColumnFirst) {
   Card card;

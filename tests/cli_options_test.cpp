@@ -64,14 +64,12 @@ void PrintTo(const ParseCase& row, std::ostream* out) { *out << row.name; }
 class ParseCommandLineTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseCommandLineTest, ParsesTheGnuWay) {
-  EXPECT_EQ(Described(ParseCommandLine(GetParam().args, kSpecs)),
-            GetParam().parsed);
+  EXPECT_EQ(Described(ParseCommandLine(GetParam().args, kSpecs)), GetParam().parsed);
 }
 
 const ParseCase kParseCases[] = {
     {"nothing", {}, "|"},
-    {"options after operands", {"12", "card.txt", "--save", "out"},
-     "save=out | 12 card.txt"},
+    {"options after operands", {"12", "card.txt", "--save", "out"}, "save=out | 12 card.txt"},
     {"long value after equals", {"--save=out", "12"}, "save=out | 12"},
     {"empty value after equals", {"--save=", "12"}, "save= | 12"},
     {"short value glued", {"-sout", "12"}, "save=out | 12"},
@@ -79,14 +77,11 @@ const ParseCase kParseCases[] = {
     {"short flags clustered", {"-wq", "x"}, "winners quiet | x"},
     {"flag and value clustered", {"-wsout"}, "winners save=out |"},
     {"shortened long name", {"--win", "x"}, "winners | x"},
-    {"repeats kept in order", {"-s", "a", "x", "--save=b"},
-     "save=a save=b | x"},
+    {"repeats kept in order", {"-s", "a", "x", "--save=b"}, "save=a save=b | x"},
     {"dash is an operand", {"-", "--winners", "-"}, "winners | - -"},
     {"dash as a value", {"--save", "-"}, "save=- |"},
-    {"a value may look like an option", {"--save", "--winners"},
-     "save=--winners |"},
-    {"double dash ends the options", {"x", "--", "--save", "-w", "-"},
-     "| x --save -w -"},
+    {"a value may look like an option", {"--save", "--winners"}, "save=--winners |"},
+    {"double dash ends the options", {"x", "--", "--save", "-w", "-"}, "| x --save -w -"},
     {"only the first double dash", {"--", "--"}, "| --"},
     {"negative number after double dash", {"-w", "--", "-5"}, "winners | -5"},
     {"help", {"x", "--help"}, "help"},
@@ -95,31 +90,24 @@ const ParseCase kParseCases[] = {
     {"version", {"--version", "x"}, "version"},
     {"short version", {"-V"}, "version"},
     {"shortened version", {"--vers"}, "version"},
-    {"unknown long option", {"x", "--frobnicate"},
+    {"unknown long option", {"x", "--frobnicate"}, "usage: unknown option '--frobnicate'"},
+    {"unknown long option with a value",
+     {"--frobnicate=3"},
      "usage: unknown option '--frobnicate'"},
-    {"unknown long option with a value", {"--frobnicate=3"},
-     "usage: unknown option '--frobnicate'"},
-    {"mistake before help", {"--frobnicate", "--help"},
-     "usage: unknown option '--frobnicate'"},
+    {"mistake before help", {"--frobnicate", "--help"}, "usage: unknown option '--frobnicate'"},
     {"unknown short option", {"-x"}, "usage: unknown option '-x'"},
-    {"unknown short option in a cluster", {"-wx"},
-     "usage: unknown option '-x'"},
+    {"unknown short option in a cluster", {"-wx"}, "usage: unknown option '-x'"},
     {"ambiguous long option", {"--s", "x"}, "usage: ambiguous option '--s'"},
-    {"long option without its value", {"x", "--save"},
-     "usage: --save needs a DIR"},
-    {"shortened long option without its value", {"--sa"},
-     "usage: --save needs a DIR"},
-    {"long-only option without its value", {"--size"},
-     "usage: --size needs a SIZE"},
+    {"long option without its value", {"x", "--save"}, "usage: --save needs a DIR"},
+    {"shortened long option without its value", {"--sa"}, "usage: --save needs a DIR"},
+    {"long-only option without its value", {"--size"}, "usage: --size needs a SIZE"},
     {"short option without its value", {"-s"}, "usage: -s needs a DIR"},
-    {"value for a flag", {"--winners=yes"},
-     "usage: --winners takes no value"},
+    {"value for a flag", {"--winners=yes"}, "usage: --winners takes no value"},
     {"value for help", {"--help=me"}, "usage: --help takes no value"},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ParseCommandLineTest, ::testing::ValuesIn(kParseCases),
-    testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Table, ParseCommandLineTest, ::testing::ValuesIn(kParseCases),
+                         testing::RowName());
 
 TEST(ParseCommandLineTest, OptionsMayFollowOperandsEvenWhenPosixlyCorrect) {
   ::setenv("POSIXLY_CORRECT", "1", 1);
@@ -129,8 +117,7 @@ TEST(ParseCommandLineTest, OptionsMayFollowOperandsEvenWhenPosixlyCorrect) {
 }
 
 TEST(ParseCommandLineTest, ParsesAfreshEachTime) {
-  EXPECT_EQ(Described(ParseCommandLine({"-wq", "a"}, kSpecs)),
-            "winners quiet | a");
+  EXPECT_EQ(Described(ParseCommandLine({"-wq", "a"}, kSpecs)), "winners quiet | a");
   EXPECT_EQ(Described(ParseCommandLine({"-q", "b"}, kSpecs)), "quiet | b");
 }
 
@@ -172,9 +159,8 @@ const UnsignedCase kUnsignedCases[] = {
     {"full-width digit", "\xEF\xBC\x91", kAny, std::nullopt},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ParseUnsignedTest, ::testing::ValuesIn(kUnsignedCases),
-    testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Table, ParseUnsignedTest, ::testing::ValuesIn(kUnsignedCases),
+                         testing::RowName());
 
 TEST(ProgramTest, MessagesStartWithTheProgramsName) {
   const Program program("tallumo-make", "1.0.0", "usage: tallumo-make\n");

@@ -17,8 +17,8 @@
 #include "card/card.h"
 #include "cli/complete_lines.h"
 #include "tests/drawn_card.h"
-#include "tests/temp_dir.h"
 #include "tests/table_rows.h"
+#include "tests/temp_dir.h"
 
 namespace tallumo {
 namespace {
@@ -49,9 +49,7 @@ const LinesCase kLinesCases[] = {
     {"one hit", {"x"}, "lines row 1, column 1, diagonal, anti-diagonal"},
     {"middle row", {"...", "xxx", "..."}, "lines row 2"},
     {"middle column", {".x.", ".x.", ".x."}, "lines column 2"},
-    {"diagonal through the free cell",
-     {"x..", ".F.", "..*"},
-     "lines diagonal"},
+    {"diagonal through the free cell", {"x..", ".F.", "..*"}, "lines diagonal"},
     {"anti-diagonal", {"..x", ".x.", "x.."}, "lines anti-diagonal"},
     {"lower-case free and a blank cell are numbers",
      {"xfx", "x x", "xxx"},
@@ -80,8 +78,7 @@ std::string CardText(const std::vector<std::string>& rows) {
   return text;
 }
 
-const std::string kCard3 = CardText({"  1 |  2 |  3 ", "  4 |FREE|  6 ",
-                                     "  7 |  8 |  9 "});
+const std::string kCard3 = CardText({"  1 |  2 |  3 ", "  4 |FREE|  6 ", "  7 |  8 |  9 "});
 
 // The same card with lines that end in LF alone.
 std::string WithLfEnds(std::string text) {
@@ -106,30 +103,22 @@ class CheckProgramTest : public ::testing::Test {
   // Runs the program in the test's folder with `args` and LC_ALL=C;
   // `shell_setup` runs in the same shell first (a ulimit, say), and
   // `run_as` goes right before the program (a setpriv, say).
-  Outcome Start(const std::vector<std::string>& args,
-                std::string_view input = "", std::string_view shell_setup = "",
-                std::string_view out_target = ".out",
+  Outcome Start(const std::vector<std::string>& args, std::string_view input = "",
+                std::string_view shell_setup = "", std::string_view out_target = ".out",
                 std::string_view run_as = "") {
     WriteBytes(dir_.File(".in"), input);
-    std::string command = "cd " + Quoted(dir_.Path().string()) + " && " +
-                          std::string(shell_setup) + " LC_ALL=C " +
-                          std::string(run_as) + " " +
-                          Quoted(TALLUMO_CHECK_PROGRAM);
+    std::string command = "cd " + Quoted(dir_.Path().string()) + " && " + std::string(shell_setup) +
+                          " LC_ALL=C " + std::string(run_as) + " " + Quoted(TALLUMO_CHECK_PROGRAM);
     for (const auto& arg : args) command += " " + Quoted(arg);
     command += " <.in 2>.err >" + Quoted(out_target);
     const int status = std::system(command.c_str());
     const int exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return {exit_code, ReadBytes(dir_.File(".out")),
-            ReadBytes(dir_.File(".err"))};
+    return {exit_code, ReadBytes(dir_.File(".out")), ReadBytes(dir_.File(".err"))};
   }
 
-  void Write(std::string_view name, std::string_view bytes) {
-    WriteBytes(dir_.File(name), bytes);
-  }
+  void Write(std::string_view name, std::string_view bytes) { WriteBytes(dir_.File(name), bytes); }
 
-  void MakeFolder(std::string_view name) {
-    std::filesystem::create_directory(dir_.Path() / name);
-  }
+  void MakeFolder(std::string_view name) { std::filesystem::create_directory(dir_.Path() / name); }
 
   std::string Read(std::string_view name) { return ReadBytes(dir_.File(name)); }
 
@@ -154,8 +143,8 @@ TEST_F(CheckProgramTest, GoesOnPastCardsThatCannotBeReadAndSaysWhy) {
   Write("b.txt", "| 4  |\r\n");
   MakeFolder("folder");
   ASSERT_EQ(::mkfifo(dir_.File("fifo").c_str(), 0600), 0);
-  const Outcome outcome = Start(
-      {"4", "a.txt", "missing.txt", "b.txt", "folder", "fifo", "/dev/null"});
+  const Outcome outcome =
+      Start({"4", "a.txt", "missing.txt", "b.txt", "folder", "fifo", "/dev/null"});
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.out,
             "a.txt\nchecked  4\nhit      4\nlines none\nwin none\n"
@@ -178,16 +167,13 @@ TEST_F(CheckProgramTest, AnUnreadableCardIsPermissionDenied) {
   ASSERT_EQ(::chmod(dir_.Path().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(dir_.File("card.txt").c_str(), 0644), 0);
   const std::string run_as =
-      ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups"
-                       : "";
+      ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "";
   if (!run_as.empty() &&
-      std::system((run_as + " test -x " + Quoted(TALLUMO_CHECK_PROGRAM)).c_str()) !=
-          0) {
+      std::system((run_as + " test -x " + Quoted(TALLUMO_CHECK_PROGRAM)).c_str()) != 0) {
     GTEST_SKIP() << "nobody cannot reach the built program";
   }
   const Outcome outcome =
-      Start({"--winners", "1,9", "locked.txt", "card.txt"}, "", "", ".out",
-            run_as);
+      Start({"--winners", "1,9", "locked.txt", "card.txt"}, "", "", ".out", run_as);
   EXPECT_EQ(outcome.exit_code, 2);
   EXPECT_EQ(outcome.out, "2\t9\tcard.txt\n");
   EXPECT_EQ(outcome.err, "tallumo-check: locked.txt: Permission denied\n");
@@ -225,18 +211,17 @@ TEST_F(CheckProgramTest, ACardOverTheMemoryLimitSaysItsSize) {
 TEST_F(CheckProgramTest, ReadsCalledNumbersOneALineFromStandardInput) {
   Write("card.txt", kCard3);
   Write("plain.txt", "no table here\r\n");
-  const Outcome outcome = Start({"-", "card.txt", "card.txt", "plain.txt"},
-                                "3\n22\n\nFREE\r\n 9\n\r\n 7 ");
+  const Outcome outcome =
+      Start({"-", "card.txt", "card.txt", "plain.txt"}, "3\n22\n\nFREE\r\n 9\n\r\n 7 ");
   EXPECT_EQ(outcome.exit_code, 0);
   // The pieces "3", "22", "FREE", " 9", " 7 ", as typed. Each card is read
   // afresh: the second run hits the same cells again.
   const std::string card_report =
       "card.txt\nchecked  3 22 FREE  9  7 \nhit      3 FREE  9  7 \n"
       "lines anti-diagonal\nwin at call 5 (7)\n";
-  EXPECT_EQ(outcome.out,
-            card_report + card_report +
-                "plain.txt\nchecked  3 22 FREE  9  7 \nhit     \nlines none\n"
-                "win none\n");
+  EXPECT_EQ(outcome.out, card_report + card_report +
+                             "plain.txt\nchecked  3 22 FREE  9  7 \nhit     \nlines none\n"
+                             "win none\n");
   EXPECT_EQ(outcome.err, "");
 }
 
@@ -250,8 +235,7 @@ TEST_F(CheckProgramTest, SavesTheMarkedCardIntoDirReplacingAnOldOne) {
             "./card.txt\nchecked  2 8 5\nhit      2 8\nlines column 2\n"
             "win at call 2 (8)\n");
   EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(Read("out/card.txt"),
-            CardText({"  1 | ** |  3 ", "  4 |FREE|  6 ", "  7 | ** |  9 "}));
+  EXPECT_EQ(Read("out/card.txt"), CardText({"  1 | ** |  3 ", "  4 |FREE|  6 ", "  7 | ** |  9 "}));
   EXPECT_EQ(Read("card.txt"), kCard3);
 }
 
@@ -284,16 +268,13 @@ TEST_P(NeverSavesOverTheCardTest, BeingReadButSavesTheOtherCards) {
   MakeFolder("links");
   std::filesystem::create_symlink("../card.txt", dir_.Path() / "links/card.txt");
   MakeFolder("hard");
-  std::filesystem::create_hard_link(dir_.Path() / "card.txt",
-                                    dir_.Path() / "hard/card.txt");
-  const Outcome outcome =
-      Start({"--save", dir, "2", "card.txt", "src/other.txt"});
+  std::filesystem::create_hard_link(dir_.Path() / "card.txt", dir_.Path() / "hard/card.txt");
+  const Outcome outcome = Start({"--save", dir, "2", "card.txt", "src/other.txt"});
   EXPECT_EQ(outcome.exit_code, 1);
   // The other card goes on and is saved.
-  EXPECT_EQ(outcome.out,
-            "src/other.txt\nchecked  2\nhit      2\nlines none\nwin none\n");
-  EXPECT_EQ(outcome.err, "tallumo-check: card.txt: cannot save " + target +
-                             ": it is the card being read\n");
+  EXPECT_EQ(outcome.out, "src/other.txt\nchecked  2\nhit      2\nlines none\nwin none\n");
+  EXPECT_EQ(outcome.err,
+            "tallumo-check: card.txt: cannot save " + target + ": it is the card being read\n");
   EXPECT_EQ(Read("card.txt"), kCard3);
   EXPECT_EQ(Read(dir + "/other.txt"),
             CardText({"  1 | ** |  3 ", "  4 |FREE|  6 ", "  7 |  8 |  9 "}));
@@ -317,8 +298,7 @@ TEST_F(CheckProgramTest, SaveFailuresSayWhy) {
   const Outcome into_folder = Start({"--save", "out", "2", "card.txt"});
   EXPECT_EQ(into_folder.exit_code, 1);
   EXPECT_EQ(into_folder.out, "");
-  EXPECT_EQ(into_folder.err,
-            "tallumo-check: card.txt: cannot save out/card.txt: Is a directory\n");
+  EXPECT_EQ(into_folder.err, "tallumo-check: card.txt: cannot save out/card.txt: Is a directory\n");
   const Outcome read_only = Start({"--save", "ro", "2", "card.txt"});
   EXPECT_EQ(read_only.exit_code, 1);
   EXPECT_EQ(read_only.err,
@@ -336,16 +316,13 @@ TEST_F(CheckProgramTest, SaveOverTheFileSizeLimitFailsAndKeepsTheOldFile) {
   Write("big.txt", big);
   MakeFolder("out");
   Write("out/big.txt", "old\r\n");
-  const Outcome outcome =
-      Start({"--quiet", "--save", "out", "5", "big.txt"}, "", "ulimit -f 1;");
+  const Outcome outcome = Start({"--quiet", "--save", "out", "5", "big.txt"}, "", "ulimit -f 1;");
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err,
-            "tallumo-check: big.txt: cannot save out/big.txt: File too large\n");
+  EXPECT_EQ(outcome.err, "tallumo-check: big.txt: cannot save out/big.txt: File too large\n");
   EXPECT_EQ(Read("out/big.txt"), "old\r\n");
-  const auto entries =
-      std::distance(std::filesystem::directory_iterator(dir_.Path() / "out"),
-                    std::filesystem::directory_iterator());
+  const auto entries = std::distance(std::filesystem::directory_iterator(dir_.Path() / "out"),
+                                     std::filesystem::directory_iterator());
   EXPECT_EQ(entries, 1) << "a temporary file was left behind";
 }
 
@@ -357,8 +334,7 @@ TEST_F(CheckProgramTest, WinnersStillSaveEveryCard) {
       Start({"--winners", "--save=out", "1,9", "won.txt", "-p", "x", "lost.txt"});
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.out, "");
-  const std::string marked =
-      CardText({" ** |  2 |  3 ", "  4 |FREE|  6 ", "  7 |  8 | ** "});
+  const std::string marked = CardText({" ** |  2 |  3 ", "  4 |FREE|  6 ", "  7 |  8 | ** "});
   EXPECT_EQ(Read("out/won.txt"), marked);
   EXPECT_EQ(Read("out/lost.txt"), marked);
 }
@@ -367,12 +343,10 @@ TEST_F(CheckProgramTest, AReportThatCannotBeWrittenIsAFailure) {
   Write("card.txt", kCard3);
   const Outcome records = Start({"5", "card.txt"}, "", "", "/dev/full");
   EXPECT_EQ(records.exit_code, 1);
-  EXPECT_EQ(records.err,
-            "tallumo-check: standard output: No space left on device\n");
+  EXPECT_EQ(records.err, "tallumo-check: standard output: No space left on device\n");
   const Outcome winners = Start({"-w", "1,9", "card.txt"}, "", "", "/dev/full");
   EXPECT_EQ(winners.exit_code, 2);
-  EXPECT_EQ(winners.err,
-            "tallumo-check: standard output: No space left on device\n");
+  EXPECT_EQ(winners.err, "tallumo-check: standard output: No space left on device\n");
 }
 
 struct CheckUsageCase {
@@ -403,14 +377,18 @@ const CheckUsageCase kCheckUsageCases[] = {
     {"value for winners", {"--winners=yes", "5", "card.txt"}, "--winners takes no value"},
     {"save twice", {"--save", "a", "--save", "b", "5", "card.txt"}, "--save given twice"},
     {"pattern twice", {"-p", "x", "5", "card.txt", "--pattern=line"}, "--pattern given twice"},
-    {"missing save folder", {"--save", "nowhere", "5", "card.txt"},
+    {"missing save folder",
+     {"--save", "nowhere", "5", "card.txt"},
      "cannot save into nowhere: No such file or directory"},
-    {"save into a file", {"--save", "file", "5", "card.txt"},
+    {"save into a file",
+     {"--save", "file", "5", "card.txt"},
      "cannot save into file: Not a directory"},
     {"no jobs", {"--jobs", "0", "5", "card.txt"}, "--jobs must be a number from 1 to 64, not '0'"},
-    {"jobs not a number", {"-j", "two", "5", "card.txt"},
+    {"jobs not a number",
+     {"-j", "two", "5", "card.txt"},
      "--jobs must be a number from 1 to 64, not 'two'"},
-    {"too many jobs", {"--jobs=65", "5", "card.txt"},
+    {"too many jobs",
+     {"--jobs=65", "5", "card.txt"},
      "--jobs must be a number from 1 to 64, not '65'"},
     {"jobs twice", {"-j1", "-j2", "5", "card.txt"}, "--jobs given twice"},
 };
@@ -422,13 +400,11 @@ TEST_F(CheckProgramTest, HelpListsEveryOptionAndVersionGoesToStandardOutput) {
   for (const char* ask : {"--help", "-h"}) {
     const Outcome help = Start({"5", ask, "card.txt"});
     EXPECT_EQ(help.exit_code, 0);
-    EXPECT_TRUE(help.out.starts_with(
-        "Usage: tallumo-check [OPTION]... CALLED CARD...\n"))
+    EXPECT_TRUE(help.out.starts_with("Usage: tallumo-check [OPTION]... CALLED CARD...\n"))
         << help.out;
-    for (const char* option :
-         {"-p, --pattern=PATTERN", "-w, --winners", "--save=DIR", "-q, --quiet",
-          "-j, --jobs=N", "-h, --help", "-V, --version", "line", "corners",
-          "x ", "plus", "frame", "blackout", "Exit status"}) {
+    for (const char* option : {"-p, --pattern=PATTERN", "-w, --winners", "--save=DIR",
+                               "-q, --quiet", "-j, --jobs=N", "-h, --help", "-V, --version", "line",
+                               "corners", "x ", "plus", "frame", "blackout", "Exit status"}) {
       EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(help.err, "");
@@ -455,30 +431,23 @@ struct RunCase {
 // Test listings show a row by its name.
 void PrintTo(const RunCase& row, std::ostream* out) { *out << row.name; }
 
-class HallTest : public CheckProgramTest,
-                 public ::testing::WithParamInterface<RunCase> {
+class HallTest : public CheckProgramTest, public ::testing::WithParamInterface<RunCase> {
  protected:
   void SetUp() override {
     Write("card.txt", kCard3);
     // Called "5,1,9,...": a.txt wins at call 2, c.txt before any call,
     // d.txt and card.txt at call 3, b.txt never.
-    Write("a.txt", CardText({"  5 |  1 |FREE", " 10 | 11 | 12 ",
-                             " 13 | 14 | 15 "}));
-    Write("b.txt", CardText({" 10 | 11 | 12 ", " 13 | 14 | 15 ",
-                             " 16 | 17 | 18 "}));
-    Write("c.txt", CardText({"FREE|FREE|FREE", " 10 | 11 | 12 ",
-                             " 13 | 14 | 15 "}));
-    Write("d.txt", CardText({"  9 |  5 |  1 ", " 10 | 11 | 12 ",
-                             " 13 | 14 | 15 "}));
+    Write("a.txt", CardText({"  5 |  1 |FREE", " 10 | 11 | 12 ", " 13 | 14 | 15 "}));
+    Write("b.txt", CardText({" 10 | 11 | 12 ", " 13 | 14 | 15 ", " 16 | 17 | 18 "}));
+    Write("c.txt", CardText({"FREE|FREE|FREE", " 10 | 11 | 12 ", " 13 | 14 | 15 "}));
+    Write("d.txt", CardText({"  9 |  5 |  1 ", " 10 | 11 | 12 ", " 13 | 14 | 15 "}));
     Write("card4.txt", CardText({"  1 |  2 |  3 |  4 ", "  5 |  6 |  7 |  8 ",
                                  "  9 | 10 | 11 | 12 ", " 13 | 14 | 15 | 16 "}));
     Write("corners.txt", kCorners);
-    Write("blank.txt", CardText({"    |    |    ", "    |    |    ",
-                                 "    |    |    "}));
+    Write("blank.txt", CardText({"    |    |    ", "    |    |    ", "    |    |    "}));
     Write("lf.txt", WithLfEnds(kCard3));
     Write("header.txt", "| B  | I  | N  |\r\n" + kCard3);
-    Write("wide.txt", CardText({"  1 |  2 |  3 ", "  4 |FREE|  6 | 10 ",
-                                "  7 |  8 |  9 "}));
+    Write("wide.txt", CardText({"  1 |  2 |  3 ", "  4 |FREE|  6 | 10 ", "  7 |  8 |  9 "}));
     MakeFolder("folder");
   }
 
@@ -497,122 +466,195 @@ TEST_P(HallTest, PrintsExactlyWhatIsAsked) {
   EXPECT_EQ(outcome.exit_code, row.exit_code);
 }
 
-std::string Record(const std::string& name, const std::string& checked,
-                   const std::string& hit, const std::string& lines,
-                   const std::string& win) {
-  return name + "\nchecked " + checked + "\nhit     " + hit + "\nlines " +
-         lines + "\nwin " + win + "\n";
+std::string Record(const std::string& name, const std::string& checked, const std::string& hit,
+                   const std::string& lines, const std::string& win) {
+  return name + "\nchecked " + checked + "\nhit     " + hit + "\nlines " + lines + "\nwin " + win +
+         "\n";
 }
 
 const std::string kCorners4 =
-    Record("card.txt", " 1 3 7 9", " 1 3 7 9", "diagonal, anti-diagonal",
-           "at call 4 (9)");
+    Record("card.txt", " 1 3 7 9", " 1 3 7 9", "diagonal, anti-diagonal", "at call 4 (9)");
 const std::string kUsage = "tallumo-check: ";
 const std::string kLoneLfWarning =
     "tallumo-check: lf.txt: warning: line 1 holds an LF that follows no CR: "
     "card files need CR LF line ends, and lines that end in LF alone read as "
     "one line\n";
 const std::string kOnce =
-    "tallumo-check: \"-\" given more than once: standard input is read once\n" +
-    kHint;
+    "tallumo-check: \"-\" given more than once: standard input is read once\n" + kHint;
 
 const RunCase kRunCases[] = {
     // Options and operands.
-    {"options after the cards", {"1,3,7,9", "card.txt", "--pattern", "corners"},
-     "", 0, kCorners4, ""},
-    {"pattern after an equals sign", {"--pattern=plus", "2,4,6,8", "card.txt"},
-     "", 0,
-     Record("card.txt", " 2 4 6 8", " 2 4 6 8", "row 2, column 2",
-            "at call 4 (8)"),
+    {"options after the cards",
+     {"1,3,7,9", "card.txt", "--pattern", "corners"},
+     "",
+     0,
+     kCorners4,
      ""},
-    {"short options clustered", {"-wqp", "x", "1,3,7,9", "card.txt"}, "", 0,
-     "4\t9\tcard.txt\n", ""},
-    {"double dash ends the options", {"--", "-5", "card.txt"}, "", 0,
-     Record("card.txt", " -5", "", "none", "none"), ""},
+    {"pattern after an equals sign",
+     {"--pattern=plus", "2,4,6,8", "card.txt"},
+     "",
+     0,
+     Record("card.txt", " 2 4 6 8", " 2 4 6 8", "row 2, column 2", "at call 4 (8)"),
+     ""},
+    {"short options clustered",
+     {"-wqp", "x", "1,3,7,9", "card.txt"},
+     "",
+     0,
+     "4\t9\tcard.txt\n",
+     ""},
+    {"double dash ends the options",
+     {"--", "-5", "card.txt"},
+     "",
+     0,
+     Record("card.txt", " -5", "", "none", "none"),
+     ""},
     // Standard input.
-    {"called one number a line", {"-", "card.txt"}, "1\n\n9\r\n", 0,
-     Record("card.txt", " 1 9", " 1 9", "diagonal", "at call 2 (9)"), ""},
-    {"called last line without LF", {"-", "card.txt"}, "1\r\n 9", 0,
-     Record("card.txt", " 1  9", " 1  9", "diagonal", "at call 2 (9)"), ""},
-    {"called from empty input", {"-", "card.txt"}, "", 0,
-     Record("card.txt", " ", "", "none", "none"), ""},
-    {"card from standard input", {"2,5,8", "-"}, kCard3, 0,
-     Record("-", " 2 5 8", " 2 8", "column 2", "at call 3 (8)"), ""},
-    {"card from standard input among files", {"2", "card.txt", "-"}, kCard3, 0,
-     Record("card.txt", " 2", " 2", "none", "none") +
-         Record("-", " 2", " 2", "none", "none"),
+    {"called one number a line",
+     {"-", "card.txt"},
+     "1\n\n9\r\n",
+     0,
+     Record("card.txt", " 1 9", " 1 9", "diagonal", "at call 2 (9)"),
      ""},
-    {"pattern from standard input", {"--pattern", "-", "1,3,7,9", "card.txt"},
-     HallTest::kCorners, 0, kCorners4, ""},
+    {"called last line without LF",
+     {"-", "card.txt"},
+     "1\r\n 9",
+     0,
+     Record("card.txt", " 1  9", " 1  9", "diagonal", "at call 2 (9)"),
+     ""},
+    {"called from empty input",
+     {"-", "card.txt"},
+     "",
+     0,
+     Record("card.txt", " ", "", "none", "none"),
+     ""},
+    {"card from standard input",
+     {"2,5,8", "-"},
+     kCard3,
+     0,
+     Record("-", " 2 5 8", " 2 8", "column 2", "at call 3 (8)"),
+     ""},
+    {"card from standard input among files",
+     {"2", "card.txt", "-"},
+     kCard3,
+     0,
+     Record("card.txt", " 2", " 2", "none", "none") + Record("-", " 2", " 2", "none", "none"),
+     ""},
+    {"pattern from standard input",
+     {"--pattern", "-", "1,3,7,9", "card.txt"},
+     HallTest::kCorners,
+     0,
+     kCorners4,
+     ""},
     {"two dash cards", {"5", "-", "-"}, "", 2, "", kOnce},
     {"dash called and dash card", {"-", "card.txt", "-"}, "", 2, "", kOnce},
-    {"dash pattern and dash called", {"-p", "-", "-", "card.txt"}, "", 2, "",
-     kOnce},
-    {"saving a dash card", {"--save", "folder", "5", "-"}, "", 2, "",
-     "tallumo-check: --save cannot save a card read from standard input\n" +
-         kHint},
+    {"dash pattern and dash called", {"-p", "-", "-", "card.txt"}, "", 2, "", kOnce},
+    {"saving a dash card",
+     {"--save", "folder", "5", "-"},
+     "",
+     2,
+     "",
+     "tallumo-check: --save cannot save a card read from standard input\n" + kHint},
     // Pattern files.
-    {"pattern file", {"-p", "corners.txt", "1,3,7,9", "card.txt"}, "", 0,
-     kCorners4, ""},
+    {"pattern file", {"-p", "corners.txt", "1,3,7,9", "card.txt"}, "", 0, kCorners4, ""},
     {"card of another size than the pattern",
-     {"-p", "corners.txt", "1", "card4.txt", "card.txt"}, "", 1,
+     {"-p", "corners.txt", "1", "card4.txt", "card.txt"},
+     "",
+     1,
      Record("card.txt", " 1", " 1", "none", "none"),
      "tallumo-check: card4.txt: a 4 x 4 card does not fit the 3 x 3 pattern "
      "corners.txt\n"},
-    {"pattern that marks no cell", {"-p", "blank.txt", "5", "card.txt"}, "", 2,
-     "", "tallumo-check: blank.txt: the pattern marks no cell\n" + kHint},
-    {"pattern word misspelt", {"-p", "corner", "5", "card.txt"}, "", 2, "",
+    {"pattern that marks no cell",
+     {"-p", "blank.txt", "5", "card.txt"},
+     "",
+     2,
+     "",
+     "tallumo-check: blank.txt: the pattern marks no cell\n" + kHint},
+    {"pattern word misspelt",
+     {"-p", "corner", "5", "card.txt"},
+     "",
+     2,
+     "",
      "tallumo-check: no pattern 'corner': not line, corners, x, plus, frame "
      "or blackout, nor a file\n" +
          kHint},
-    {"pattern read before any card", {"-p", "folder", "5", "missing.txt"}, "",
-     2, "", "tallumo-check: folder: cannot read pattern: Is a directory\n" + kHint},
+    {"pattern read before any card",
+     {"-p", "folder", "5", "missing.txt"},
+     "",
+     2,
+     "",
+     "tallumo-check: folder: cannot read pattern: Is a directory\n" + kHint},
     // Winners.
     {"winners in the order they won",
-     {"--winners", "5,1,9,3,7,2,8", "d.txt", "a.txt", "b.txt", "card.txt",
-      "c.txt"},
-     "", 0, "0\t\tc.txt\n2\t1\ta.txt\n3\t9\td.txt\n3\t9\tcard.txt\n", ""},
+     {"--winners", "5,1,9,3,7,2,8", "d.txt", "a.txt", "b.txt", "card.txt", "c.txt"},
+     "",
+     0,
+     "0\t\tc.txt\n2\t1\ta.txt\n3\t9\td.txt\n3\t9\tcard.txt\n",
+     ""},
     {"winners none", {"-w", "40", "b.txt", "card.txt"}, "", 1, "", ""},
-    {"winners with an empty field", {"-w", "1,,9", "card.txt"}, "", 0,
-     "3\t9\tcard.txt\n", ""},
+    {"winners with an empty field", {"-w", "1,,9", "card.txt"}, "", 0, "3\t9\tcard.txt\n", ""},
     {"winners with a card that cannot be read",
-     {"-w", "5,1", "a.txt", "missing.txt", "c.txt"}, "", 2,
+     {"-w", "5,1", "a.txt", "missing.txt", "c.txt"},
+     "",
+     2,
      "0\t\tc.txt\n2\t1\ta.txt\n",
      "tallumo-check: missing.txt: No such file or directory\n"},
     {"winners with a card of another size",
-     {"-w", "-p", "corners.txt", "1,3,7,9", "card4.txt", "card.txt"}, "", 2,
+     {"-w", "-p", "corners.txt", "1,3,7,9", "card4.txt", "card.txt"},
+     "",
+     2,
      "4\t9\tcard.txt\n",
      "tallumo-check: card4.txt: a 4 x 4 card does not fit the 3 x 3 pattern "
      "corners.txt\n"},
     // Warnings: they change neither the output nor the exit status.
-    {"LF line ends", {"5", "lf.txt"}, "", 0,
+    {"LF line ends",
+     {"5", "lf.txt"},
+     "",
+     0,
      Record("lf.txt", " 5", "", "none", "none"),
-     kLoneLfWarning +
-         "tallumo-check: lf.txt: warning: line 1 holds 12 \"|\" where a row "
-         "of a 1 x 1 card holds 2\n"},
-    {"LF line ends quiet", {"5", "lf.txt", "--quiet"}, "", 0,
-     Record("lf.txt", " 5", "", "none", "none"), ""},
-    {"a header row", {"5", "header.txt"}, "", 0,
+     kLoneLfWarning + "tallumo-check: lf.txt: warning: line 1 holds 12 \"|\" where a row "
+                      "of a 1 x 1 card holds 2\n"},
+    {"LF line ends quiet",
+     {"5", "lf.txt", "--quiet"},
+     "",
+     0,
+     Record("lf.txt", " 5", "", "none", "none"),
+     ""},
+    {"a header row",
+     {"5", "header.txt"},
+     "",
+     0,
      Record("header.txt", " 5", "", "none", "none"),
      "tallumo-check: header.txt: warning: line 1 holds 4 \"|\" where a row of "
      "a 4 x 4 card holds 5\n"},
-    {"a header row quiet", {"-q", "5", "header.txt"}, "", 0,
-     Record("header.txt", " 5", "", "none", "none"), ""},
-    {"a row of another width", {"4,6", "wide.txt"}, "", 0,
+    {"a header row quiet",
+     {"-q", "5", "header.txt"},
+     "",
+     0,
+     Record("header.txt", " 5", "", "none", "none"),
+     ""},
+    {"a row of another width",
+     {"4,6", "wide.txt"},
+     "",
+     0,
      Record("wide.txt", " 4 6", " 4 6", "row 2", "at call 2 (6)"),
      "tallumo-check: wide.txt: warning: line 4 holds 5 \"|\" where a row of a "
      "3 x 3 card holds 4\n"},
-    {"warnings beside winners", {"-w", "5", "lf.txt"}, "", 1, "",
-     kLoneLfWarning +
-         "tallumo-check: lf.txt: warning: line 1 holds 12 \"|\" where a row "
-         "of a 1 x 1 card holds 2\n"},
-    {"no warning on a well-formed card", {"5", "card.txt"}, "", 0,
-     Record("card.txt", " 5", "", "none", "none"), ""},
+    {"warnings beside winners",
+     {"-w", "5", "lf.txt"},
+     "",
+     1,
+     "",
+     kLoneLfWarning + "tallumo-check: lf.txt: warning: line 1 holds 12 \"|\" where a row "
+                      "of a 1 x 1 card holds 2\n"},
+    {"no warning on a well-formed card",
+     {"5", "card.txt"},
+     "",
+     0,
+     Record("card.txt", " 5", "", "none", "none"),
+     ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, HallTest, ::testing::ValuesIn(kRunCases),
-    testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Table, HallTest, ::testing::ValuesIn(kRunCases), testing::RowName());
 
 // ---- Many cards, checked by many threads or by one ------------------------
 
@@ -623,8 +665,7 @@ struct JobsCase {
 
 void PrintTo(const JobsCase& row, std::ostream* out) { *out << row.name; }
 
-class JobsTest : public CheckProgramTest,
-                 public ::testing::WithParamInterface<JobsCase> {
+class JobsTest : public CheckProgramTest, public ::testing::WithParamInterface<JobsCase> {
  protected:
   static constexpr int kCards = 600;
 
@@ -638,8 +679,8 @@ class JobsTest : public CheckProgramTest,
       const std::string a = std::to_string(i % 7 + 1);
       const std::string b = std::to_string(i % 11 + 1);
       const std::string c = std::to_string(i % 5 + 1);
-      std::string text = CardText({"  " + a + " |  " + c + " | 20 ",
-                                   " 21 |FREE| 22 ", " 23 | 24 |  " + b + " "});
+      std::string text =
+          CardText({"  " + a + " |  " + c + " | 20 ", " 21 |FREE| 22 ", " 23 | 24 |  " + b + " "});
       switch (i % 10) {
         case 3:
           text = WithLfEnds(text);
@@ -666,8 +707,8 @@ class JobsTest : public CheckProgramTest,
     args.insert(args.end(), {"--jobs", jobs, "1,2,3,4,5,6,7,8,9,10,11"});
     args.insert(args.end(), cards_.begin(), cards_.end());
     const Outcome apart = Start(args);
-    std::string command = "cd " + Quoted(dir_.Path().string()) +
-                          " && LC_ALL=C " + Quoted(TALLUMO_CHECK_PROGRAM);
+    std::string command =
+        "cd " + Quoted(dir_.Path().string()) + " && LC_ALL=C " + Quoted(TALLUMO_CHECK_PROGRAM);
     for (const auto& arg : args) command += " " + Quoted(arg);
     command += " </dev/null >.both 2>&1";
     EXPECT_NE(std::system(command.c_str()), -1);
@@ -697,15 +738,14 @@ const JobsCase kJobsCases[] = {
     {"winners of the corners", {"-w", "-p", "corners"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, JobsTest, ::testing::ValuesIn(kJobsCases),
-    [](const ::testing::TestParamInfo<JobsCase>& info) {
-      std::string name = info.param.name;
-      for (char& c : name) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-      }
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Table, JobsTest, ::testing::ValuesIn(kJobsCases),
+                         [](const ::testing::TestParamInfo<JobsCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace tallumo

@@ -63,14 +63,14 @@ struct Child {
 
 // Starts a child saving card `first` of `size` to `target`; with
 // `signal_call`, it raises `signal_number` before that system call.
-Child StartSaving(const std::string& target, int size, int first, bool named,
-                  int signal_call = 0, int signal_number = 0) {
-  std::vector<std::string> args = {TALLUMO_SAVE_CHILD, target,
-                                   std::to_string(size), std::to_string(first)};
+Child StartSaving(const std::string& target, int size, int first, bool named, int signal_call = 0,
+                  int signal_number = 0) {
+  std::vector<std::string> args = {TALLUMO_SAVE_CHILD, target, std::to_string(size),
+                                   std::to_string(first)};
   if (named) args.push_back("--named");
   if (signal_call > 0) {
-    args.insert(args.end(), {"--signal-at-call", std::to_string(signal_call),
-                             std::to_string(signal_number)});
+    args.insert(args.end(),
+                {"--signal-at-call", std::to_string(signal_call), std::to_string(signal_number)});
   }
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
@@ -125,7 +125,7 @@ std::vector<std::string> FilesIn(const std::filesystem::path& dir) {
 struct CrashCase {
   const char* name;
   int signal_number;
-  bool named;  // the save goes through a named temporary
+  bool named;        // the save goes through a named temporary
   int timed_rounds;  // 0: one round at each system call instead
 };
 
@@ -157,19 +157,17 @@ TEST_P(CrashTest, LeavesTheOldFileOrTheNewOneAndNothingElse) {
   std::mt19937 random(seed);
   std::int64_t longest_us =
       std::chrono::duration_cast<std::chrono::microseconds>(save_time).count();
-  const int rounds = !timed                          ? calls
-                     : test.signal_number == SIGKILL ? FromEnvironment(
-                                                           "TALLUMO_CRASH_ROUNDS",
-                                                           test.timed_rounds)
-                                                     : test.timed_rounds;
+  const int rounds = !timed ? calls
+                     : test.signal_number == SIGKILL
+                         ? FromEnvironment("TALLUMO_CRASH_ROUNDS", test.timed_rounds)
+                         : test.timed_rounds;
   int ended_mid_save = 0;
   int kept_old = 0;
   int left_for_the_next_save = 0;
   for (int round = 0; round < rounds; ++round) {
     const int other = 1 - current;
     child = timed ? StartSaving(target, size, other + 1, test.named)
-                  : StartSaving(target, size, other + 1, test.named,
-                                round + 1, test.signal_number);
+                  : StartSaving(target, size, other + 1, test.named, round + 1, test.signal_number);
     ASSERT_EQ(NextLine(child), "saving");
     if (timed) {
       std::this_thread::sleep_for(std::chrono::microseconds(
@@ -177,15 +175,13 @@ TEST_P(CrashTest, LeavesTheOldFileOrTheNewOneAndNothingElse) {
       ::kill(child.pid, test.signal_number);
     }
     const Ending ending = WaitForEnd(child);
-    const std::string where = "round " + std::to_string(round) + ", seed " +
-                              std::to_string(seed);
+    const std::string where = "round " + std::to_string(round) + ", seed " + std::to_string(seed);
     if (WIFSIGNALED(ending.status)) {
       EXPECT_EQ(WTERMSIG(ending.status), test.signal_number) << where;
       ++ended_mid_save;
     } else {
       EXPECT_TRUE(timed) << where << ": the signal came before a call";
-      EXPECT_TRUE(WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 0)
-          << where;
+      EXPECT_TRUE(WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 0) << where;
       // Saves run faster than the first: aim the signals earlier.
       longest_us = longest_us * 4 / 5;
     }
@@ -211,10 +207,9 @@ TEST_P(CrashTest, LeavesTheOldFileOrTheNewOneAndNothingElse) {
   }
   std::cout << "[ crash    ] " << test.name << ": " << rounds << " rounds of "
             << strsignal(test.signal_number)
-            << (timed ? " at random moments" : ", one before each call")
-            << " of a " << bytes[0].size() / 1000 << " kB save of " << calls
-            << " calls; " << ended_mid_save << " ended mid-save; old file kept "
-            << kept_old << ", new file " << rounds - kept_old
+            << (timed ? " at random moments" : ", one before each call") << " of a "
+            << bytes[0].size() / 1000 << " kB save of " << calls << " calls; " << ended_mid_save
+            << " ended mid-save; old file kept " << kept_old << ", new file " << rounds - kept_old
             << "; a temporary left for the next save " << left_for_the_next_save;
   if (timed) std::cout << "; seed " << seed;
   std::cout << std::endl;
@@ -223,15 +218,14 @@ TEST_P(CrashTest, LeavesTheOldFileOrTheNewOneAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, CrashTest,
-    ::testing::Values(
-        CrashCase{"Killed", SIGKILL, false, 50},
-        CrashCase{"KilledBeforeEachCall", SIGKILL, false, 0},
-        CrashCase{"KilledWithANamedTemporaryBeforeEachCall", SIGKILL, true, 0},
-        CrashCase{"Terminated", SIGTERM, false, 10},
-        CrashCase{"TerminatedBeforeEachCall", SIGTERM, false, 0},
-        CrashCase{"TerminatedWithANamedTemporary", SIGTERM, true, 0},
-        CrashCase{"InterruptedWithANamedTemporary", SIGINT, true, 0},
-        CrashCase{"HungUpWithANamedTemporary", SIGHUP, true, 0}),
+    ::testing::Values(CrashCase{"Killed", SIGKILL, false, 50},
+                      CrashCase{"KilledBeforeEachCall", SIGKILL, false, 0},
+                      CrashCase{"KilledWithANamedTemporaryBeforeEachCall", SIGKILL, true, 0},
+                      CrashCase{"Terminated", SIGTERM, false, 10},
+                      CrashCase{"TerminatedBeforeEachCall", SIGTERM, false, 0},
+                      CrashCase{"TerminatedWithANamedTemporary", SIGTERM, true, 0},
+                      CrashCase{"InterruptedWithANamedTemporary", SIGINT, true, 0},
+                      CrashCase{"HungUpWithANamedTemporary", SIGHUP, true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -36,8 +36,7 @@ inline Card DrawnCard(const std::vector<std::string_view>& rows) {
   for (std::int32_t col = 0; col < size; ++col) {
     for (std::int32_t row = 0; row < size; ++row) {
       const std::string_view line = rows[static_cast<std::size_t>(row)];
-      card.SetCardCell(col, row,
-                       DrawnCell(line[static_cast<std::size_t>(col)]));
+      card.SetCardCell(col, row, DrawnCell(line[static_cast<std::size_t>(col)]));
     }
   }
   return card;

@@ -27,20 +27,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // ")" sorts below ".".
         BoxTextCase{"ClosingParenthesis", "I/O エラー (103)", "I/O エラー (103)"},
-        BoxTextCase{"Japanese", "ファイルが見つかりません",
-                    "ファイルが見つかりません."},
+        BoxTextCase{"Japanese", "ファイルが見つかりません", "ファイルが見つかりません."},
         BoxTextCase{"Letter", "disk full", "disk full."},
         // "." is not above itself.
         BoxTextCase{"FullStop", "ends in a stop.", "ends in a stop."},
-        BoxTextCase{"Dash", "dash-", "dash-"},
-        BoxTextCase{"Slash", "slash/", "slash/."},
-        BoxTextCase{"Digit", "digit 7", "digit 7."},
-        BoxTextCase{"Empty", "", ""},
+        BoxTextCase{"Dash", "dash-", "dash-"}, BoxTextCase{"Slash", "slash/", "slash/."},
+        BoxTextCase{"Digit", "digit 7", "digit 7."}, BoxTextCase{"Empty", "", ""},
         // A two-byte character, taken whole.
         BoxTextCase{"TwoByteCharacter", "é", "é."},
         // Broken UTF-8 still ends high.
-        BoxTextCase{"StrayContinuationBytes", "stray \x80\x80",
-                    "stray \x80\x80."}),
+        BoxTextCase{"StrayContinuationBytes", "stray \x80\x80", "stray \x80\x80."}),
     testing::RowName());
 
 }  // namespace

@@ -75,10 +75,8 @@ Failure FailureOf(const Command& command) {
 // on every occurrence, outside the count.
 class OneFault {
  public:
-  OneFault(int occurrence, int error, const TextFile& file,
-           SystemCallFault standing = {})
-      : occurrence_(occurrence), error_(error), file_(file),
-        standing_(std::move(standing)) {}
+  OneFault(int occurrence, int error, const TextFile& file, SystemCallFault standing = {})
+      : occurrence_(occurrence), error_(error), file_(file), standing_(std::move(standing)) {}
 
   int operator()(SystemCall call) {
     if (standing_) {
@@ -128,8 +126,8 @@ struct Tally {
 };
 
 std::string Describe(const OneFault& fault, int error, int occurrence) {
-  return std::string(SystemCallName(fault.Call())) + " #" +
-         std::to_string(occurrence) + " with errno " + std::to_string(error);
+  return std::string(SystemCallName(fault.Call())) + " #" + std::to_string(occurrence) +
+         " with errno " + std::to_string(error);
 }
 
 TEST(FaultInjectionTest, ReadKeepsTheOldCardOrGivesTheNewOneWhole) {
@@ -146,17 +144,14 @@ TEST(FaultInjectionTest, ReadKeepsTheOldCardOrGivesTheNewOneWhole) {
       {
         ScopedSystemCallFault scope(std::ref(fault));
         failure = FailureOf([&] {
-          RunThenClose(file, [&] {
-            LoadCardLines(file, path, card, [](std::int32_t) {});
-          });
+          RunThenClose(file, [&] { LoadCardLines(file, path, card, [](std::int32_t) {}); });
         });
       }
       if (!fault.Injected()) break;
       const std::string where = Describe(fault, error, occurrence);
       if (!failure.failed) {
         EXPECT_EQ(card, NewCard()) << where;
-        tally.Count(error == EINTR ? "retried, new card whole"
-                                   : "ignored, new card whole");
+        tally.Count(error == EINTR ? "retried, new card whole" : "ignored, new card whole");
         continue;
       }
       EXPECT_NE(error, EINTR) << where << ": an interrupted call is made again";
@@ -206,9 +201,8 @@ TEST_P(SaveFaultTest, KeepsTheOldFileOrPutsTheNewOneWhole) {
       Failure failure;
       {
         ScopedSystemCallFault scope(std::ref(fault));
-        failure = FailureOf([&] {
-          RunThenClose(file, [&] { SaveCardText(file, target, NewCard()); });
-        });
+        failure =
+            FailureOf([&] { RunThenClose(file, [&] { SaveCardText(file, target, NewCard()); }); });
       }
       if (!fault.Injected()) break;
       const std::string where = Describe(fault, error, occurrence);
@@ -231,8 +225,7 @@ TEST_P(SaveFaultTest, KeepsTheOldFileOrPutsTheNewOneWhole) {
 
       if (!failure.failed) {
         EXPECT_TRUE(new_whole) << where;
-        tally.Count(error == EINTR ? "retried, new file whole"
-                                   : "ignored, new file whole");
+        tally.Count(error == EINTR ? "retried, new file whole" : "ignored, new file whole");
         continue;
       }
       EXPECT_NE(error, EINTR) << where << ": an interrupted call is made again";

@@ -54,8 +54,7 @@ inline std::vector<std::string> BrokenRules(const Card& card, const MadeKind& ki
   for (std::int32_t col = 0; col < kind.size; ++col) {
     std::set<int> seen;
     for (std::int32_t row = 0; row < kind.size; ++row) {
-      const std::string where =
-          "(" + std::to_string(col) + ", " + std::to_string(row) + ")";
+      const std::string where = "(" + std::to_string(col) + ", " + std::to_string(row) + ")";
       const std::string_view cell = card.CardCells(col, row);
       if (kind.free_centre && col == 2 && row == 2) {
         if (cell != "FREE") broken.push_back(where + " is not FREE");
@@ -97,10 +96,9 @@ struct Outcome {
 // output into .out; `shell_setup` runs first in the same shell (a ulimit,
 // say).
 inline Outcome RunIn(const TempDir& dir, std::string_view program,
-                     const std::vector<std::string>& args,
-                     std::string_view shell_setup = "") {
-  std::string command = "cd " + Quoted(dir.Path().string()) + " && " +
-                        std::string(shell_setup) + " LC_ALL=C " + Quoted(program);
+                     const std::vector<std::string>& args, std::string_view shell_setup = "") {
+  std::string command = "cd " + Quoted(dir.Path().string()) + " && " + std::string(shell_setup) +
+                        " LC_ALL=C " + Quoted(program);
   for (const auto& arg : args) command += " " + Quoted(arg);
   command += " </dev/null 2>.err >.out";
   const int status = std::system(command.c_str());

@@ -37,8 +37,7 @@ TEST_P(MadeCardsTest, EveryCardOfARunIsValid) {
   const std::vector<Card> cards = MakeDistinctCards(GetParam().kind, kRunSize, 1);
   ASSERT_EQ(cards.size(), kRunSize);
   for (std::size_t i = 0; i < cards.size(); ++i) {
-    EXPECT_EQ(BrokenRules(cards[i], GetParam().rules), std::vector<std::string>{})
-        << "card " << i;
+    EXPECT_EQ(BrokenRules(cards[i], GetParam().rules), std::vector<std::string>{}) << "card " << i;
   }
 }
 
@@ -84,11 +83,10 @@ TEST_P(MadeCardsTest, EveryNumberTurnsUpInEveryRowOfItsColumn) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, MadeCardsTest,
-    ::testing::Values(KindCase{"Ball75", CardKind::k75Ball, testing::k75Ball},
-                      KindCase{"Ball80", CardKind::k80Ball, testing::k80Ball}),
-    testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Kinds, MadeCardsTest,
+                         ::testing::Values(KindCase{"Ball75", CardKind::k75Ball, testing::k75Ball},
+                                           KindCase{"Ball80", CardKind::k80Ball, testing::k80Ball}),
+                         testing::RowName());
 
 // The numbers of seed 1, as std::mt19937_64 and our bounded draw give them
 // everywhere: a change of generator or draw changes every card file.
@@ -102,8 +100,7 @@ TEST(MadeCardsTest, SeedOneGivesTheSameCardsOnEveryMachine) {
        {"  9  25  42  49  69 ", "  4  23  33  54  73 ", " 14  22 FREE 47  68 ",
         " 10  27  45  60  67 ", "  1  24  38  50  62 "}},
       {CardKind::k80Ball,
-       {"  9  25  49  78 ", "  5  38  51  66 ", "  3  21  45  65 ",
-        " 19  24  47  68 "}},
+       {"  9  25  49  78 ", "  5  38  51  66 ", "  3  21  45  65 ", " 19  24  47  68 "}},
   };
   for (const Golden& golden : goldens) {
     const Card card = MakeDistinctCards(golden.kind, 1, 1).front();

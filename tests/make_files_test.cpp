@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ostream>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,16 +37,16 @@ TEST_P(SerialTextTest, PadsToFourDigitsOrToTheWidthOfTheCount) {
   EXPECT_EQ(SerialText(GetParam().serial, GetParam().count), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SerialTextTest,
-    ::testing::Values(SerialCase{"first of one", 1, 1, "0001"},
-                      SerialCase{"four digits", 7, 9999, "0007"},
-                      SerialCase{"last of four digits", 9999, 9999, "9999"},
-                      SerialCase{"five digits", 7, 10000, "00007"},
-                      SerialCase{"last of five digits", 10000, 10000, "10000"},
-                      SerialCase{"six digits", 1, 100000, "000001"},
-                      SerialCase{"last of six digits", 100000, 100000, "100000"}),
-    testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Table, SerialTextTest,
+                         ::testing::Values(SerialCase{"first of one", 1, 1, "0001"},
+                                           SerialCase{"four digits", 7, 9999, "0007"},
+                                           SerialCase{"last of four digits", 9999, 9999, "9999"},
+                                           SerialCase{"five digits", 7, 10000, "00007"},
+                                           SerialCase{"last of five digits", 10000, 10000, "10000"},
+                                           SerialCase{"six digits", 1, 100000, "000001"},
+                                           SerialCase{"last of six digits", 100000, 100000,
+                                                      "100000"}),
+                         testing::RowName());
 
 TEST(CardFileNameTest, NamesAndTitlesCarryTheSerial) {
   EXPECT_EQ(CardFileName(12, 300), "card-0012.txt");

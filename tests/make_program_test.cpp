@@ -80,8 +80,7 @@ TEST_F(MakeProgramTest, WritesValidDistinctCardsThatReadBackUnderTheirSerials) {
       const Card card = ReadCard(path);
       EXPECT_EQ(BrokenRules(card, run.rules), std::vector<std::string>{}) << path;
       seen.insert(CellsOf(card));
-      EXPECT_TRUE(ReadBytes(path).starts_with("card " + name.substr(5, 4) + "\r\n+----+"))
-          << path;
+      EXPECT_TRUE(ReadBytes(path).starts_with("card " + name.substr(5, 4) + "\r\n+----+")) << path;
     }
     EXPECT_EQ(seen.size(), 40u) << run.kind;
   }
@@ -104,8 +103,7 @@ TEST_F(MakeProgramTest, WithoutASeedTellsTheOneUsedSoThatTheRunCanBeRepeated) {
   const Outcome outcome = Make({"--count", "5", "random"});
   ASSERT_EQ(outcome.exit_code, 0) << outcome.err;
   std::smatch match;
-  ASSERT_TRUE(std::regex_match(outcome.err, match,
-                               std::regex("tallumo-make: seed ([0-9]+)\n")))
+  ASSERT_TRUE(std::regex_match(outcome.err, match, std::regex("tallumo-make: seed ([0-9]+)\n")))
       << outcome.err;
   ASSERT_EQ(Make({"--count", "5", "--seed", match[1].str(), "repeated"}).exit_code, 0);
   EXPECT_EQ(Files("repeated"), Files("random"));
@@ -146,11 +144,9 @@ TEST_F(MakeProgramTest, AnExistingTargetStopsTheRunWithNothingWritten) {
     const auto before = NamesIn(dir.Path() / "cards");
 
     const Outcome outcome = testing::RunIn(
-        dir, TALLUMO_MAKE_PROGRAM,
-        {"--count", "5", "--seed", "1", "--pdf", "cards.pdf", "cards"});
+        dir, TALLUMO_MAKE_PROGRAM, {"--count", "5", "--seed", "1", "--pdf", "cards.pdf", "cards"});
     EXPECT_EQ(outcome.exit_code, 1) << c.name;
-    EXPECT_EQ(outcome.err, std::string("tallumo-make: ") + c.entry + ": File exists\n")
-        << c.name;
+    EXPECT_EQ(outcome.err, std::string("tallumo-make: ") + c.entry + ": File exists\n") << c.name;
     EXPECT_EQ(NamesIn(dir.Path() / "cards"), before) << c.name;
     if (what == "file") {
       EXPECT_EQ(ReadBytes(entry), "old") << c.name;
@@ -178,8 +174,7 @@ struct UsageCase {
   const char* problem;
 };
 
-class MakeUsageTest : public MakeProgramTest,
-                      public ::testing::WithParamInterface<UsageCase> {};
+class MakeUsageTest : public MakeProgramTest, public ::testing::WithParamInterface<UsageCase> {};
 
 TEST_P(MakeUsageTest, BadArgumentsAreUsageErrorsThatWriteNothing) {
   const Outcome outcome = Make(GetParam().args);

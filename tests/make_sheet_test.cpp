@@ -54,7 +54,8 @@ class Picture {
   int Height() const { return height_; }
   Rgb At(int x, int y) const {
     const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                            static_cast<std::size_t>(x)) * 3;
+                            static_cast<std::size_t>(x)) *
+                           3;
     return {static_cast<unsigned char>(bytes_[at]), static_cast<unsigned char>(bytes_[at + 1]),
             static_cast<unsigned char>(bytes_[at + 2])};
   }
@@ -72,8 +73,8 @@ bool Near(const Rgb& seen, const Rgb& wanted) {
 }
 
 std::string Shown(const Rgb& rgb) {
-  return "(" + std::to_string(rgb.r) + ", " + std::to_string(rgb.g) + ", " +
-         std::to_string(rgb.b) + ")";
+  return "(" + std::to_string(rgb.r) + ", " + std::to_string(rgb.g) + ", " + std::to_string(rgb.b) +
+         ")";
 }
 
 constexpr Rgb kRed{255, 0, 0};
@@ -177,8 +178,8 @@ TEST_P(SheetTest, DrawsEveryCardOfPageOneWhereTheLayoutPutsIt) {
       for (std::int32_t row = 0; row < GetParam().size; ++row) {
         const double left = layout_.CardLeft(slot) + pitch * col;
         const double top = layout_.CardTop(slot) + pitch * row;
-        const std::string where = "card " + std::to_string(slot) + " cell (" +
-                                  std::to_string(col) + ", " + std::to_string(row) + ")";
+        const std::string where = "card " + std::to_string(slot) + " cell (" + std::to_string(col) +
+                                  ", " + std::to_string(row) + ")";
         const bool free = GetParam().size == 5 && col == 2 && row == 2;
         const struct {
           const char* part;
@@ -224,20 +225,19 @@ TEST_P(SheetTest, CellsAreLargeEnoughToMarkWithAPen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sheets, SheetTest,
-    ::testing::Values(
-        SheetCase{"Ball75OnA4", "75", 5, "a4", Paper::kA4, "595 x 842 pts (A4)"},
-        SheetCase{"Ball80OnA4", "80", 4, "a4", Paper::kA4, "595 x 842 pts (A4)"},
-        SheetCase{"Ball75OnLetter", "75", 5, "letter", Paper::kLetter, "612 x 792 pts (letter)"}),
+    ::testing::Values(SheetCase{"Ball75OnA4", "75", 5, "a4", Paper::kA4, "595 x 842 pts (A4)"},
+                      SheetCase{"Ball80OnA4", "80", 4, "a4", Paper::kA4, "595 x 842 pts (A4)"},
+                      SheetCase{"Ball75OnLetter", "75", 5, "letter", Paper::kLetter,
+                                "612 x 792 pts (letter)"}),
     testing::RowName());
 
 // Over a file-size limit the sheet cannot be written: the run fails and
 // takes back the cards, and no piece of the sheet is left.
 TEST(SheetFailureTest, AFailedSheetLeavesNothingBehind) {
   TempDir dir;
-  const Outcome outcome =
-      testing::RunIn(dir, TALLUMO_MAKE_PROGRAM,
-                     {"--count", "3", "--seed", "1", "--pdf", "sheet.pdf", "cards"},
-                     "ulimit -f 8;");
+  const Outcome outcome = testing::RunIn(
+      dir, TALLUMO_MAKE_PROGRAM, {"--count", "3", "--seed", "1", "--pdf", "sheet.pdf", "cards"},
+      "ulimit -f 8;");
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.err, "tallumo-make: sheet.pdf: File too large\n");
   EXPECT_EQ(testing::NamesIn(dir.Path()), std::vector<std::string>{});

@@ -51,8 +51,8 @@ TEST_P(MemoryLeftTest, TakesTheLeastOfTheSystemAndEveryGroup) {
     std::filesystem::create_directories(file.parent_path());
     WriteBytes(file.string(), text);
   }
-  const std::uint64_t expected = std::min(
-      {GetParam().left, OwnLimit(RLIMIT_AS), OwnLimit(RLIMIT_DATA)});
+  const std::uint64_t expected =
+      std::min({GetParam().left, OwnLimit(RLIMIT_AS), OwnLimit(RLIMIT_DATA)});
   EXPECT_EQ(MemoryLeftBytes(root.Path()), expected);
 }
 
@@ -60,10 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
     Trees, MemoryLeftTest,
     ::testing::Values(
         TreeCase{"NothingReadable", {}, kNoBound},
-        TreeCase{"MemAvailable",
-                 {{"proc/meminfo",
-                   "MemTotal:  8000 kB\nMemFree:  10 kB\nMemAvailable:  2048 kB\n"}},
-                 2 * kMiB},
+        TreeCase{
+            "MemAvailable",
+            {{"proc/meminfo", "MemTotal:  8000 kB\nMemFree:  10 kB\nMemAvailable:  2048 kB\n"}},
+            2 * kMiB},
         TreeCase{"CgroupV2OwnGroup",
                  {{"proc/meminfo", kLotsAvailable},
                   {"proc/self/cgroup", "0::/user/app\n"},
@@ -103,8 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         TreeCase{"CgroupV1UnlimitedLeavesMemAvailable",
                  {{"proc/meminfo", "MemAvailable: 5120 kB\n"},
                   {"proc/self/cgroup", "4:memory:/app\n"},
-                  {"sys/fs/cgroup/memory/app/memory.limit_in_bytes",
-                   "9223372036854771712\n"},
+                  {"sys/fs/cgroup/memory/app/memory.limit_in_bytes", "9223372036854771712\n"},
                   {"sys/fs/cgroup/memory/app/memory.usage_in_bytes", "100\n"}},
                  5 * kMiB},
         TreeCase{"GroupOverItsLimit",
@@ -158,11 +157,10 @@ TEST_P(MemoryLeftLimitTest, LeavesWhatTheLimitAllowsBeyondTheUse) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, MemoryLeftLimitTest,
-    ::testing::Values(LimitCase{"AddressSpace", RLIMIT_AS, "VmSize"},
-                      LimitCase{"Data", RLIMIT_DATA, "VmData"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Limits, MemoryLeftLimitTest,
+                         ::testing::Values(LimitCase{"AddressSpace", RLIMIT_AS, "VmSize"},
+                                           LimitCase{"Data", RLIMIT_DATA, "VmData"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tallumo

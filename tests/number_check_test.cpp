@@ -21,9 +21,8 @@ using Cell = std::pair<std::int32_t, std::int32_t>;
 //   | 12 |FREE|free|
 //   | ** | 05 |  7 |
 Card SampleCard() {
-  const char* rows[3][3] = {{"  5 ", " 12 ", "    "},
-                            {" 12 ", "FREE", "free"},
-                            {" ** ", " 05 ", "  7 "}};
+  const char* rows[3][3] = {
+      {"  5 ", " 12 ", "    "}, {" 12 ", "FREE", "free"}, {" ** ", " 05 ", "  7 "}};
   Card card(3);
   for (std::int32_t row = 0; row < 3; ++row) {
     for (std::int32_t col = 0; col < 3; ++col) {
@@ -47,8 +46,8 @@ TEST_P(CheckCalledNumbersTest, MarksReportsAndLists) {
   const CheckCase& test = GetParam();
   Card card = SampleCard();
   std::vector<Cell> hits;
-  const CheckResult result = CheckCalledNumbers(
-      card, test.called, [&](std::int32_t col, std::int32_t row) {
+  const CheckResult result =
+      CheckCalledNumbers(card, test.called, [&](std::int32_t col, std::int32_t row) {
         // A hit is reported once its cell already reads as hit.
         EXPECT_EQ(card.CardCells(col, row), kHitMarker);
         hits.emplace_back(col, row);
@@ -66,20 +65,34 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CheckCase{"OneNumber", "5", "checked  5", "hit      5", {{0, 0}}},
         CheckCase{"EmptyListHitsBlankCells", "", "checked  ", "hit      ", {{2, 0}}},
-        CheckCase{"CommasAtTheEnds", ",7,", "checked   7 ", "hit       7",
-                  {{2, 0}, {2, 2}}},
-        CheckCase{"BlanksKeptInTheTexts", " 5 , 7", "checked   5   7",
-                  "hit       5   7", {{0, 0}, {2, 2}}},
-        CheckCase{"NumberInTwoCellsColumnsFirst", "12", "checked  12",
-                  "hit      12 12", {{0, 1}, {1, 0}}},
-        CheckCase{"NumberTypedTwiceHitsOnce", "12,12", "checked  12 12",
-                  "hit      12 12", {{0, 1}, {1, 0}}},
-        CheckCase{"StarsHitMarkedCellsAgain", "5,**", "checked  5 **",
-                  "hit      5 ** **", {{0, 0}, {0, 0}, {0, 2}}},
-        CheckCase{"FreeIsCaseSensitive", "FREE,free", "checked  FREE free",
-                  "hit      FREE free", {{1, 1}, {2, 1}}},
-        CheckCase{"LeadingZeroIsNotTheNumber", "05,007", "checked  05 007",
-                  "hit      05", {{1, 2}}},
+        CheckCase{"CommasAtTheEnds", ",7,", "checked   7 ", "hit       7", {{2, 0}, {2, 2}}},
+        CheckCase{"BlanksKeptInTheTexts",
+                  " 5 , 7",
+                  "checked   5   7",
+                  "hit       5   7",
+                  {{0, 0}, {2, 2}}},
+        CheckCase{"NumberInTwoCellsColumnsFirst",
+                  "12",
+                  "checked  12",
+                  "hit      12 12",
+                  {{0, 1}, {1, 0}}},
+        CheckCase{"NumberTypedTwiceHitsOnce",
+                  "12,12",
+                  "checked  12 12",
+                  "hit      12 12",
+                  {{0, 1}, {1, 0}}},
+        CheckCase{"StarsHitMarkedCellsAgain",
+                  "5,**",
+                  "checked  5 **",
+                  "hit      5 ** **",
+                  {{0, 0}, {0, 0}, {0, 2}}},
+        CheckCase{"FreeIsCaseSensitive",
+                  "FREE,free",
+                  "checked  FREE free",
+                  "hit      FREE free",
+                  {{1, 1}, {2, 1}}},
+        CheckCase{
+            "LeadingZeroIsNotTheNumber", "05,007", "checked  05 007", "hit      05", {{1, 2}}},
         CheckCase{"LongFieldHitsNothing", "12345", "checked  12345", "hit     ", {}}),
     testing::RowName());
 
@@ -113,9 +126,8 @@ TEST(CheckCalledNumbersTest, TellsEachFieldBeforeItsHits) {
       [&](std::int32_t k, std::string_view field) {
         events.push_back("field " + std::to_string(k) + " [" + std::string(field) + "]");
       });
-  const std::vector<std::string> expected = {"field 1 [12]", "0,1", "1,0",
-                                             "field 2 []",   "2,0", "field 3 [ 7]",
-                                             "2,2"};
+  const std::vector<std::string> expected = {"field 1 [12]", "0,1",          "1,0", "field 2 []",
+                                             "2,0",          "field 3 [ 7]", "2,2"};
   EXPECT_EQ(events, expected);
 }
 
@@ -143,8 +155,8 @@ CheckResult ReferenceCheck(Card& card, std::string_view called, const HitMade& h
   return result;
 }
 
-using Check = std::function<CheckResult(Card&, std::string_view, const HitMade&,
-                                        const FieldStarted&)>;
+using Check =
+    std::function<CheckResult(Card&, std::string_view, const HitMade&, const FieldStarted&)>;
 
 // The check under test, as one function to pass beside the reference.
 CheckResult FullCheck(Card& card, std::string_view called, const HitMade& hit_made,
@@ -204,9 +216,27 @@ class RandomTexts {
 
   std::string Cell() {
     using namespace std::string_literals;
-    static const std::vector<std::string> pool = {
-        "  5 ", " 5", "5", "05", " 12 ", "12", "12\t", "FREE", "free", " ** ",
-        "**", "** ", "*", "    ", "", "\t\r", " 1 2", "\x81\x40"s + "5", "\0" "7"s, "\xA0"s + "9"};
+    static const std::vector<std::string> pool = {"  5 ",
+                                                  " 5",
+                                                  "5",
+                                                  "05",
+                                                  " 12 ",
+                                                  "12",
+                                                  "12\t",
+                                                  "FREE",
+                                                  "free",
+                                                  " ** ",
+                                                  "**",
+                                                  "** ",
+                                                  "*",
+                                                  "    ",
+                                                  "",
+                                                  "\t\r",
+                                                  " 1 2",
+                                                  "\x81\x40"s + "5",
+                                                  "\0"
+                                                  "7"s,
+                                                  "\xA0"s + "9"};
     static const std::vector<std::string> stars = {" ** ", "**", "    ", "", " ", "*", " 5 "};
     switch (texts_) {
       case Texts::kMixed:
@@ -223,9 +253,28 @@ class RandomTexts {
 
   std::string Field() {
     using namespace std::string_literals;
-    static const std::vector<std::string> pool = {
-        "5", " 5 ", "05", "12", " 12", "FREE", "free", "**", " ** ", "*", "", "  ", "\t",
-        "1 2", "\x81\x40"s + "5", "\0" "7"s, "12345", " 1234 5", "  ** ", "9", "\xA0"s + "9"};
+    static const std::vector<std::string> pool = {"5",
+                                                  " 5 ",
+                                                  "05",
+                                                  "12",
+                                                  " 12",
+                                                  "FREE",
+                                                  "free",
+                                                  "**",
+                                                  " ** ",
+                                                  "*",
+                                                  "",
+                                                  "  ",
+                                                  "\t",
+                                                  "1 2",
+                                                  "\x81\x40"s + "5",
+                                                  "\0"
+                                                  "7"s,
+                                                  "12345",
+                                                  " 1234 5",
+                                                  "  ** ",
+                                                  "9",
+                                                  "\xA0"s + "9"};
     static const std::vector<std::string> stars = {"**", " ** ", "", " ", "  ** ", "5", "*"};
     switch (texts_) {
       case Texts::kMixed:
@@ -301,13 +350,13 @@ TEST_P(CheckAgainstReferenceTest, SameCellsSameOrderSameTexts) {
 
 INSTANTIATE_TEST_SUITE_P(
     RandomCards, CheckAgainstReferenceTest,
-    ::testing::Values(
-        RandomCase{"FewFields", Texts::kMixed, 0, 6, 1, 3, 1, 300},
-        RandomCase{"ManyFields", Texts::kMixed, 0, 8, 4, 24, 1, 300},
-        RandomCase{"StarsAndBlanks", Texts::kStarsAndBlanks, 1, 6, 1, 12, 1, 300},
-        RandomCase{"ChecksInARow", Texts::kMixed, 1, 6, 1, 12, 3, 200},
-        RandomCase{"MoreDistinctFieldsThanAByte", Texts::kNumbers, 6, 10, 260, 320, 1, 10},
-        RandomCase{"FarApartOnALargeCard", Texts::kSparse, 150, 150, 4, 8, 1, 3}),
+    ::testing::Values(RandomCase{"FewFields", Texts::kMixed, 0, 6, 1, 3, 1, 300},
+                      RandomCase{"ManyFields", Texts::kMixed, 0, 8, 4, 24, 1, 300},
+                      RandomCase{"StarsAndBlanks", Texts::kStarsAndBlanks, 1, 6, 1, 12, 1, 300},
+                      RandomCase{"ChecksInARow", Texts::kMixed, 1, 6, 1, 12, 3, 200},
+                      RandomCase{"MoreDistinctFieldsThanAByte", Texts::kNumbers, 6, 10, 260, 320, 1,
+                                 10},
+                      RandomCase{"FarApartOnALargeCard", Texts::kSparse, 150, 150, 4, 8, 1, 3}),
     testing::RowName());
 
 // Hits more than a column apart, and gaps between them of 1, 2 and 3 bytes.

@@ -13,8 +13,7 @@ inline Card NumberedCard(std::int32_t size, int first) {
   Card card(size);
   for (std::int32_t col = 0; col < size; ++col) {
     for (std::int32_t row = 0; row < size; ++row) {
-      const std::string number =
-          std::to_string((first + col * size + row) % 10000);
+      const std::string number = std::to_string((first + col * size + row) % 10000);
       card.SetCardCell(col, row, std::string(4 - number.size(), ' ') + number);
     }
   }

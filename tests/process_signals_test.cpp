@@ -48,11 +48,8 @@ TEST_P(RemovingSignalTest, RemovesTheHeldTemporaryThenEndsTheProgram) {
   EXPECT_TRUE(std::filesystem::exists(dir.File("card.txt")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, RemovingSignalTest,
-                         ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const auto& info) {
-                           return std::string(sigabbrev_np(info.param));
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, RemovingSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 TEST(ProcessSignalsTest, AReleasedTemporaryIsLeftAlone) {
   TempDir dir;

@@ -59,16 +59,20 @@ TEST_P(DecodeBytesTest, DecodesBytesAndReplacesWhatDoesNotDecode) {
   EXPECT_EQ(BytesToQString(GetParam().bytes), GetParam().text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DecodeBytesTest,
-    ::testing::Values(
-        DecodeCase{"empty", "", QString()},
-        DecodeCase{"ASCII", "checked  7 12", QStringLiteral("checked  7 12")},
-        DecodeCase{"UTF-8", "I/O エラー (103)", QString::fromUtf8("I/O エラー (103)")},
-        DecodeCase{"undecodable byte", "\xff" "5", QString(QChar(0xFFFD)) + u'5'},
-        // Nothing is dropped.
-        DecodeCase{"NUL byte", std::string_view("a\0b", 3), QString::fromUtf16(u"a\0b", 3)}),
-    testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Table, DecodeBytesTest,
+                         ::testing::Values(DecodeCase{"empty", "", QString()},
+                                           DecodeCase{"ASCII", "checked  7 12",
+                                                      QStringLiteral("checked  7 12")},
+                                           DecodeCase{"UTF-8", "I/O エラー (103)",
+                                                      QString::fromUtf8("I/O エラー (103)")},
+                                           DecodeCase{"undecodable byte",
+                                                      "\xff"
+                                                      "5",
+                                                      QString(QChar(0xFFFD)) + u'5'},
+                                           // Nothing is dropped.
+                                           DecodeCase{"NUL byte", std::string_view("a\0b", 3),
+                                                      QString::fromUtf16(u"a\0b", 3)}),
+                         testing::RowName());
 
 TEST(TextBytesTest, ACharacterCutShortIsReplacedNotDropped) {
   const QString text = BytesToQString("a\xe3\x81");  // two bytes of three
@@ -97,14 +101,17 @@ TEST_P(CellTextTest, ShowsUtf8AsItIsAndShiftJisWhereOnlyItDecodes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, CellTextTest,
-    ::testing::Values(
-        CellTextCase{"Ascii", " 12 ", QStringLiteral(" 12 ")},
-        CellTextCase{"Utf8Kanji", "\xe8\x87\xaa", QString::fromUtf8("自")},
-        CellTextCase{"ShiftJisKanji", " \x8e\xa9 ", QString::fromUtf8(" 自 ")},
-        CellTextCase{"ShiftJisHalfWidthKatakana", "\xb1\xb2", QString::fromUtf8("ｱｲ")},
-        CellTextCase{"ShiftJisWindowsOnly", "\x87\x40", QString::fromUtf8("①")},
-        // Neither UTF-8 nor Shift-JIS: replaced, as any other text.
-        CellTextCase{"Neither", "\xff" "5", QString(QChar(0xFFFD)) + u'5'}),
+    ::testing::Values(CellTextCase{"Ascii", " 12 ", QStringLiteral(" 12 ")},
+                      CellTextCase{"Utf8Kanji", "\xe8\x87\xaa", QString::fromUtf8("自")},
+                      CellTextCase{"ShiftJisKanji", " \x8e\xa9 ", QString::fromUtf8(" 自 ")},
+                      CellTextCase{"ShiftJisHalfWidthKatakana", "\xb1\xb2",
+                                   QString::fromUtf8("ｱｲ")},
+                      CellTextCase{"ShiftJisWindowsOnly", "\x87\x40", QString::fromUtf8("①")},
+                      // Neither UTF-8 nor Shift-JIS: replaced, as any other text.
+                      CellTextCase{"Neither",
+                                   "\xff"
+                                   "5",
+                                   QString(QChar(0xFFFD)) + u'5'}),
     testing::RowName());
 
 // ---- The error box ----
@@ -125,13 +132,12 @@ TEST_P(EscapedErrorTest, IsShownInTheErrorBoxAndTheProgramGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EscapedErrorTest,
-    ::testing::Values(
-        BoxCase{"file not open", [] { throw IoError(kIoFileNotOpen); },
-                QString::fromUtf8("I/O エラー (103)")},
-        BoxCase{"system error", [] { throw IoError(2); },
-                QString::fromUtf8("ファイルが見つかりません.")},
-        BoxCase{"other exception", [] { throw std::runtime_error("disk full"); },
-                QStringLiteral("disk full.")}),
+    ::testing::Values(BoxCase{"file not open", [] { throw IoError(kIoFileNotOpen); },
+                              QString::fromUtf8("I/O エラー (103)")},
+                      BoxCase{"system error", [] { throw IoError(2); },
+                              QString::fromUtf8("ファイルが見つかりません.")},
+                      BoxCase{"other exception", [] { throw std::runtime_error("disk full"); },
+                              QStringLiteral("disk full.")}),
     testing::RowName());
 
 TEST(ApplicationTest, ACommandThatSucceedsShowsNoBox) {
@@ -396,11 +402,10 @@ TEST_P(FileDialogKindTest, TakesANameTypedWithoutExtensionAndGivesTheFullPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FileDialogKindTest,
-    ::testing::Values(
-        FileDialogCase{"OpenAMissingFile", FileDialog::Kind::kOpen, false,
-                       QFileDialog::AcceptOpen},
-        FileDialogCase{"SaveOverAnExistingFile", FileDialog::Kind::kSave, true,
-                       QFileDialog::AcceptSave}),
+    ::testing::Values(FileDialogCase{"OpenAMissingFile", FileDialog::Kind::kOpen, false,
+                                     QFileDialog::AcceptOpen},
+                      FileDialogCase{"SaveOverAnExistingFile", FileDialog::Kind::kSave, true,
+                                     QFileDialog::AcceptSave}),
     testing::RowName());
 
 TEST(FileDialogTest, OpensWithTheNameChosenLastTimeAndCancelKeepsIt) {

@@ -34,16 +34,14 @@ inline const QString kGreyPixel = QStringLiteral("#c0c0c0");
 
 // The error box as the application shows it: `text`, captioned "Tallumo",
 // the stop icon and one button.
-inline ::testing::AssertionResult ShowedErrorBox(const BoxAnswerer& answerer,
-                                                 const QString& text) {
+inline ::testing::AssertionResult ShowedErrorBox(const BoxAnswerer& answerer, const QString& text) {
   const SeenBox& box = answerer.Seen();
   if (!box.seen) return ::testing::AssertionFailure() << "no message box was shown";
   if (box.text != text || box.title != QStringLiteral("Tallumo") ||
       box.icon != QMessageBox::Critical || box.button_count != 1) {
     return ::testing::AssertionFailure()
-           << "shown: \"" << box.text.toStdString() << "\", captioned \""
-           << box.title.toStdString() << "\", icon " << box.icon << ", "
-           << box.button_count << " button(s)";
+           << "shown: \"" << box.text.toStdString() << "\", captioned \"" << box.title.toStdString()
+           << "\", icon " << box.icon << ", " << box.button_count << " button(s)";
   }
   return ::testing::AssertionSuccess();
 }
@@ -54,8 +52,7 @@ inline double RelativeLuminance(QRgb rgb) {
     const double c = channel / 255.0;
     return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
   };
-  return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) +
-         0.0722 * linear(qBlue(rgb));
+  return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
 }
 
 // WCAG 2 contrast ratio of two colours, from 1 to 21.
@@ -81,8 +78,7 @@ inline double TextContrast(const QImage& image, QRgb background) {
 // As on a desktop, it reaches the widgets made after it.
 class DarkDesktop {
  public:
-  DarkDesktop()
-      : style_name_(QApplication::style()->name()), palette_(QApplication::palette()) {
+  DarkDesktop() : style_name_(QApplication::style()->name()), palette_(QApplication::palette()) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(Palette());
   }

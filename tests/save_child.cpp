@@ -28,9 +28,10 @@ int main(int argc, char** argv) {
   using namespace tallumo;
   SetUpProcessSignals();
   if (argc < 4) {
-    std::fputs("usage: tallumo_save_child TARGET SIZE FIRST [--named] "
-               "[--signal-at-call K SIGNAL]\n",
-               stderr);
+    std::fputs(
+        "usage: tallumo_save_child TARGET SIZE FIRST [--named] "
+        "[--signal-at-call K SIGNAL]\n",
+        stderr);
     return 2;
   }
   const std::string target = argv[1];

@@ -38,8 +38,7 @@ class ScopedResourceLimit {
 class ScopedFileSizeLimit {
  public:
   explicit ScopedFileSizeLimit(rlim_t bytes)
-      : saved_handler_(std::signal(SIGXFSZ, SIG_IGN)),
-        limit_(RLIMIT_FSIZE, bytes) {}
+      : saved_handler_(std::signal(SIGXFSZ, SIG_IGN)), limit_(RLIMIT_FSIZE, bytes) {}
   ~ScopedFileSizeLimit() { std::signal(SIGXFSZ, saved_handler_); }
   ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
   ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;

@@ -73,18 +73,20 @@ TEST_P(LineRulesTest, SplitsLinesWhateverSizeTheReadsHave) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, LineRulesTest,
-    ::testing::Values(
-        LineCase{"Empty", "", {}},
-        LineCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
-        LineCase{"CrAlone", "a\rb\r", {"a", "b"}},
-        LineCase{"LfAloneStaysInTheLine", "a\nb\nc", {"a\nb\nc"}},
-        LineCase{"CrSwallowsOneLfOnly", "a\r\n\nb", {"a", "\nb"}},
-        LineCase{"NoFinalTerminator", "a\r\nb", {"a", "b"}},
-        LineCase{"EmptyLines", "\r\n\r\n", {"", ""}},
-        LineCase{"DataEndMidLine", "ab\x1A" "cd\r\nef", {"ab"}},
-        LineCase{"DataEndAtLineStart", "ab\r\n\x1A\r\ncd", {"ab"}},
-        LineCase{"ByteOrderMarkIsData", "\xEF\xBB\xBF|a|\r\n", {"\xEF\xBB\xBF|a|"}},
-        LineCase{"HighBytesUntouched", "\x82\xA0\x00\xFF\r\n"s, {"\x82\xA0\x00\xFF"s}}),
+    ::testing::Values(LineCase{"Empty", "", {}}, LineCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
+                      LineCase{"CrAlone", "a\rb\r", {"a", "b"}},
+                      LineCase{"LfAloneStaysInTheLine", "a\nb\nc", {"a\nb\nc"}},
+                      LineCase{"CrSwallowsOneLfOnly", "a\r\n\nb", {"a", "\nb"}},
+                      LineCase{"NoFinalTerminator", "a\r\nb", {"a", "b"}},
+                      LineCase{"EmptyLines", "\r\n\r\n", {"", ""}},
+                      LineCase{"DataEndMidLine",
+                               "ab\x1A"
+                               "cd\r\nef",
+                               {"ab"}},
+                      LineCase{"DataEndAtLineStart", "ab\r\n\x1A\r\ncd", {"ab"}},
+                      LineCase{"ByteOrderMarkIsData", "\xEF\xBB\xBF|a|\r\n", {"\xEF\xBB\xBF|a|"}},
+                      LineCase{
+                          "HighBytesUntouched", "\x82\xA0\x00\xFF\r\n"s, {"\x82\xA0\x00\xFF"s}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextFileTest, ReadsLinesLongerThanTheBufferAndCrLfAcrossIt) {
@@ -289,12 +291,11 @@ TEST_P(LongNameTest, SavesEveryNameTheSystemAllows) {
   EXPECT_EQ(FilesIn(dir), std::vector<std::string>{name});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, LongNameTest,
-    ::testing::Values(LongNameCase{"New241", 241, false},
-                      LongNameCase{"New255", 255, false},
-                      LongNameCase{"Replaced255", 255, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, LongNameTest,
+                         ::testing::Values(LongNameCase{"New241", 241, false},
+                                           LongNameCase{"New255", 255, false},
+                                           LongNameCase{"Replaced255", 255, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextFileTest, NoNamedFileAppearsWhileWriting) {
   TempDir dir;
@@ -328,8 +329,7 @@ TEST_P(UnreadableLinkTest, IsNotSavedAtAll) {
   TextFile file;
   {
     ScopedSystemCallFault fault(Failing(SystemCall::kLstat, GetParam()));
-    EXPECT_EQ(ErrorNumberOf([&] { file.BeginWriting(link); }),
-              IoErrorNumberFromErrno(GetParam()));
+    EXPECT_EQ(ErrorNumberOf([&] { file.BeginWriting(link); }), IoErrorNumberFromErrno(GetParam()));
   }
   EXPECT_FALSE(file.IsOpen());
   EXPECT_TRUE(std::filesystem::is_symlink(link));
@@ -337,15 +337,11 @@ TEST_P(UnreadableLinkTest, IsNotSavedAtAll) {
   EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{"link.txt", "real.txt"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Errors, UnreadableLinkTest,
-                         ::testing::Values(EIO, EACCES, ELOOP, ENOMEM),
-                         [](const auto& info) {
-                           return "Errno" + std::to_string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(Errors, UnreadableLinkTest, ::testing::Values(EIO, EACCES, ELOOP, ENOMEM),
+                         [](const auto& info) { return "Errno" + std::to_string(info.param); });
 
 // The calls a save of one line to `path` makes, in order, with `fault`.
-std::vector<SystemCall> CallsOfSave(const std::string& path,
-                                    const SystemCallFault& fault = {}) {
+std::vector<SystemCall> CallsOfSave(const std::string& path, const SystemCallFault& fault = {}) {
   std::vector<SystemCall> calls;
   ScopedSystemCallFault record([&](SystemCall call) {
     calls.push_back(call);
@@ -393,8 +389,7 @@ TEST(TextFileTest, EveryCallIsMadeAgainAfterASignal) {
   const auto first_of_each_kind_interrupted = [&](SystemCall call) {
     // An interrupted close has released its descriptor all the same.
     if (call == SystemCall::kClose) return 0;
-    if (std::find(interrupted.begin(), interrupted.end(), call) !=
-        interrupted.end()) {
+    if (std::find(interrupted.begin(), interrupted.end(), call) != interrupted.end()) {
       return 0;
     }
     interrupted.push_back(call);
@@ -402,10 +397,9 @@ TEST(TextFileTest, EveryCallIsMadeAgainAfterASignal) {
   };
   EXPECT_NO_THROW(CallsOfSave(path, first_of_each_kind_interrupted));
   EXPECT_EQ(ReadBytes(path), "new\r\n");
-  for (const SystemCall call : {SystemCall::kFsync, SystemCall::kRename,
-                                SystemCall::kLink, SystemCall::kWrite}) {
-    EXPECT_NE(std::find(interrupted.begin(), interrupted.end(), call),
-              interrupted.end())
+  for (const SystemCall call :
+       {SystemCall::kFsync, SystemCall::kRename, SystemCall::kLink, SystemCall::kWrite}) {
+    EXPECT_NE(std::find(interrupted.begin(), interrupted.end(), call), interrupted.end())
         << SystemCallName(call);
   }
 }
@@ -454,9 +448,8 @@ TEST(TextFileTest, ALeftoverTemporaryGoesWithTheNextSaveInItsFolder) {
   file.WriteLine("new");
   file.Close();
   ::close(held);
-  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{
-                              ".tallumo-save-inuse0inuse0",
-                              ".tallumo-save-notes.txt", "card.txt"}));
+  EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{".tallumo-save-inuse0inuse0",
+                                                    ".tallumo-save-notes.txt", "card.txt"}));
 }
 
 }  // namespace

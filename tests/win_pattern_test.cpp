@@ -3,8 +3,8 @@
 #include <cctype>
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <ostream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +43,8 @@ TEST_P(WinTest, FindsTheFirstCallThatCoversThePattern) {
   const CheckedCard checked = CheckAndFindWin(card, row.called, *pattern);
   EXPECT_EQ(WinText(checked.win), row.win);
   // Beside the win, the check is the check as ever.
-  const CheckResult alone = CheckCalledNumbers(
-      checked_alone, row.called, [](std::int32_t, std::int32_t) {});
+  const CheckResult alone =
+      CheckCalledNumbers(checked_alone, row.called, [](std::int32_t, std::int32_t) {});
   EXPECT_EQ(checked.result.checked_text, alone.checked_text);
   EXPECT_EQ(checked.result.hit_text, alone.hit_text);
   EXPECT_EQ(card, checked_alone);
@@ -57,8 +57,7 @@ const WinCase kWinCases[] = {
     // One cell: every pattern is that cell.
     {"one free cell wins before any call", "line", {"F"}, "7", "win at call 0"},
     {"one hit cell wins before any call", "corners", {"x"}, "", "win at call 0"},
-    {"one number wins by line at its call", "line", {"7"}, "3, 7 ,8",
-     "win at call 2 (7)"},
+    {"one number wins by line at its call", "line", {"7"}, "3, 7 ,8", "win at call 2 (7)"},
     {"one number wins by corners", "corners", {"7"}, "7", "win at call 1 (7)"},
     {"one number wins by x", "x", {"7"}, "7", "win at call 1 (7)"},
     {"one number wins by plus", "plus", {"7"}, "7", "win at call 1 (7)"},
@@ -67,64 +66,68 @@ const WinCase kWinCases[] = {
     // Lines.
     {"a row", "line", {"123", "456", "789"}, "4,1,5,6", "win at call 4 (6)"},
     {"a column", "line", {"123", "456", "789"}, "2,8,5", "win at call 3 (5)"},
-    {"the diagonal through the free cell", "line", {"123", "4F6", "789"},
-     "9,1", "win at call 2 (1)"},
-    {"the anti-diagonal", "line", {"123", "456", "789"}, "3,5,7",
-     "win at call 3 (7)"},
+    {"the diagonal through the free cell",
+     "line",
+     {"123", "4F6", "789"},
+     "9,1",
+     "win at call 2 (1)"},
+    {"the anti-diagonal", "line", {"123", "456", "789"}, "3,5,7", "win at call 3 (7)"},
     {"no line", "line", {"123", "456", "789"}, "1,2,4,6,8", "win none"},
     {"a free row before any call", "line", {"12", "FF"}, "1", "win at call 0"},
-    {"a row of hits and unpadded marks", "line", {"12", "x*"}, "",
-     "win at call 0"},
+    {"a row of hits and unpadded marks", "line", {"12", "x*"}, "", "win at call 0"},
     {"lower-case free is a number", "line", {"1f", "34"}, "FREE,1", "win none"},
-    {"lower-case free is hit by its own text", "line", {"1f", "34"},
-     "1,free", "win at call 2 (free)"},
+    {"lower-case free is hit by its own text",
+     "line",
+     {"1f", "34"},
+     "1,free",
+     "win at call 2 (free)"},
     // Fields: counted from 1, empty ones included, trimmed in the text.
     {"empty fields count", "line", {"12", "34"}, ",,1,,2", "win at call 5 (2)"},
-    {"an empty field wins on blank cells", "line", {"1 ", "34"}, "1,",
-     "win at call 2 ()"},
-    {"the winning field is trimmed", "line", {"12", "34"}, " 1 ,\t2  ",
-     "win at call 2 (2)"},
-    {"a number in two cells covers both", "line", {"11", "34"}, "3,1",
-     "win at call 2 (1)"},
-    {"a field called again covers nothing new", "line", {"12", "34"},
-     "1,1,1,2", "win at call 4 (2)"},
-    {"rehit marks cover nothing new", "line", {"*2", "34"}, "**,**,2",
-     "win at call 3 (2)"},
-    {"rehit hits cover nothing new", "line", {"12", "34"}, "1,**,**,2",
+    {"an empty field wins on blank cells", "line", {"1 ", "34"}, "1,", "win at call 2 ()"},
+    {"the winning field is trimmed", "line", {"12", "34"}, " 1 ,\t2  ", "win at call 2 (2)"},
+    {"a number in two cells covers both", "line", {"11", "34"}, "3,1", "win at call 2 (1)"},
+    {"a field called again covers nothing new",
+     "line",
+     {"12", "34"},
+     "1,1,1,2",
      "win at call 4 (2)"},
-    {"calling FREE covers nothing new", "line", {"F2", "34"}, "FREE,FREE,3",
-     "win at call 3 (3)"},
+    {"rehit marks cover nothing new", "line", {"*2", "34"}, "**,**,2", "win at call 3 (2)"},
+    {"rehit hits cover nothing new", "line", {"12", "34"}, "1,**,**,2", "win at call 4 (2)"},
+    {"calling FREE covers nothing new", "line", {"F2", "34"}, "FREE,FREE,3", "win at call 3 (3)"},
     // The other patterns.
-    {"corners of 2 x 2", "corners", {"12", "34"}, "1,2,3,4",
-     "win at call 4 (4)"},
-    {"corners of 3 x 3", "corners", {"123", "456", "789"}, "1,5,3,7,2,9",
-     "win at call 6 (9)"},
-    {"corners not all called", "corners", {"123", "456", "789"},
-     "1,3,7,2,4,5,6,8", "win none"},
-    {"x of 3 x 3 through the free cell", "x", {"123", "4F6", "789"},
-     "1,3,7,9", "win at call 4 (9)"},
-    {"x needs both diagonals", "x", {"123", "456", "789"}, "1,5,9",
-     "win none"},
-    {"x of 2 x 2 is every cell", "x", {"12", "34"}, "1,2,3,4",
-     "win at call 4 (4)"},
-    {"plus of 3 x 3", "plus", {"123", "456", "789"}, "2,4,5,6,1,8",
-     "win at call 6 (8)"},
+    {"corners of 2 x 2", "corners", {"12", "34"}, "1,2,3,4", "win at call 4 (4)"},
+    {"corners of 3 x 3", "corners", {"123", "456", "789"}, "1,5,3,7,2,9", "win at call 6 (9)"},
+    {"corners not all called", "corners", {"123", "456", "789"}, "1,3,7,2,4,5,6,8", "win none"},
+    {"x of 3 x 3 through the free cell",
+     "x",
+     {"123", "4F6", "789"},
+     "1,3,7,9",
+     "win at call 4 (9)"},
+    {"x needs both diagonals", "x", {"123", "456", "789"}, "1,5,9", "win none"},
+    {"x of 2 x 2 is every cell", "x", {"12", "34"}, "1,2,3,4", "win at call 4 (4)"},
+    {"plus of 3 x 3", "plus", {"123", "456", "789"}, "2,4,5,6,1,8", "win at call 6 (8)"},
     // N = 4: m = 2, so the third column and the third row.
-    {"plus of 4 x 4", "plus", {"abcd", "eghi", "jklm", "nopq"},
-     "c,h,l,p,j,k,b,g,o,m", "win at call 10 (m)"},
+    {"plus of 4 x 4",
+     "plus",
+     {"abcd", "eghi", "jklm", "nopq"},
+     "c,h,l,p,j,k,b,g,o,m",
+     "win at call 10 (m)"},
     {"plus of 2 x 2", "plus", {"12", "34"}, "4,2,3", "win at call 3 (3)"},
-    {"frame of 3 x 3", "frame", {"123", "456", "789"}, "1,2,3,4,6,7,8,5,9",
-     "win at call 9 (9)"},
-    {"frame leaves the middle", "frame", {"123", "4F6", "789"},
-     "9,8,7,6,4,3,2,1", "win at call 8 (1)"},
-    {"blackout of 2 x 2 with the free cell", "blackout", {"F2", "34"},
-     "2,3,4", "win at call 3 (4)"},
-    {"blackout needs every cell", "blackout", {"12", "34"}, "1,2,3",
-     "win none"},
+    {"frame of 3 x 3", "frame", {"123", "456", "789"}, "1,2,3,4,6,7,8,5,9", "win at call 9 (9)"},
+    {"frame leaves the middle",
+     "frame",
+     {"123", "4F6", "789"},
+     "9,8,7,6,4,3,2,1",
+     "win at call 8 (1)"},
+    {"blackout of 2 x 2 with the free cell",
+     "blackout",
+     {"F2", "34"},
+     "2,3,4",
+     "win at call 3 (4)"},
+    {"blackout needs every cell", "blackout", {"12", "34"}, "1,2,3", "win none"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, WinTest, ::testing::ValuesIn(kWinCases),
-                         testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Table, WinTest, ::testing::ValuesIn(kWinCases), testing::RowName());
 
 TEST(WinPatternTest, KnowsItsWordsOnly) {
   for (const char* word : {"line", "corners", "x", "plus", "frame", "blackout"}) {
@@ -145,11 +148,9 @@ TEST(WinPatternTest, ADrawnPatternIsItsMarkedAndFreeCells) {
   EXPECT_FALSE(pattern.Fits(0));
 
   Card card = DrawnCard({"123", "456", "789"});
-  EXPECT_EQ(WinText(CheckAndFindWin(card, "1,3,7,8", pattern).win),
-            "win at call 4 (8)");
+  EXPECT_EQ(WinText(CheckAndFindWin(card, "1,3,7,8", pattern).win), "win at call 4 (8)");
   Card early = DrawnCard({"1F3", "456", "7x9"});
-  EXPECT_EQ(WinText(CheckAndFindWin(early, "5,3,1", pattern).win),
-            "win at call 3 (1)");
+  EXPECT_EQ(WinText(CheckAndFindWin(early, "5,3,1", pattern).win), "win at call 3 (1)");
 }
 
 // ---- The incremental count against checking field after field ----------
@@ -184,8 +185,7 @@ std::string WinTheSlowWay(const Card& card, const std::vector<std::string>& fiel
     }
     if (Covers(copy, pattern)) {
       if (k == 0) return "win at call 0";
-      return "win at call " + std::to_string(k) + " (" +
-             std::string(TrimText(fields[k - 1])) + ")";
+      return "win at call " + std::to_string(k) + " (" + std::string(TrimText(fields[k - 1])) + ")";
     }
     if (k < fields.size()) called += (k > 0 ? "," : "") + fields[k];
   }
@@ -195,10 +195,8 @@ std::string WinTheSlowWay(const Card& card, const std::vector<std::string>& fiel
 TEST(WinTrackerTest, AgreesWithCheckingFieldAfterField) {
   const char* const kTexts[] = {"  1 ", "  2 ", "  3 ", " 4  ", "FREE", " ** ",
                                 "**",   "free", "    ", "",     "5"};
-  const char* const kFields[] = {"1", " 2", "3 ", "4", "5", "",
-                                 "**", "FREE", "free", "6", " 1"};
-  const char* const kPatterns[] = {"line",  "corners", "x",
-                                   "plus",  "frame",   "blackout"};
+  const char* const kFields[] = {"1", " 2", "3 ", "4", "5", "", "**", "FREE", "free", "6", " 1"};
+  const char* const kPatterns[] = {"line", "corners", "x", "plus", "frame", "blackout"};
   std::mt19937 random(20240601);
   for (int round = 0; round < 3000; ++round) {
     const auto size = static_cast<std::int32_t>(random() % 6);

@@ -26,8 +26,8 @@
 #include "platform/qt/painting.h"
 #include "tests/qt_test_support.h"
 #include "tests/saved_card.h"
-#include "tests/temp_dir.h"
 #include "tests/table_rows.h"
+#include "tests/temp_dir.h"
 
 namespace tallumo {
 namespace {
@@ -51,17 +51,14 @@ using testing::WriteCardFile;
 
 // Blank, FREE, a hit and one-byte numbers among two-byte ones.
 const std::vector<std::vector<std::string>> kFiveByFive = {
-    {"  1 ", "  2 ", "  3 ", "  4 ", "  5 "},
-    {"  6 ", "  7 ", " 12 ", " 77 ", " 10 "},
-    {" 11 ", " 13 ", "FREE", " 14 ", " 15 "},
-    {" 16 ", " 17 ", " 18 ", " 19 ", "    "},
+    {"  1 ", "  2 ", "  3 ", "  4 ", "  5 "}, {"  6 ", "  7 ", " 12 ", " 77 ", " 10 "},
+    {" 11 ", " 13 ", "FREE", " 14 ", " 15 "}, {" 16 ", " 17 ", " 18 ", " 19 ", "    "},
     {" 21 ", " 22 ", " 23 ", " 24 ", " ** "},
 };
 
 class WindowTest : public ::testing::Test {
  protected:
-  WindowTest()
-      : form_(static_cast<Application*>(QCoreApplication::instance())->CreateForm(Form1)) {
+  WindowTest() : form_(static_cast<Application*>(QCoreApplication::instance())->CreateForm(Form1)) {
     form_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
   }
@@ -211,9 +208,8 @@ TEST_F(WindowTest, ReadFitsTheWindowToTheCardAndDrawsEveryCell) {
     bool has_text;
   };
   const Disc discs[] = {
-      {0, 0, false, true},  {1, 1, false, true}, {2, 1, false, true},
-      {2, 2, true, false},  // FREE
-      {4, 4, true, false},  // a hit read from the file
+      {0, 0, false, true},  {1, 1, false, true}, {2, 1, false, true}, {2, 2, true, false},  // FREE
+      {4, 4, true, false},   // a hit read from the file
       {4, 3, false, false},  // a blank cell: white, no text
   };
   for (const auto& [col, row, black, has_text] : discs) {
@@ -442,9 +438,9 @@ QRgb MostCommonColour(const QImage& image) {
   for (int y = 0; y < image.height(); ++y) {
     for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y)];
   }
-  return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-           return a.second < b.second;
-         })->first;
+  return std::max_element(counts.begin(), counts.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; })
+      ->first;
 }
 
 double ContrastOfTextIn(const QImage& image) {
@@ -468,8 +464,7 @@ TEST_F(DarkWindowTest, TextsStayLegibleAndTheCardKeepsItsColours) {
     const QRect inside = form_->StatusBar1->PanelRect(panel).adjusted(4, 4, -4, -2);
     EXPECT_GE(ContrastOfTextIn(bar.copy(inside)), 4.5) << "status panel " << panel;
   }
-  for (QToolButton* button :
-       {form_->SpeedButton1, form_->SpeedButton2, form_->SpeedButton3}) {
+  for (QToolButton* button : {form_->SpeedButton1, form_->SpeedButton2, form_->SpeedButton3}) {
     EXPECT_GE(ContrastOfTextIn(button->grab().toImage()), 4.5) << button->text().toStdString();
   }
 
@@ -509,7 +504,8 @@ TEST_F(WindowAtTwiceTheScaleTest, DiscsAreDrawnAtFullResolutionInTheSameLogicalS
     int edge = -1;
     for (int x = 0; x < 2 * 8; ++x) {
       const QString pixel = PixelAt(shown, x, y);
-      ASSERT_TRUE(pixel == kRedPixel || pixel == kWhitePixel) << x << "," << y << " " << pixel.toStdString();
+      ASSERT_TRUE(pixel == kRedPixel || pixel == kWhitePixel)
+          << x << "," << y << " " << pixel.toStdString();
       if (edge < 0 && pixel == kWhitePixel) edge = x;
     }
     if (y % 2 == 1 && edge != previous_edge) edge_steps_by_one_pixel = true;
@@ -525,8 +521,7 @@ struct ShiftJisCase {
   std::string utf8_cell;
 };
 
-class ShiftJisCellTest : public WindowTest,
-                         public ::testing::WithParamInterface<ShiftJisCase> {};
+class ShiftJisCellTest : public WindowTest, public ::testing::WithParamInterface<ShiftJisCase> {};
 
 TEST_P(ShiftJisCellTest, IsDrawnLikeTheSameCharacterFromUtf8AndKeepsItsBytes) {
   Read(WriteCard("shift-jis.txt", {{GetParam().shift_jis_cell}}));
@@ -544,7 +539,7 @@ TEST_P(ShiftJisCellTest, IsDrawnLikeTheSameCharacterFromUtf8AndKeepsItsBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cells, ShiftJisCellTest,
-    ::testing::Values(ShiftJisCase{"Kanji", " \x8e\xa9 ", " \xe8\x87\xaa"},        // 自
+    ::testing::Values(ShiftJisCase{"Kanji", " \x8e\xa9 ", " \xe8\x87\xaa"},            // 自
                       ShiftJisCase{"FullWidthDigit", " \x82\x50 ", " \xef\xbc\x91"}),  // １
     testing::RowName());
 

@@ -185,8 +185,8 @@ void TForm1::SpeedButton3Click() {
   // with the view measured once, and not one by one in the grid.
   const std::int32_t cols = DrawGrid1->VisibleColCount();
   const std::int32_t rows = DrawGrid1->VisibleRowCount();
-  CheckResult result = CheckCalledNumbers(
-      the_card, called, [this, cols, rows](std::int32_t col, std::int32_t row) {
+  CheckResult result =
+      CheckCalledNumbers(the_card, called, [this, cols, rows](std::int32_t col, std::int32_t row) {
         if (col < cols && row < rows) PaintCell(col, row, kRed, kBlack, "");
       });
   StatusBar1->SetPanelText(0, std::move(result.checked_text));
@@ -224,8 +224,7 @@ bool TForm1::GridFitsCard() const {
          DrawGrid1->RowCount() == std::max<std::int32_t>(the_card.CardRows(), 1);
 }
 
-void TForm1::DrawGrid1DrawCell(std::int32_t /*col*/, std::int32_t /*row*/,
-                               const QRect& /*rect*/) {
+void TForm1::DrawGrid1DrawCell(std::int32_t /*col*/, std::int32_t /*row*/, const QRect& /*rect*/) {
   if (RedrawPending) {
     if (the_card.CardCols() == 0) PaintEmptyCardCell();
     // Cells out of view are not drawn at all.
@@ -271,8 +270,8 @@ void TForm1::PaintCell(std::int32_t col, std::int32_t row, const QColor& backgro
     canvas.setBrush(disc);
     const int w = DrawGrid1->DefaultColWidth() / 2;
     const int h = DrawGrid1->DefaultRowHeight() / 2;
-    canvas.drawEllipse(EllipseBox(r.left() + 2, r.top() + h - w + 2, r.left() + 2 * w - 2,
-                                  r.top() + h + w - 2));
+    canvas.drawEllipse(
+        EllipseBox(r.left() + 2, r.top() + h - w + 2, r.left() + 2 * w - 2, r.top() + h + w - 2));
 
     // Also the text's colour: a number on a white disc is black on every
     // desktop.

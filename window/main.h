@@ -60,8 +60,8 @@ class TForm1 : public Form {
   void FitStatusPanels();
   void ResizeCard(std::int32_t cols, std::int32_t rows);
   bool GridFitsCard() const;
-  void PaintCell(std::int32_t col, std::int32_t row, const QColor& background,
-                 const QColor& disc, std::string_view text);
+  void PaintCell(std::int32_t col, std::int32_t row, const QColor& background, const QColor& disc,
+                 std::string_view text);
   void PaintCardCell(std::int32_t col, std::int32_t row);
   void PaintEmptyCardCell();
 

@@ -29,8 +29,7 @@ bool EntryExists(const std::string& path, int& error) {
 }  // namespace
 
 std::string SerialText(std::size_t serial, std::size_t count) {
-  const std::size_t width =
-      std::max(kSerialDigits, std::to_string(count).size());
+  const std::size_t width = std::max(kSerialDigits, std::to_string(count).size());
   std::string digits = std::to_string(serial);
   if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
   return digits;
@@ -73,8 +72,7 @@ CardFileWriter::CardFileWriter(std::string dir, std::size_t count)
     : dir_(std::move(dir)), count_(count) {}
 
 std::string CardFileWriter::PathOf(std::size_t index) const {
-  return (std::filesystem::path(dir_) / CardFileName(index + 1, count_))
-      .string();
+  return (std::filesystem::path(dir_) / CardFileName(index + 1, count_)).string();
 }
 
 void CardFileWriter::RequireNoTargets() const {

@@ -65,8 +65,7 @@ Card MakeCard(CardKind kind, std::mt19937_64& random) {
     // The first steps of a Fisher-Yates shuffle: a random ordered choice.
     for (std::int32_t row = 0; row < rules.size; ++row) {
       const auto at = static_cast<std::size_t>(row);
-      const std::size_t pick =
-          at + DrawBelow(random, column.size() - at);
+      const std::size_t pick = at + DrawBelow(random, column.size() - at);
       std::swap(column[at], column[pick]);
       card.SetCardCell(col, row, NumberCellText(column[at]));
     }
@@ -75,8 +74,7 @@ Card MakeCard(CardKind kind, std::mt19937_64& random) {
   return card;
 }
 
-std::vector<Card> MakeDistinctCards(CardKind kind, std::size_t count,
-                                    std::uint64_t seed) {
+std::vector<Card> MakeDistinctCards(CardKind kind, std::size_t count, std::uint64_t seed) {
   std::mt19937_64 random(seed);
   std::vector<Card> cards;
   cards.reserve(count);

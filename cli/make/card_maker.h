@@ -49,7 +49,6 @@ Card MakeCard(CardKind kind, std::mt19937_64& random);
 // `count` cards of `kind`, no two with the same texts in the same cells,
 // drawn in order from a generator seeded with `seed`; a card equal to an
 // earlier one is drawn again. The first k cards do not depend on `count`.
-std::vector<Card> MakeDistinctCards(CardKind kind, std::size_t count,
-                                    std::uint64_t seed);
+std::vector<Card> MakeDistinctCards(CardKind kind, std::size_t count, std::uint64_t seed);
 
 }  // namespace tallumo

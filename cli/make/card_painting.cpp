@@ -10,8 +10,7 @@ namespace tallumo {
 
 QFont CardNumberFace() {
   QFont face;
-  face.setFamilies({QStringLiteral("IPAPGothic"),
-                    QStringLiteral("Noto Sans CJK JP")});
+  face.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
   return face;
 }
 
@@ -29,9 +28,9 @@ QFont FontOfCellHeight(const QFont& face, qreal height, QPainter& painter) {
   return font;
 }
 
-void PaintCardCell(QPainter& painter, const CardGeometry& geometry,
-                   const QRectF& cell, const QColor& background,
-                   const QColor& disc, const QString& text, const QFont& font) {
+void PaintCardCell(QPainter& painter, const CardGeometry& geometry, const QRectF& cell,
+                   const QColor& background, const QColor& disc, const QString& text,
+                   const QFont& font) {
   painter.fillRect(cell, background);
   painter.setPen(Qt::NoPen);
   painter.setBrush(disc);
@@ -41,26 +40,23 @@ void PaintCardCell(QPainter& painter, const CardGeometry& geometry,
   painter.setFont(font);
   painter.setPen(kCardBlack);
   const QPointF corner = geometry.TextCorner(cell);
-  painter.drawText(
-      QPointF(corner.x(), corner.y() + QFontMetricsF(font, painter.device()).ascent()),
-      shown);
+  painter.drawText(QPointF(corner.x(), corner.y() + QFontMetricsF(font, painter.device()).ascent()),
+                   shown);
 }
 
 void PaintCard(QPainter& painter, const Card& card, const QPointF& origin,
-               const CardGeometry& geometry, const QFont& font,
-               const ShownText& shown_text) {
+               const CardGeometry& geometry, const QFont& font, const ShownText& shown_text) {
   painter.save();
   painter.translate(origin);
-  painter.fillRect(QRectF(0, 0, geometry.Extent(card.CardCols()),
-                          geometry.Extent(card.CardRows())),
+  painter.fillRect(QRectF(0, 0, geometry.Extent(card.CardCols()), geometry.Extent(card.CardRows())),
                    kCardLineGrey);
   for (std::int32_t col = 0; col < card.CardCols(); ++col) {
     for (std::int32_t row = 0; row < card.CardRows(); ++row) {
       const std::string_view text = card.CardCells(col, row);
       const QRectF cell = geometry.CellRect(col, row);
       if (ClassifyCell(text) == CellKind::kNumber) {
-        PaintCardCell(painter, geometry, cell, kCardRed, kCardWhite,
-                      shown_text(TrimText(text)), font);
+        PaintCardCell(painter, geometry, cell, kCardRed, kCardWhite, shown_text(TrimText(text)),
+                      font);
       } else {
         PaintCardCell(painter, geometry, cell, kCardRed, kCardBlack, {}, font);
       }

@@ -69,9 +69,9 @@ QFont FontOfCellHeight(const QFont& face, qreal height, QPainter& painter);
 // One cell: the cell filled with `background`, the disc with `disc`, and
 // `text` (shown with a blank in front when one character long) in black on
 // it, in `font` (already sized, see FontOfCellHeight).
-void PaintCardCell(QPainter& painter, const CardGeometry& geometry,
-                   const QRectF& cell, const QColor& background,
-                   const QColor& disc, const QString& text, const QFont& font);
+void PaintCardCell(QPainter& painter, const CardGeometry& geometry, const QRectF& cell,
+                   const QColor& background, const QColor& disc, const QString& text,
+                   const QFont& font);
 
 // Turns a cell's trimmed bytes into the text shown.
 using ShownText = std::function<QString(std::string_view)>;
@@ -80,7 +80,6 @@ using ShownText = std::function<QString(std::string_view)>;
 // cell, columns outside and rows inside, by its kind. `font` is the face
 // sized to geometry.TextHeight() with FontOfCellHeight.
 void PaintCard(QPainter& painter, const Card& card, const QPointF& origin,
-               const CardGeometry& geometry, const QFont& font,
-               const ShownText& shown_text);
+               const CardGeometry& geometry, const QFont& font, const ShownText& shown_text);
 
 }  // namespace tallumo

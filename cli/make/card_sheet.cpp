@@ -49,9 +49,7 @@ void PaintTitle(QPainter& painter, const SheetFonts& fonts, const QRectF& card,
   painter.setFont(fonts.serial);
   painter.drawText(QPointF(card.left(), baseline), serial);
   painter.setFont(fonts.kind);
-  painter.drawText(
-      QPointF(card.right() - kind_metrics.horizontalAdvance(kind), baseline),
-      kind);
+  painter.drawText(QPointF(card.right() - kind_metrics.horizontalAdvance(kind), baseline), kind);
 }
 
 QPageSize PageSizeOf(Paper paper) {
@@ -61,15 +59,14 @@ QPageSize PageSizeOf(Paper paper) {
 }  // namespace
 
 void WriteCardSheet(const std::string& path, std::span<const Card> cards,
-                    std::string_view kind_name, Paper paper,
-                    const CardTitleOf& title_of) {
+                    std::string_view kind_name, Paper paper, const CardTitleOf& title_of) {
   SheetFile file(path);
   if (!file.Create()) throw WriteFailure(path, ErrnoText(file.Error()));
   {
     QPdfWriter writer(&file);
     writer.setResolution(kDotsPerInch);
-    writer.setPageLayout(QPageLayout(PageSizeOf(paper), QPageLayout::Portrait,
-                                     QMarginsF(0, 0, 0, 0)));
+    writer.setPageLayout(
+        QPageLayout(PageSizeOf(paper), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     writer.setTitle(QStringLiteral("Bingo cards"));
     writer.setCreator(QStringLiteral("tallumo-make"));
     const std::int32_t size = cards.empty() ? 0 : cards.front().CardCols();
@@ -83,13 +80,12 @@ void WriteCardSheet(const std::string& path, std::span<const Card> cards,
     painter.setRenderHint(QPainter::Antialiasing);
     const SheetFonts fonts(painter, geometry);
     for (std::size_t index = 0; index < cards.size(); ++index) {
-      const auto slot = static_cast<std::int32_t>(
-          index % static_cast<std::size_t>(layout.CardsPerPage()));
+      const auto slot =
+          static_cast<std::int32_t>(index % static_cast<std::size_t>(layout.CardsPerPage()));
       if (index > 0 && slot == 0) writer.newPage();
       const QPointF corner(Units(layout.CardLeft(slot)), Units(layout.CardTop(slot)));
       PaintCard(painter, cards[index], corner, geometry, fonts.number, FromBytes);
-      PaintTitle(painter, fonts,
-                 QRectF(corner, QSizeF(Units(layout.card), Units(layout.card))),
+      PaintTitle(painter, fonts, QRectF(corner, QSizeF(Units(layout.card), Units(layout.card))),
                  FromBytes(title_of(index)), kind);
     }
     painter.end();

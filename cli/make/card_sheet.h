@@ -20,7 +20,6 @@ using CardTitleOf = std::function<std::string(std::size_t index)>;
 // in small print beside each title. The file appears only once written
 // whole. Throws WriteFailure. Needs a QGuiApplication.
 void WriteCardSheet(const std::string& path, std::span<const Card> cards,
-                    std::string_view kind_name, Paper paper,
-                    const CardTitleOf& title_of);
+                    std::string_view kind_name, Paper paper, const CardTitleOf& title_of);
 
 }  // namespace tallumo

@@ -63,10 +63,8 @@ constexpr char kHelp[] =
 enum OptionId { kKindOption, kCountOption, kSeedOption, kPdfOption, kPaperOption };
 
 constexpr OptionSpec kOptions[] = {
-    {kKindOption, '\0', "kind", "KIND"},
-    {kCountOption, '\0', "count", "K"},
-    {kSeedOption, '\0', "seed", "S"},
-    {kPdfOption, '\0', "pdf", "FILE"},
+    {kKindOption, '\0', "kind", "KIND"},    {kCountOption, '\0', "count", "K"},
+    {kSeedOption, '\0', "seed", "S"},       {kPdfOption, '\0', "pdf", "FILE"},
     {kPaperOption, '\0', "paper", "PAPER"},
 };
 
@@ -80,8 +78,7 @@ struct Request {
 };
 
 // The request a command line makes, or the usage problem in `problem`.
-std::optional<Request> ReadRequest(const CommandLine& command_line,
-                                   std::string& problem) {
+std::optional<Request> ReadRequest(const CommandLine& command_line, std::string& problem) {
   Request request;
   std::vector<bool> given(std::size(kOptions), false);
   bool paper_given = false;
@@ -115,8 +112,7 @@ std::optional<Request> ReadRequest(const CommandLine& command_line,
         break;
       }
       case kSeedOption:
-        request.seed = ParseUnsigned(option.value,
-                                     std::numeric_limits<std::uint64_t>::max());
+        request.seed = ParseUnsigned(option.value, std::numeric_limits<std::uint64_t>::max());
         if (!request.seed) {
           problem = bad_value + ": a number from 0 to " +
                     std::to_string(std::numeric_limits<std::uint64_t>::max());
@@ -181,8 +177,7 @@ void RequireNoSheet(const std::string& path) {
 #ifdef TALLUMO_MAKE_PRINTS
 // Qt's notes about its set-up (no XDG_RUNTIME_DIR, say) mean nothing to the
 // user of a sheet; its errors are told as the program's own.
-void TellQtErrorsOnly(QtMsgType type, const QMessageLogContext&,
-                      const QString& message) {
+void TellQtErrorsOnly(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type != QtCriticalMsg && type != QtFatalMsg) return;
   const std::string line = "tallumo-make: " + message.toStdString() + "\n";
   WriteAll(STDERR_FILENO, line);
@@ -210,8 +205,7 @@ void PrintSheet(const Request& request, const std::vector<Card>& cards) {
 int Make(const Program& program, const Request& request) {
   const std::uint64_t seed = request.seed ? *request.seed : RandomSeed();
   if (!request.seed) program.Tell("seed " + std::to_string(seed));
-  const std::vector<Card> cards =
-      MakeDistinctCards(request.kind, request.count, seed);
+  const std::vector<Card> cards = MakeDistinctCards(request.kind, request.count, seed);
   CardFileWriter writer(request.dir, request.count);
   try {
 #ifndef TALLUMO_MAKE_PRINTS

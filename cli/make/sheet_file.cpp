@@ -38,8 +38,8 @@ SheetFile::~SheetFile() { Drop(); }
 
 bool SheetFile::Create() {
   const std::filesystem::path target(path_);
-  const std::string stem = (target.parent_path() / ("." + target.filename().string() +
-                                                    ".tmp-" + std::to_string(::getpid())))
+  const std::string stem = (target.parent_path() / ("." + target.filename().string() + ".tmp-" +
+                                                    std::to_string(::getpid())))
                                .string();
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = stem + "-" + std::to_string(attempt);

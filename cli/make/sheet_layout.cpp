@@ -35,9 +35,7 @@ double SheetLayout::TitleTop(std::int32_t slot) const {
   return first_top + step_y * row;
 }
 
-double SheetLayout::CardTop(std::int32_t slot) const {
-  return TitleTop(slot) + title_height;
-}
+double SheetLayout::CardTop(std::int32_t slot) const { return TitleTop(slot) + title_height; }
 
 SheetLayout LayOutSheet(Paper paper, std::int32_t size) {
   SheetLayout layout{};

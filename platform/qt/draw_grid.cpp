@@ -1,8 +1,8 @@
 #include "platform/qt/draw_grid.h"
 
+#include <qdrawutil.h>
 #include <QEvent>
 #include <QPaintEvent>
-#include <qdrawutil.h>
 
 #include <algorithm>
 
@@ -16,9 +16,7 @@ std::int32_t StepsStartingWithin(int extent, int step) {
 
 }  // namespace
 
-DrawGrid::DrawGrid(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-}
+DrawGrid::DrawGrid(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
 void DrawGrid::SetColCount(std::int32_t count) {
   col_count_ = std::max<std::int32_t>(count, 1);
@@ -46,8 +44,7 @@ void DrawGrid::SetGridLineWidth(int width) {
 }
 
 QSize DrawGrid::AreaSize() const {
-  return QSize(std::max(width() - 2 * kBorderWidth, 0),
-               std::max(height() - 2 * kBorderWidth, 0));
+  return QSize(std::max(width() - 2 * kBorderWidth, 0), std::max(height() - 2 * kBorderWidth, 0));
 }
 
 std::int32_t DrawGrid::VisibleColCount() const {
@@ -62,12 +59,10 @@ std::optional<QRect> DrawGrid::CellRect(std::int32_t col, std::int32_t row) cons
   if (col < 0 || row < 0 || col >= VisibleColCount() || row >= VisibleRowCount()) {
     return std::nullopt;
   }
-  return QRect(col * ColStep(), row * RowStep(), default_col_width_,
-               default_row_height_);
+  return QRect(col * ColStep(), row * RowStep(), default_col_width_, default_row_height_);
 }
 
-void DrawGrid::DrawOnPicture(const QRect& changed,
-                             const std::function<void(QPainter&)>& draw) {
+void DrawGrid::DrawOnPicture(const QRect& changed, const std::function<void(QPainter&)>& draw) {
   FitPicture();
   {
     QPainter painter(&picture_);
@@ -133,12 +128,12 @@ void DrawGrid::PaintLines(QPainter& painter) const {
   const int cells_width = std::min<qint64>(area.width(), qint64{col_count_} * ColStep());
   const int cells_height = std::min<qint64>(area.height(), qint64{row_count_} * RowStep());
   for (std::int32_t col = 0; col < VisibleColCount(); ++col) {
-    painter.fillRect(col * ColStep() + default_col_width_, 0, grid_line_width_,
-                     cells_height, QColor(kLineColor));
+    painter.fillRect(col * ColStep() + default_col_width_, 0, grid_line_width_, cells_height,
+                     QColor(kLineColor));
   }
   for (std::int32_t row = 0; row < VisibleRowCount(); ++row) {
-    painter.fillRect(0, row * RowStep() + default_row_height_, cells_width,
-                     grid_line_width_, QColor(kLineColor));
+    painter.fillRect(0, row * RowStep() + default_row_height_, cells_width, grid_line_width_,
+                     QColor(kLineColor));
   }
 }
 
@@ -148,9 +143,8 @@ void DrawGrid::PaintBackground(QPainter& painter) const {
   const qint64 cells_width = qint64{col_count_} * ColStep();
   const qint64 cells_height = qint64{row_count_} * RowStep();
   if (cells_width < area.width()) {
-    painter.fillRect(static_cast<int>(cells_width), 0,
-                     area.width() - static_cast<int>(cells_width), area.height(),
-                     BackgroundColor());
+    painter.fillRect(static_cast<int>(cells_width), 0, area.width() - static_cast<int>(cells_width),
+                     area.height(), BackgroundColor());
   }
   if (cells_height < area.height()) {
     painter.fillRect(0, static_cast<int>(cells_height), area.width(),

@@ -23,8 +23,7 @@ FileDialog::FileDialog(Kind kind, QWidget* parent) : kind_(kind), parent_(parent
 bool FileDialog::Execute() {
   QFileDialog dialog(parent_);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setAcceptMode(kind_ == Kind::kOpen ? QFileDialog::AcceptOpen
-                                            : QFileDialog::AcceptSave);
+  dialog.setAcceptMode(kind_ == Kind::kOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
   dialog.setDefaultSuffix(default_ext_);
   dialog.setNameFilter(filter_);

@@ -8,8 +8,7 @@ namespace tallumo {
 
 void InstallFontSubstitutions() {
   QFont::insertSubstitutions(QString::fromUtf8(kWindowFontFace),
-                             {QStringLiteral("IPAPGothic"),
-                              QStringLiteral("Noto Sans CJK JP")});
+                             {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
 }
 
 }  // namespace tallumo

@@ -29,8 +29,8 @@ void Form::SetOuterSize(std::int32_t width, std::int32_t height) {
       std::clamp(std::min(std::max(width - kFrameWidth, smallest_client_width_),
                           available.width() - kFrameWidth),
                  1, QWIDGETSIZE_MAX);
-  const int client_height = std::clamp(
-      std::min(height, available.height()) - kFrameHeight, 1, QWIDGETSIZE_MAX);
+  const int client_height =
+      std::clamp(std::min(height, available.height()) - kFrameHeight, 1, QWIDGETSIZE_MAX);
   setFixedSize(client_width, client_height);
   KeepOnScreen(available);
 }
@@ -39,10 +39,8 @@ void Form::SetOuterSize(std::int32_t width, std::int32_t height) {
 // status bar included, can be seen.
 void Form::KeepOnScreen(const QRect& available) {
   const QSize outer(OuterWidth(), OuterHeight());
-  const int left = std::max(std::min(x(), available.right() + 1 - outer.width()),
-                            available.left());
-  const int top = std::max(std::min(y(), available.bottom() + 1 - outer.height()),
-                           available.top());
+  const int left = std::max(std::min(x(), available.right() + 1 - outer.width()), available.left());
+  const int top = std::max(std::min(y(), available.bottom() + 1 - outer.height()), available.top());
   if (left != x() || top != y()) move(left, top);
 }
 

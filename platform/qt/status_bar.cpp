@@ -1,8 +1,8 @@
 #include "platform/qt/status_bar.h"
 
+#include <qdrawutil.h>
 #include <QPainter>
 #include <QScreen>
-#include <qdrawutil.h>
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "platform/qt/tool_bar.h"
 
-#include <QPainter>
 #include <qdrawutil.h>
+#include <QPainter>
 
 namespace tallumo {
 

@@ -29,24 +29,35 @@ constexpr NumberedText kMessages[] = {
 // Every errno not listed is its own number.
 constexpr std::pair<int, int> kErrnoNumbers[] = {
     // File not found, bad file name, too many open files, access denied.
-    {ENOENT, 2}, {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4}, {ENFILE, 4},
-    {EACCES, 5}, {EPERM, 5}, {EROFS, 5}, {EISDIR, 5},
+    {ENOENT, 2},
+    {ENOTDIR, 3},
+    {ENAMETOOLONG, 3},
+    {EMFILE, 4},
+    {ENFILE, 4},
+    {EACCES, 5},
+    {EPERM, 5},
+    {EROFS, 5},
+    {EISDIR, 5},
     // Disk full.
-    {ENOSPC, 101}, {EDQUOT, 101},
+    {ENOSPC, 101},
+    {EDQUOT, 101},
     // Values that would read as the run time's own numbers.
-    {ESRCH, 1000 + ESRCH}, {EINTR, 1000 + EINTR}, {EIO, 1000 + EIO},
-    {ENETDOWN, 1000 + ENETDOWN}, {ENETUNREACH, 1000 + ENETUNREACH},
-    {ENETRESET, 1000 + ENETRESET}, {ECONNABORTED, 1000 + ECONNABORTED},
-    {ECONNRESET, 1000 + ECONNRESET}, {ENOBUFS, 1000 + ENOBUFS},
+    {ESRCH, 1000 + ESRCH},
+    {EINTR, 1000 + EINTR},
+    {EIO, 1000 + EIO},
+    {ENETDOWN, 1000 + ENETDOWN},
+    {ENETUNREACH, 1000 + ENETUNREACH},
+    {ENETRESET, 1000 + ENETRESET},
+    {ECONNABORTED, 1000 + ECONNABORTED},
+    {ECONNRESET, 1000 + ECONNRESET},
+    {ENOBUFS, 1000 + ENOBUFS},
     {EISCONN, 1000 + EISCONN},
 };
 
 }  // namespace
 
 IoError::IoError(int number, int system_error)
-    : std::runtime_error(IoErrorMessage(number)),
-      number_(number),
-      system_error_(system_error) {}
+    : std::runtime_error(IoErrorMessage(number)), number_(number), system_error_(system_error) {}
 
 std::string IoErrorMessage(int number) {
   for (const auto& [known, text] : kMessages) {
@@ -64,8 +75,6 @@ int IoErrorNumberFromErrno(int error) {
   return error;
 }
 
-void ThrowIoErrorFromErrno(int error) {
-  throw IoError(IoErrorNumberFromErrno(error), error);
-}
+void ThrowIoErrorFromErrno(int error) { throw IoError(IoErrorNumberFromErrno(error), error); }
 
 }  // namespace tallumo

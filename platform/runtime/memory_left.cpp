@@ -33,21 +33,18 @@ std::optional<Bytes> ParseNumber(std::string_view text) {
     text.remove_prefix(1);
   }
   Bytes value = 0;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), value);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc{} || end == text.data()) return std::nullopt;
   return value;
 }
 
 // The "Key:   123 kB" line of a /proc file, in bytes.
-std::optional<Bytes> ProcKibibytes(const std::string& text,
-                                   std::string_view key) {
+std::optional<Bytes> ProcKibibytes(const std::string& text, std::string_view key) {
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 &&
         line[key.size()] == ':') {
-      const auto kibibytes =
-          ParseNumber(std::string_view(line).substr(key.size() + 1));
+      const auto kibibytes = ParseNumber(std::string_view(line).substr(key.size() + 1));
       if (kibibytes) return *kibibytes * kKibibyte;
     }
   }
@@ -63,8 +60,7 @@ Bytes SystemAvailable(const fs::path& root) {
 }
 
 // The limit a resource limit leaves beyond `used_key` of /proc/self/status.
-Bytes ResourceLimitLeft(const fs::path& root, int resource,
-                        std::string_view used_key) {
+Bytes ResourceLimitLeft(const fs::path& root, int resource, std::string_view used_key) {
   rlimit limit{};
   if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
     return kNoBound;
@@ -81,8 +77,7 @@ struct GroupFiles {
 
 // What the group at `own` and each group above it, up to `base`, still
 // allow; a limit of "max" sets no bound.
-Bytes GroupsLeft(const fs::path& base, const fs::path& own,
-                 const GroupFiles& files) {
+Bytes GroupsLeft(const fs::path& base, const fs::path& own, const GroupFiles& files) {
   Bytes least = kNoBound;
   for (fs::path dir = own;; dir = dir.parent_path()) {
     const auto limit_text = ReadSmallFile(dir / files.limit);
@@ -106,8 +101,7 @@ fs::path OwnGroup(const fs::path& base, std::string_view group_path) {
   if (group_path.empty()) return base;
   fs::path own = base / group_path;
   std::error_code error;
-  return fs::is_directory(own, error) ? own.lexically_normal()
-                                      : base.lexically_normal();
+  return fs::is_directory(own, error) ? own.lexically_normal() : base.lexically_normal();
 }
 
 bool ListsMemory(std::string_view controllers) {
@@ -132,23 +126,20 @@ Bytes ControlGroupLeft(const fs::path& root) {
     const auto second = line.find(':', first + 1);
     if (first == std::string::npos || second == std::string::npos) continue;
     const std::string_view id(line.data(), first);
-    const std::string_view controllers(line.data() + first + 1,
-                                       second - first - 1);
-    const std::string_view group(line.data() + second + 1,
-                                 line.size() - second - 1);
+    const std::string_view controllers(line.data() + first + 1, second - first - 1);
+    const std::string_view group(line.data() + second + 1, line.size() - second - 1);
     if (id == "0" && controllers.empty()) {
       // v2 is mounted at /sys/fs/cgroup, or at .../unified beside v1.
       for (const char* mount : {"sys/fs/cgroup", "sys/fs/cgroup/unified"}) {
         const fs::path base = (root / mount).lexically_normal();
         if (!fs::exists(base / "cgroup.controllers")) continue;
-        least = std::min(least, GroupsLeft(base, OwnGroup(base, group),
-                                           {"memory.max", "memory.current"}));
+        least = std::min(least,
+                         GroupsLeft(base, OwnGroup(base, group), {"memory.max", "memory.current"}));
       }
     } else if (ListsMemory(controllers)) {
       const fs::path base = (root / "sys/fs/cgroup/memory").lexically_normal();
-      least = std::min(
-          least, GroupsLeft(base, OwnGroup(base, group),
-                            {"memory.limit_in_bytes", "memory.usage_in_bytes"}));
+      least = std::min(least, GroupsLeft(base, OwnGroup(base, group),
+                                         {"memory.limit_in_bytes", "memory.usage_in_bytes"}));
     }
   }
   return least;

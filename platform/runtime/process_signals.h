@@ -18,8 +18,7 @@ class TemporaryRemovedOnSignal {
   TemporaryRemovedOnSignal() = default;
   ~TemporaryRemovedOnSignal() { Release(); }
   TemporaryRemovedOnSignal(const TemporaryRemovedOnSignal&) = delete;
-  TemporaryRemovedOnSignal& operator=(const TemporaryRemovedOnSignal&) =
-      delete;
+  TemporaryRemovedOnSignal& operator=(const TemporaryRemovedOnSignal&) = delete;
 
   // From now on the file `name` in the folder `dir_fd` goes at a signal.
   // `name` is a single file name of at most NAME_MAX bytes.

@@ -1,8 +1,8 @@
 #include "platform/runtime/system_calls.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,24 +44,42 @@ auto Retrying(SystemCall kind, const Call& call) -> decltype(call()) {
 
 const char* SystemCallName(SystemCall call) {
   switch (call) {
-    case SystemCall::kOpen: return "open";
-    case SystemCall::kOpenUnnamed: return "open(O_TMPFILE)";
-    case SystemCall::kCreateNamed: return "open(O_CREAT|O_EXCL)";
-    case SystemCall::kRead: return "read";
-    case SystemCall::kWrite: return "write";
-    case SystemCall::kFsync: return "fsync";
-    case SystemCall::kClose: return "close";
-    case SystemCall::kFstat: return "fstat";
-    case SystemCall::kStat: return "stat";
-    case SystemCall::kLstat: return "lstat";
-    case SystemCall::kAccess: return "access";
-    case SystemCall::kRealpath: return "realpath";
-    case SystemCall::kLink: return "linkat";
-    case SystemCall::kRename: return "renameat";
-    case SystemCall::kUnlink: return "unlinkat";
-    case SystemCall::kFchmod: return "fchmod";
-    case SystemCall::kFchown: return "fchown";
-    case SystemCall::kLock: return "flock";
+    case SystemCall::kOpen:
+      return "open";
+    case SystemCall::kOpenUnnamed:
+      return "open(O_TMPFILE)";
+    case SystemCall::kCreateNamed:
+      return "open(O_CREAT|O_EXCL)";
+    case SystemCall::kRead:
+      return "read";
+    case SystemCall::kWrite:
+      return "write";
+    case SystemCall::kFsync:
+      return "fsync";
+    case SystemCall::kClose:
+      return "close";
+    case SystemCall::kFstat:
+      return "fstat";
+    case SystemCall::kStat:
+      return "stat";
+    case SystemCall::kLstat:
+      return "lstat";
+    case SystemCall::kAccess:
+      return "access";
+    case SystemCall::kRealpath:
+      return "realpath";
+    case SystemCall::kLink:
+      return "linkat";
+    case SystemCall::kRename:
+      return "renameat";
+    case SystemCall::kUnlink:
+      return "unlinkat";
+    case SystemCall::kFchmod:
+      return "fchmod";
+    case SystemCall::kFchown:
+      return "fchown";
+    case SystemCall::kLock:
+      return "flock";
   }
   return "?";
 }
@@ -83,15 +101,13 @@ int Open(const char* path, int flags, mode_t mode) {
 }
 
 int OpenUnnamed(int dir_fd, int flags, mode_t mode) {
-  return Retrying(SystemCall::kOpenUnnamed, [&] {
-    return ::openat(dir_fd, ".", flags | O_TMPFILE, mode);
-  });
+  return Retrying(SystemCall::kOpenUnnamed,
+                  [&] { return ::openat(dir_fd, ".", flags | O_TMPFILE, mode); });
 }
 
 int CreateNamed(int dir_fd, const char* name, int flags, mode_t mode) {
-  return Retrying(SystemCall::kCreateNamed, [&] {
-    return ::openat(dir_fd, name, flags | O_CREAT | O_EXCL, mode);
-  });
+  return Retrying(SystemCall::kCreateNamed,
+                  [&] { return ::openat(dir_fd, name, flags | O_CREAT | O_EXCL, mode); });
 }
 
 ssize_t Read(int fd, void* buffer, size_t count) {
@@ -100,8 +116,7 @@ ssize_t Read(int fd, void* buffer, size_t count) {
 }
 
 ssize_t Write(int fd, const void* buffer, size_t count) {
-  return Retrying(SystemCall::kWrite,
-                  [&] { return ::write(fd, buffer, count); });
+  return Retrying(SystemCall::kWrite, [&] { return ::write(fd, buffer, count); });
 }
 
 int Fsync(int fd) {
@@ -146,20 +161,16 @@ char* Realpath(const char* path) {
   }
 }
 
-int Link(int from_dir, const char* from, int to_dir, const char* to,
-         int flags) {
-  return Retrying(SystemCall::kLink,
-                  [&] { return ::linkat(from_dir, from, to_dir, to, flags); });
+int Link(int from_dir, const char* from, int to_dir, const char* to, int flags) {
+  return Retrying(SystemCall::kLink, [&] { return ::linkat(from_dir, from, to_dir, to, flags); });
 }
 
 int Rename(int from_dir, const char* from, int to_dir, const char* to) {
-  return Retrying(SystemCall::kRename,
-                  [&] { return ::renameat(from_dir, from, to_dir, to); });
+  return Retrying(SystemCall::kRename, [&] { return ::renameat(from_dir, from, to_dir, to); });
 }
 
 int Unlink(int dir_fd, const char* name) {
-  return Retrying(SystemCall::kUnlink,
-                  [&] { return ::unlinkat(dir_fd, name, 0); });
+  return Retrying(SystemCall::kUnlink, [&] { return ::unlinkat(dir_fd, name, 0); });
 }
 
 int Fchmod(int fd, mode_t mode) {
@@ -167,8 +178,7 @@ int Fchmod(int fd, mode_t mode) {
 }
 
 int Fchown(int fd, uid_t owner, gid_t group) {
-  return Retrying(SystemCall::kFchown,
-                  [&] { return ::fchown(fd, owner, group); });
+  return Retrying(SystemCall::kFchown, [&] { return ::fchown(fd, owner, group); });
 }
 
 int Lock(int fd, int operation) {

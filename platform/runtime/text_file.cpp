@@ -53,16 +53,13 @@ bool IsReadOnly(const struct stat& info, const fs::path& path) {
 }
 
 // Filesystems (and kernels) without unnamed files.
-bool UnnamedFilesUnsupported(int error) {
-  return error == EOPNOTSUPP || error == EISDIR;
-}
+bool UnnamedFilesUnsupported(int error) { return error == EOPNOTSUPP || error == EISDIR; }
 
 // Temporaries are named ".tallumo-save-" and 12 random letters or digits: a
 // short name of our own, well under NAME_MAX whatever the target's name, and
 // one no other program's file is likely to have.
 constexpr std::string_view kTemporaryPrefix = ".tallumo-save-";
-constexpr std::string_view kTemporaryLetters =
-    "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view kTemporaryLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
 constexpr std::size_t kTemporaryRandomLetters = 12;
 
 std::string RandomTemporaryName() {
@@ -95,14 +92,12 @@ void RemoveLeftoverTemporaries(int dir_fd) {
   }
   while (const dirent* entry = ::readdir(dir)) {
     if (!IsTemporaryName(entry->d_name)) continue;
-    const int fd = ::openat(dir_fd, entry->d_name,
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::openat(dir_fd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat held;
     struct stat named;
     // Still the same file under the name once the lock is ours.
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
-        S_ISREG(held.st_mode) &&
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
         ::fstatat(dir_fd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
       ::unlinkat(dir_fd, entry->d_name, 0);
@@ -119,9 +114,8 @@ FileIdentity IdentityOf(const struct stat& info) {
   const auto nanoseconds = [](const timespec& time) {
     return time.tv_sec * kNanosecondsPerSecond + time.tv_nsec;
   };
-  return {static_cast<std::uint64_t>(info.st_dev),
-          static_cast<std::uint64_t>(info.st_ino), info.st_size,
-          nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+          info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
 }
 
 }  // namespace
@@ -138,13 +132,10 @@ void TextFile::RequireMode(Mode mode) const {
 void TextFile::OpenForReading(const std::string& path) {
   if (IsOpen()) Close();
   // O_NONBLOCK keeps a FIFO without a writer from blocking the open.
-  const int fd =
-      sys::Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = sys::Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) ThrowIoErrorFromErrno(errno);
   struct stat info;
-  const int error = sys::Fstat(fd, &info) != 0 ? errno
-                    : !S_ISREG(info.st_mode)   ? EACCES
-                                               : 0;
+  const int error = sys::Fstat(fd, &info) != 0 ? errno : !S_ISREG(info.st_mode) ? EACCES : 0;
   if (error != 0) {
     sys::Close(fd);
     ThrowIoErrorFromErrno(error);
@@ -207,10 +198,8 @@ TextFile::LinePiece TextFile::ReadLinePiece() {
   const char* start = buffer_.get() + begin_;
   const std::size_t available = end_ - begin_;
   const auto* cr = static_cast<const char*>(std::memchr(start, kCr, available));
-  const std::size_t until_cr =
-      cr ? static_cast<std::size_t>(cr - start) : available;
-  if (const auto* stop =
-          static_cast<const char*>(std::memchr(start, kDataEnd, until_cr))) {
+  const std::size_t until_cr = cr ? static_cast<std::size_t>(cr - start) : available;
+  if (const auto* stop = static_cast<const char*>(std::memchr(start, kDataEnd, until_cr))) {
     data_ended_ = true;
     begin_ = end_;
     return {{start, static_cast<std::size_t>(stop - start)}, true};
@@ -301,8 +290,7 @@ void TextFile::OpenWrittenFile(const std::string& path) {
 int TextFile::CreateNamedTemporary() {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = RandomTemporaryName();
-    const int fd =
-        sys::CreateNamed(dir_fd_, name.c_str(), O_WRONLY | O_CLOEXEC, 0666);
+    const int fd = sys::CreateNamed(dir_fd_, name.c_str(), O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
       temporary_name_ = name;
       removal_.Hold(dir_fd_, name.c_str());
@@ -324,8 +312,7 @@ void TextFile::WriteLine(std::string_view line) {
 void TextFile::FlushPending() {
   std::size_t written = 0;
   while (written < pending_.size()) {
-    const ssize_t count =
-        sys::Write(fd_, pending_.data() + written, pending_.size() - written);
+    const ssize_t count = sys::Write(fd_, pending_.data() + written, pending_.size() - written);
     // Nothing written for a non-empty write: the disk takes no more.
     if (count <= 0) FailWriting(count < 0 ? errno : ENOSPC);
     written += static_cast<std::size_t>(count);
@@ -340,8 +327,7 @@ void TextFile::NameUnnamedFile() {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = RandomTemporaryName();
-    int linked = sys::Link(AT_FDCWD, self.c_str(), dir_fd_, name.c_str(),
-                           AT_SYMLINK_FOLLOW);
+    int linked = sys::Link(AT_FDCWD, self.c_str(), dir_fd_, name.c_str(), AT_SYMLINK_FOLLOW);
     if (linked != 0 && errno == ENOENT) {
       // No /proc: the descriptor itself, which needs more privilege.
       linked = sys::Link(fd_, "", dir_fd_, name.c_str(), AT_EMPTY_PATH);
@@ -361,8 +347,7 @@ void TextFile::Commit() {
   const bool sync_now = durability_ == Durability::kEachFile;
   if (sync_now && sys::Fsync(fd_) != 0) FailWriting(errno);
   if (temporary_name_.empty()) NameUnnamedFile();
-  if (sys::Rename(dir_fd_, temporary_name_.c_str(), dir_fd_,
-                  target_name_.c_str()) != 0) {
+  if (sys::Rename(dir_fd_, temporary_name_.c_str(), dir_fd_, target_name_.c_str()) != 0) {
     FailWriting(errno);
   }
   temporary_name_.clear();
@@ -427,8 +412,7 @@ void SyncFolder(const std::string& folder) {
   RemoveLeftoverTemporaries(fd);
   // One syncfs writes out every file of the batch; the folder's own fsync
   // then keeps their names.
-  const bool synced = ::syncfs(fd) == 0 &&
-                      (sys::Fsync(fd) == 0 || errno == EINVAL);
+  const bool synced = ::syncfs(fd) == 0 && (sys::Fsync(fd) == 0 || errno == EINVAL);
   const int error = errno;
   sys::Close(fd);
   if (!synced) ThrowIoErrorFromErrno(error);

@@ -60,8 +60,7 @@ class TextFile {
   // Starts writing `path`, which is created or replaced by Close(). An
   // existing read-only file is refused with access denied; a symbolic link
   // keeps pointing where it did, and its file gets the new text.
-  void BeginWriting(const std::string& path,
-                    Durability durability = Durability::kEachFile);
+  void BeginWriting(const std::string& path, Durability durability = Durability::kEachFile);
 
   bool IsOpen() const { return mode_ != Mode::kClosed; }
 
