@@ -69,10 +69,10 @@ std::string CalledRange(int first, int last) {
 }
 
 std::string SavedCardFile(const Card& card) {
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("tallumo-bench-" + std::to_string(card.CardCols()) + "-" +
-                             std::to_string(::getpid()) + ".txt"))
-                               .string();
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("tallumo-bench-" + std::to_string(card.CardCols()) + "-" +
+                       std::to_string(::getpid()) + ".txt"))
+                         .string();
   TextFile file;
   SaveCardText(file, path, card);
   file.Close();
@@ -210,7 +210,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     double total = 0;
     std::string worst_work;
     std::string worst_total;
-    for (const auto& [name, run] : runs_) {
+    for (const auto& named_run : runs_) {
+      const std::string& name = named_run.first;
+      const auto& run = named_run.second;
       const auto counter = [&](const char* key) {
         const auto found = run.counters.find(key);
         return found == run.counters.end() ? 0.0 : found->second.value;

@@ -173,10 +173,11 @@ class Hall {
   // Runs the program on every card with its output to /dev/null.
   Ran Run(bool winners) const {
     std::vector<std::string> args = {TALLUMO_CHECK_PROGRAM};
-    if (winners) args.push_back("--winners");
+    if (winners) args.emplace_back("--winners");
     args.push_back(called_);
     args.insert(args.end(), paths_.begin(), paths_.end());
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;

@@ -131,6 +131,7 @@ const Hall& TheHall() {
 int RunProgram(std::vector<std::string> args, const std::string& dir, const char* out,
                double& cpu_seconds) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;

@@ -33,9 +33,9 @@ namespace {
 
 // A card file of `size` card lines whose cells all read `cell`.
 std::string MakeCardFile(std::int32_t size, const std::string& cell) {
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("tallumo-window-bench-" + std::to_string(::getpid()) + ".txt"))
-                               .string();
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("tallumo-window-bench-" + std::to_string(::getpid()) + ".txt"))
+                         .string();
   std::ofstream out(path, std::ios::binary);
   const std::string border = BorderLine(size);
   std::string line = "|";

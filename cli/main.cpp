@@ -35,7 +35,7 @@ constexpr int kExitTrouble = 2;
 
 constexpr std::string_view kStandardInput = "-";
 constexpr std::string_view kDefaultPattern = "line";
-constexpr std::size_t kOutputPieceBytes = 64 * 1024;
+constexpr std::size_t kOutputPieceBytes = std::size_t{64} * 1024;
 // Cards checked at once: by default one a processor, up to a few, since
 // reading small cards soon waits on the file system more than on them.
 constexpr unsigned kMostDefaultJobs = 4;
@@ -44,7 +44,7 @@ constexpr std::uint64_t kMostJobs = 64;
 // cards ahead of the printing keep this many file bytes together, so that
 // large cards are checked one at a time, as by a single thread.
 constexpr std::size_t kMostCardsAhead = 256;
-constexpr std::uint64_t kMostFileBytesAhead = 8 * 1024 * 1024;
+constexpr std::uint64_t kMostFileBytesAhead = std::uint64_t{8} * 1024 * 1024;
 
 enum OptionId { kPattern, kWinners, kSave, kQuiet, kJobs };
 

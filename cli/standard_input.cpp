@@ -4,13 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <limits>
 #include <memory>
 #include <new>
 #include <string_view>
 
 #include "cli/options.h"
+#include "platform/runtime/memory_left.h"
 
 namespace tallumo {
 namespace {
@@ -36,21 +35,9 @@ void AddPiece(std::string_view line, std::string& called) {
 
 }  // namespace
 
-std::uint64_t AvailableMemoryBytes() {
-  std::ifstream meminfo("/proc/meminfo");
-  std::string key;
-  std::uint64_t kibibytes = 0;
-  while (meminfo >> key >> kibibytes) {
-    if (key == "MemAvailable:") return kibibytes * 1024;
-    meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-  }
-  const long pages = ::sysconf(_SC_AVPHYS_PAGES);
-  const long page_size = ::sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page_size <= 0) {
-    return std::numeric_limits<std::uint64_t>::max();
-  }
-  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
-}
+// The same bound as the reader's: the system's, the control group's and
+// this process's own limits.
+std::uint64_t AvailableMemoryBytes() { return MemoryLeftBytes(); }
 
 int ReadCalledList(int fd, std::uint64_t max_bytes, std::string& called) {
   called.clear();

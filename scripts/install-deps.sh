@@ -16,7 +16,7 @@ test_packages=(
   xvfb xauth xdotool x11-utils imagemagick qt6ct poppler-utils
   desktop-file-utils appstream dpkg-dev file
   scdoc man-db lintian bash-completion pkgconf
-  clang-tidy
+  clang-tidy clang-format
 )
 
 case "${1:-all}" in

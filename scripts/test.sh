@@ -10,8 +10,11 @@ scripts/install-deps.sh
 jobs=$(nproc)
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 
+scripts/check-format.sh
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
+scripts/tidy.sh build
 ctest --test-dir build --output-on-failure -j "$jobs"
 
 # The packaging is checked once, above.

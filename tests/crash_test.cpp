@@ -67,12 +67,13 @@ Child StartSaving(const std::string& target, int size, int first, bool named, in
                   int signal_number = 0) {
   std::vector<std::string> args = {TALLUMO_SAVE_CHILD, target, std::to_string(size),
                                    std::to_string(first)};
-  if (named) args.push_back("--named");
+  if (named) args.emplace_back("--named");
   if (signal_call > 0) {
     args.insert(args.end(),
                 {"--signal-at-call", std::to_string(signal_call), std::to_string(signal_number)});
   }
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   int pipe_fds[2];

@@ -193,7 +193,7 @@ TEST_P(SaveFaultTest, KeepsTheOldFileOrPutsTheNewOneWhole) {
       if (test.old_file) WriteBytes(real, old_bytes);
       if (test.through_link) std::filesystem::create_symlink("card.txt", target);
       std::vector<std::string> names = {"card.txt"};
-      if (test.through_link) names.push_back("link.txt");
+      if (test.through_link) names.emplace_back("link.txt");
 
       TextFile file;
       OneFault fault(occurrence, error, file,

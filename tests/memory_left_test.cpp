@@ -23,7 +23,7 @@ namespace {
 using testing::TempDir;
 using testing::WriteBytes;
 
-constexpr std::uint64_t kMiB = 1024 * 1024;
+constexpr std::uint64_t kMiB = std::uint64_t{1024} * 1024;
 constexpr std::uint64_t kNoBound = std::numeric_limits<std::uint64_t>::max();
 constexpr char kLotsAvailable[] = "MemTotal: 1 kB\nMemAvailable: 104857600 kB\n";
 

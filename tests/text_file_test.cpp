@@ -93,8 +93,8 @@ TEST(TextFileTest, ReadsLinesLongerThanTheBufferAndCrLfAcrossIt) {
   TempDir dir;
   const std::string path = dir.File("long.txt");
   // The CR is the last byte of the first buffer fill, its LF the first of the next.
-  const std::string first(256 * 1024 - 1, 'x');
-  const std::string second(600 * 1024, 'y');
+  const std::string first(std::size_t{256} * 1024 - 1, 'x');
+  const std::string second(std::size_t{600} * 1024, 'y');
   WriteBytes(path, first + "\r\n" + second + "\r\nz");
   const auto lines = ReadAllLines(path);
   ASSERT_EQ(lines.size(), 3u);

@@ -23,8 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A small file gets a buffer just large enough; no file gets more.
-constexpr std::size_t kMinBufferBytes = 4 * 1024;
-constexpr std::size_t kMaxBufferBytes = 256 * 1024;
+constexpr std::size_t kMinBufferBytes = std::size_t{4} * 1024;
+constexpr std::size_t kMaxBufferBytes = std::size_t{256} * 1024;
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kDataEnd = '\x1A';
