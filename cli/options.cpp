@@ -34,8 +34,8 @@ std::vector<KnownOption> KnownOptions(std::span<const OptionSpec> specs) {
       {kHelpId, 'h', "help", nullptr},
       {kVersionId, 'V', "version", nullptr},
   };
-  for (const OptionSpec& spec : specs) {
-    known.push_back({spec.id, spec.short_name, spec.long_name, spec.value_name});
+  for (const OptionSpec& option : specs) {
+    known.push_back({option.id, option.short_name, option.long_name, option.value_name});
   }
   return known;
 }
