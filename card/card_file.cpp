@@ -118,22 +118,26 @@ void LoadCardLines(TextFile& file, const std::string& path, Card& card,
   card = std::move(cut);
 }
 
+void WriteCardText(TextFile& file, const Card& card) {
+  const std::string border = BorderLine(card.CardRows());
+  file.WriteLine(border);
+  std::string line;
+  for (std::int32_t row = 0; row < card.CardRows(); ++row) {
+    line.clear();
+    for (std::int32_t col = 0; col < card.CardCols(); ++col) {
+      line += kBar;
+      line += card.CardCells(col, row);
+    }
+    line += kBar;
+    file.WriteLine(line);
+    file.WriteLine(border);
+  }
+}
+
 void SaveCardText(TextFile& file, const std::string& path, const Card& card) {
   file.BeginWriting(path);
   try {
-    const std::string border = BorderLine(card.CardRows());
-    file.WriteLine(border);
-    std::string line;
-    for (std::int32_t row = 0; row < card.CardRows(); ++row) {
-      line.clear();
-      for (std::int32_t col = 0; col < card.CardCols(); ++col) {
-        line += kBar;
-        line += card.CardCells(col, row);
-      }
-      line += kBar;
-      file.WriteLine(line);
-      file.WriteLine(border);
-    }
+    WriteCardText(file, card);
   } catch (...) {
     file.Discard();
     throw;

@@ -31,6 +31,10 @@ void LoadCardLines(TextFile& file, const std::string& path, Card& card,
 // place, and nothing replaces the old file unless the write succeeded.
 void SaveCardText(TextFile& file, const std::string& path, const Card& card);
 
+// Writes `card`'s border lines and row lines into `file`, open for writing:
+// what SaveCardText writes, for a caller that writes more lines around it.
+void WriteCardText(TextFile& file, const Card& card);
+
 // "+" followed by n copies of "----+".
 std::string BorderLine(std::int32_t n);
 

@@ -17,7 +17,6 @@ namespace tallumo {
 namespace {
 
 constexpr std::size_t kSerialDigits = 4;
-constexpr char kBar = '|';
 
 bool EntryExists(const std::string& path, int& error) {
   struct stat info;
@@ -45,19 +44,7 @@ std::string CardTitle(std::size_t serial, std::size_t count) {
 
 void WriteCardLines(TextFile& file, std::string_view title, const Card& card) {
   file.WriteLine(title);
-  const std::string border = BorderLine(card.CardRows());
-  file.WriteLine(border);
-  std::string line;
-  for (std::int32_t row = 0; row < card.CardRows(); ++row) {
-    line.clear();
-    for (std::int32_t col = 0; col < card.CardCols(); ++col) {
-      line += kBar;
-      line += card.CardCells(col, row);
-    }
-    line += kBar;
-    file.WriteLine(line);
-    file.WriteLine(border);
-  }
+  WriteCardText(file, card);
 }
 
 std::string FailureText(const std::exception& error) {
