@@ -38,11 +38,19 @@ LineHead ReadLineHead(TextFile& file, std::size_t keep, std::string& spill) {
   }
 }
 
-std::int64_t CountCardLines(TextFile& file) {
-  std::string spill;
+// Pass 1: counts the lines that hold a "|", showing each to `observer`.
+std::int64_t CountCardLines(TextFile& file, CardLineObserver* observer) {
   std::int64_t count = 0;
   while (!file.AtEnd()) {
-    if (ReadLineHead(file, 0, spill).has_bar) ++count;
+    bool has_bar = false;
+    TextFile::LinePiece piece;
+    do {
+      piece = file.ReadLinePiece();
+      has_bar = has_bar || HoldsBar(piece.bytes);
+      if (observer != nullptr) observer->LinePiece(piece.bytes);
+    } while (!piece.line_ended);
+    if (observer != nullptr) observer->LineEnded();
+    if (has_bar) ++count;
   }
   return count;
 }
@@ -121,9 +129,9 @@ Card CutCellsAgain(TextFile& file, const std::string& path, std::int32_t size) {
 }  // namespace
 
 void LoadCardLines(TextFile& file, const std::string& path, Card& card,
-                   const CardSizeKnown& size_known) {
+                   const CardSizeKnown& size_known, CardLineObserver* pass_one) {
   file.OpenForReading(path);
-  const std::int32_t size = CheckedCardSize(CountCardLines(file));
+  const std::int32_t size = CheckedCardSize(CountCardLines(file, pass_one));
   size_known(size);
   Card cut;
   try {

@@ -1,107 +1,104 @@
 #include "cli/card_scan.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <memory>
-#include <string_view>
 
 namespace tallumo {
 namespace {
 
-constexpr std::size_t kBufferBytes = std::size_t{64} * 1024;
-constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kBar = '|';
-constexpr char kDataEnd = '\x1A';
 
-// Follows the reader's line rules over the data, fed a buffer at a time.
-class LineScanner {
- public:
-  explicit LineScanner(std::int64_t bars_per_card_line) : bars_expected_(bars_per_card_line) {}
+// Bytes in words of eight: a byte equal to b is a zero byte of the word
+// xor eight b's, and a zero byte is one whose 7 low bits, plus 0x7F, do not
+// carry into its high bit, which is clear too.
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kLow7 = kOnes * 0x7F;
+constexpr std::uint64_t kHigh = kOnes * 0x80;
 
-  // Takes the next bytes; false once a 0x1A has ended the data.
-  bool Feed(std::string_view bytes) {
-    bool data_goes_on = true;
-    if (const auto* stop =
-            static_cast<const char*>(std::memchr(bytes.data(), kDataEnd, bytes.size()))) {
-      bytes = bytes.substr(0, static_cast<std::size_t>(stop - bytes.data()));
-      data_goes_on = false;
-    }
-    while (!bytes.empty()) {
-      if (after_cr_) {
-        after_cr_ = false;
-        if (bytes.front() == kLf) bytes.remove_prefix(1);
-        continue;
-      }
-      const auto* cr = static_cast<const char*>(std::memchr(bytes.data(), kCr, bytes.size()));
-      const std::size_t length = cr ? static_cast<std::size_t>(cr - bytes.data()) : bytes.size();
-      TakeLinePiece(bytes.substr(0, length));
-      if (cr == nullptr) break;
-      EndLine();
-      after_cr_ = true;
-      bytes.remove_prefix(length + 1);
-    }
-    return data_goes_on;
-  }
+// 0x80 in every byte of `word` equal to the byte of `pattern`, else 0.
+std::uint64_t EqualBytes(std::uint64_t word, std::uint64_t pattern) {
+  const std::uint64_t x = word ^ pattern;
+  return ~(((x & kLow7) + kLow7) | x) & kHigh;
+}
 
-  CardScan Finish() {
-    // The last line needs no terminator.
-    if (bars_ > 0) EndLine();
-    return scan_;
-  }
+// The eight bytes of `word` added up: pairs into 16-bit lanes (each at most
+// 510), then the four lanes into the top one.
+std::uint64_t SumOfBytes(std::uint64_t word) {
+  constexpr std::uint64_t kLowBytes = 0x00FF00FF00FF00FF;
+  constexpr std::uint64_t kLanes = 0x0001000100010001;
+  const std::uint64_t pairs = (word & kLowBytes) + ((word >> 8) & kLowBytes);
+  return (pairs * kLanes) >> 48;
+}
 
- private:
-  void TakeLinePiece(std::string_view piece) {
-    bars_ += std::count(piece.begin(), piece.end(), kBar);
-    if (scan_.lone_lf_line == 0 && std::memchr(piece.data(), kLf, piece.size()) != nullptr) {
-      scan_.lone_lf_line = line_;
-    }
-  }
-
-  void EndLine() {
-    if (bars_ > 0) {
-      ++scan_.card_lines;
-      if (bars_expected_ != 0 && bars_ != bars_expected_ && scan_.odd_bars_line == 0) {
-        scan_.odd_bars_line = line_;
-        scan_.odd_bars_count = bars_;
-      }
-    }
-    ++line_;
-    bars_ = 0;
-  }
-
-  std::int64_t bars_expected_;
-  CardScan scan_;
-  std::int64_t line_ = 1;
-  std::int64_t bars_ = 0;  // in the line so far
-  bool after_cr_ = false;  // the last byte taken ended a line at a CR
+struct PieceCounts {
+  std::int64_t bars = 0;
+  bool has_lf = false;
 };
+
+// One look at each byte for both: the per-byte flags are summed in the
+// bytes of one word, each of which holds at most 255 of them.
+PieceCounts CountBarsAndLf(std::string_view bytes) {
+  constexpr std::uint64_t kBars = kOnes * static_cast<unsigned char>(kBar);
+  constexpr std::uint64_t kLfs = kOnes * static_cast<unsigned char>(kLf);
+  constexpr std::size_t kWordsPerSum = 255;
+  PieceCounts counts;
+  std::uint64_t lf_seen = 0;
+  std::size_t at = 0;
+  while (bytes.size() - at >= 8) {
+    const std::size_t words = std::min(kWordsPerSum, (bytes.size() - at) / 8);
+    std::uint64_t sums = 0;
+    for (std::size_t i = 0; i < words; ++i, at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + at, 8);
+      sums += EqualBytes(word, kBars) >> 7;
+      lf_seen |= EqualBytes(word, kLfs);
+    }
+    counts.bars += static_cast<std::int64_t>(SumOfBytes(sums));
+  }
+  const std::string_view tail = bytes.substr(at);
+  counts.bars += std::count(tail.begin(), tail.end(), kBar);
+  counts.has_lf = lf_seen != 0 || tail.find(kLf) != std::string_view::npos;
+  return counts;
+}
 
 }  // namespace
 
-std::optional<CardScan> ScanCardFile(const std::string& path, std::int64_t bars_per_card_line) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::nullopt;
-  const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
-  LineScanner scanner(bars_per_card_line);
-  bool readable = true;
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer.get(), kBufferBytes);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) readable = false;
-    if (count <= 0) break;
-    if (!scanner.Feed({buffer.get(), static_cast<std::size_t>(count)})) break;
+void CardFileScan::LinePiece(std::string_view bytes) {
+  const PieceCounts counts = CountBarsAndLf(bytes);
+  bars_ += counts.bars;
+  lf_in_line_ = lf_in_line_ || counts.has_lf;
+}
+
+void CardFileScan::LineEnded() {
+  if (lf_in_line_ && lone_lf_line_ == 0) lone_lf_line_ = line_;
+  if (bars_ > 0) {
+    if (++card_lines_ == 1) {
+      first_card_line_ = line_;
+      first_bars_ = bars_;
+    } else if (bars_ != first_bars_ && other_bars_line_ == 0) {
+      other_bars_line_ = line_;
+      other_bars_ = bars_;
+    }
   }
-  ::close(fd);
-  if (!readable) return std::nullopt;
-  return scanner.Finish();
+  ++line_;
+  bars_ = 0;
+  lf_in_line_ = false;
+}
+
+CardScan CardFileScan::Result() const {
+  CardScan scan;
+  scan.card_lines = card_lines_;
+  scan.lone_lf_line = lone_lf_line_;
+  if (card_lines_ == 0) return scan;
+  if (first_bars_ != card_lines_ + 1) {
+    scan.odd_bars_line = first_card_line_;
+    scan.odd_bars_count = first_bars_;
+  } else {
+    scan.odd_bars_line = other_bars_line_;
+    scan.odd_bars_count = other_bars_;
+  }
+  return scan;
 }
 
 std::vector<std::string> CardWarnings(const CardScan& scan, std::int32_t size) {
