@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/runtime/large_table.h"
+
 namespace tallumo {
 
 // What the number check writes into a cell whose number was called.
@@ -117,6 +119,11 @@ class Card {
     UnsetAllocator() = default;
     template <typename U>
     UnsetAllocator(const UnsetAllocator<U>&) {}
+    T* allocate(std::size_t count) {
+      T* const table = std::allocator<T>::allocate(count);
+      AdviseLargeTable(table, count * sizeof(T));
+      return table;
+    }
     template <typename U>
     void construct(U* place) {
       ::new (static_cast<void*>(place)) U;

@@ -3,64 +3,61 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tallumo {
 namespace {
 
 constexpr char kLf = '\n';
 constexpr char kBar = '|';
 
-// Bytes in words of eight: a byte equal to b is a zero byte of the word
-// xor eight b's, and a zero byte is one whose 7 low bits, plus 0x7F, do not
-// carry into its high bit, which is clear too.
-constexpr std::uint64_t kOnes = 0x0101010101010101;
-constexpr std::uint64_t kLow7 = kOnes * 0x7F;
-constexpr std::uint64_t kHigh = kOnes * 0x80;
-
-// 0x80 in every byte of `word` equal to the byte of `pattern`, else 0.
-std::uint64_t EqualBytes(std::uint64_t word, std::uint64_t pattern) {
-  const std::uint64_t x = word ^ pattern;
-  return ~(((x & kLow7) + kLow7) | x) & kHigh;
-}
-
-// The eight bytes of `word` added up: pairs into 16-bit lanes (each at most
-// 510), then the four lanes into the top one.
-std::uint64_t SumOfBytes(std::uint64_t word) {
-  constexpr std::uint64_t kLowBytes = 0x00FF00FF00FF00FF;
-  constexpr std::uint64_t kLanes = 0x0001000100010001;
-  const std::uint64_t pairs = (word & kLowBytes) + ((word >> 8) & kLowBytes);
-  return (pairs * kLanes) >> 48;
-}
-
 struct PieceCounts {
   std::int64_t bars = 0;
   bool has_lf = false;
 };
 
-// One look at each byte for both: the per-byte flags are summed in the
-// bytes of one word, each of which holds at most 255 of them.
-PieceCounts CountBarsAndLf(std::string_view bytes) {
-  constexpr std::uint64_t kBars = kOnes * static_cast<unsigned char>(kBar);
-  constexpr std::uint64_t kLfs = kOnes * static_cast<unsigned char>(kLf);
-  constexpr std::size_t kWordsPerSum = 255;
+// The plain way, for the bytes the wide way leaves, and where there is none.
+PieceCounts CountBarsAndLfByte(std::string_view bytes) {
   PieceCounts counts;
-  std::uint64_t lf_seen = 0;
-  std::size_t at = 0;
-  while (bytes.size() - at >= 8) {
-    const std::size_t words = std::min(kWordsPerSum, (bytes.size() - at) / 8);
-    std::uint64_t sums = 0;
-    for (std::size_t i = 0; i < words; ++i, at += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes.data() + at, 8);
-      sums += EqualBytes(word, kBars) >> 7;
-      lf_seen |= EqualBytes(word, kLfs);
-    }
-    counts.bars += static_cast<std::int64_t>(SumOfBytes(sums));
-  }
-  const std::string_view tail = bytes.substr(at);
-  counts.bars += std::count(tail.begin(), tail.end(), kBar);
-  counts.has_lf = lf_seen != 0 || tail.find(kLf) != std::string_view::npos;
+  counts.bars = std::count(bytes.begin(), bytes.end(), kBar);
+  counts.has_lf = bytes.find(kLf) != std::string_view::npos;
   return counts;
 }
+
+// At most this many blocks between two sums of the per-byte counters, each
+// of which holds at most 255.
+constexpr std::size_t kBlocksPerSum = 255;
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time: a compare gives -1 in each equal byte, which
+// the counters take away; psadbw adds each half's eight counters up.
+PieceCounts CountBarsAndLf(std::string_view bytes) {
+  const __m128i bars = _mm_set1_epi8(kBar);
+  const __m128i lfs = _mm_set1_epi8(kLf);
+  PieceCounts counts;
+  __m128i lf_seen = _mm_setzero_si128();
+  std::size_t at = 0;
+  while (bytes.size() - at >= 16) {
+    const std::size_t blocks = std::min(kBlocksPerSum, (bytes.size() - at) / 16);
+    __m128i counters = _mm_setzero_si128();
+    for (std::size_t i = 0; i < blocks; ++i, at += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+      counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(block, bars));
+      lf_seen = _mm_or_si128(lf_seen, _mm_cmpeq_epi8(block, lfs));
+    }
+    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+    counts.bars += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+  }
+  const PieceCounts tail = CountBarsAndLfByte(bytes.substr(at));
+  counts.bars += tail.bars;
+  counts.has_lf = _mm_movemask_epi8(lf_seen) != 0 || tail.has_lf;
+  return counts;
+}
+#else
+PieceCounts CountBarsAndLf(std::string_view bytes) { return CountBarsAndLfByte(bytes); }
+#endif
 
 }  // namespace
 
