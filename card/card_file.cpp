@@ -88,26 +88,22 @@ void RequireUnchanged(const FileIdentity& now, const FileIdentity& counted) {
   if (now != counted) ThrowIoErrorFromErrno(ESTALE);
 }
 
-std::string_view CellOfLine(std::string_view line, std::int32_t col) {
-  const std::size_t start = 5 * static_cast<std::size_t>(col) + 1;
-  if (start >= line.size()) return {};
-  return line.substr(start, kCellBytes);
-}
+// Cell c of a card line is its 4 bytes from byte 5c + 1: the bytes after
+// the c + 1-th "|" of a line as Save writes it.
+constexpr CardBuilder::RowLayout kCardLineLayout{1, 5};
 
 // Pass 2: cuts the cells of the first `size` card lines; missing lines stay
 // empty texts. It stops at the last card line it stores: what follows holds
 // no cell, and a file changed since pass 1 is caught by its identity.
 Card CutCells(TextFile& file, std::int32_t size) {
-  CardBuilder card(size);
-  const std::size_t keep = 5 * static_cast<std::size_t>(size);
+  CardBuilder card(size, kCardLineLayout);
+  const std::size_t keep = kCardLineLayout.stride * static_cast<std::size_t>(size);
   std::string spill;
   std::int32_t row = 0;
   while (row < size && !file.AtEnd()) {
     const LineHead line = ReadLineHead(file, keep, spill);
     if (!line.has_bar) continue;
-    for (std::int32_t col = 0; col < size; ++col) {
-      card.AddCell(CellOfLine(line.bytes, col));
-    }
+    card.AddRow(line.bytes);
     ++row;
   }
   return std::move(card).TakeCard();
