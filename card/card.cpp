@@ -33,7 +33,8 @@ CardBuilder::CardBuilder(std::int32_t size, RowLayout layout) : layout_(layout) 
   card_.cells_.resize(cells * cells);
   if (size == 0) return;
   row_bytes_ = layout.first + layout.stride * (cells - 1) + kCellBytes;
-  const auto band_rows = static_cast<std::size_t>(std::min(size, kBandRows));
+  const std::size_t band_rows =
+      std::min(cells, std::max(kBandRowsAtLeast, kBandBytes / row_bytes_));
   band_ = std::make_unique_for_overwrite<char[]>(band_rows * row_bytes_);
   band_lengths_.resize(band_rows);
 }
@@ -49,16 +50,21 @@ void CardBuilder::AddRow(std::string_view text) {
 }
 
 void CardBuilder::FlushBand() {
+  // Locals, so that the writes into the table need not reload them.
   const auto size = static_cast<std::size_t>(card_.card_cols_);
   const auto rows = static_cast<std::size_t>(filled_);
+  const std::size_t row_bytes = row_bytes_;
+  const std::size_t* const lengths = band_lengths_.data();
+  Card::CellText* const band_top = &card_.cells_[static_cast<std::size_t>(band_row_)];
   for (std::size_t col = 0; col < size; ++col) {
     const std::size_t start = layout_.first + layout_.stride * col;
-    Card::CellText* column = &card_.cells_[col * size + static_cast<std::size_t>(band_row_)];
+    Card::CellText* const column = band_top + col * size;
     const char* cell = &band_[start];
-    for (std::size_t row = 0; row < rows; ++row, cell += row_bytes_) {
-      const std::size_t length = band_lengths_[row];
-      column[row] = Card::CellText::Packed(
-          cell, length >= start + kCellBytes ? kCellBytes : length > start ? length - start : 0);
+    for (std::size_t row = 0; row < rows; ++row, cell += row_bytes) {
+      const std::size_t length = lengths[row];
+      const std::size_t kept =
+          length >= start + kCellBytes ? kCellBytes : length > start ? length - start : 0;
+      column[row] = Card::CellText::Packed(cell, kept);
     }
   }
   band_row_ += filled_;

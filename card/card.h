@@ -187,7 +187,11 @@ class CardBuilder {
   Card TakeCard() &&;
 
  private:
-  static constexpr std::int32_t kBandRows = 32;
+  // A band of about this many bytes, at least kBandRowsAtLeast rows: the
+  // more rows, the longer each column's run of writes; 1 MiB stays in the
+  // processor's cache beside the file's buffer.
+  static constexpr std::size_t kBandBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kBandRowsAtLeast = 32;
 
   // Cuts the band's rows into the card's columns.
   void FlushBand();
