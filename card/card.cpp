@@ -53,18 +53,26 @@ void CardBuilder::FlushBand() {
   // Locals, so that the writes into the table need not reload them.
   const auto size = static_cast<std::size_t>(card_.card_cols_);
   const auto rows = static_cast<std::size_t>(filled_);
-  const std::size_t row_bytes = row_bytes_;
-  const std::size_t* const lengths = band_lengths_.data();
+  const std::size_t stride = layout_.stride;
   Card::CellText* const band_top = &card_.cells_[static_cast<std::size_t>(band_row_)];
-  for (std::size_t col = 0; col < size; ++col) {
-    const std::size_t start = layout_.first + layout_.stride * col;
-    Card::CellText* const column = band_top + col * size;
-    const char* cell = &band_[start];
-    for (std::size_t row = 0; row < rows; ++row, cell += row_bytes) {
-      const std::size_t length = lengths[row];
+  // Each row read from start to end; the writes, a cell into each column,
+  // go to lines the row before wrote into and the cache still holds.
+  for (std::size_t row = 0; row < rows; ++row) {
+    const char* const text = &band_[row * row_bytes_];
+    const std::size_t length = band_lengths_[row];
+    Card::CellText* cell = band_top + row;
+    if (length >= row_bytes_) {
+      const char* bytes = text + layout_.first;
+      for (std::size_t col = 0; col < size; ++col, bytes += stride, cell += size) {
+        *cell = Card::CellText::Packed(bytes, kCellBytes);
+      }
+      continue;
+    }
+    for (std::size_t col = 0; col < size; ++col, cell += size) {
+      const std::size_t start = layout_.first + stride * col;
       const std::size_t kept =
           length >= start + kCellBytes ? kCellBytes : length > start ? length - start : 0;
-      column[row] = Card::CellText::Packed(cell, kept);
+      *cell = Card::CellText::Packed(text + start, kept);
     }
   }
   band_row_ += filled_;

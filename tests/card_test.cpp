@@ -160,14 +160,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](int r) { return static_cast<std::size_t>(r * 6 + 2); }},
                       BuildCase{"EachLengthUpToThreeCells", 17, 17,
                                 [](int r) { return static_cast<std::size_t>(r); }},
-                      BuildCase{"RowsInSeveralBands", 70, 70, FullRow},
+                      BuildCase{"SeventyRows", 70, 70, FullRow},
                       // Rows of 2,500 bytes: bands of 419 rows.
                       BuildCase{"LargeCardInTwoBands", 500, 500,
                                 [](int) { return std::size_t{5 * 500 + 3}; }},
                       BuildCase{"LargeCardShortRowsInSecondBand", 500, 430,
                                 [](int r) { return r < 425 ? std::size_t{5 * 500} : 12; }},
-                      BuildCase{"FirstBandOnly", 70, 32, FullRow},
-                      BuildCase{"ShortRowsInSecondBand", 70, 35,
+                      BuildCase{"SomeRowsOnly", 70, 32, FullRow},
+                      BuildCase{"ShortRowsAfterWholeOnes", 70, 35,
                                 [](int r) { return r < 33 ? FullRow(r) : std::size_t{12}; }}),
     testing::RowName());
 
