@@ -70,8 +70,9 @@ void CardBuilder::FlushBand() {
     }
     for (std::size_t col = 0; col < size; ++col, cell += size) {
       const std::size_t start = layout_.first + stride * col;
-      const std::size_t kept =
-          length >= start + kCellBytes ? kCellBytes : length > start ? length - start : 0;
+      const std::size_t kept = length >= start + kCellBytes ? kCellBytes
+                               : length > start             ? length - start
+                                                            : 0;
       *cell = Card::CellText::Packed(text + start, kept);
     }
   }

@@ -198,8 +198,8 @@ class CardBuilder {
 
   Card card_;
   RowLayout layout_;
-  std::size_t row_bytes_ = 0;  // from a row's text: up to its last cell's end
-  std::unique_ptr<char[]> band_;  // rows of row_bytes_, each ended by 0 bytes
+  std::size_t row_bytes_ = 0;              // from a row's text: up to its last cell's end
+  std::unique_ptr<char[]> band_;           // rows of row_bytes_, each ended by 0 bytes
   std::vector<std::size_t> band_lengths_;  // the bytes each row's text gave
   std::int32_t filled_ = 0;                // rows in the band
   std::int32_t band_row_ = 0;              // the card row of the band's first row

@@ -234,9 +234,7 @@ TEST(LoadCardLinesTest, ASmallFileIsCutFromTheBytesPassOneRead) {
   });
   Card card;
   TextFile file;
-  LoadCardLines(file, path, card, [&](std::int32_t) {
-    WriteBytes(path, "|  9 |\r\n");
-  });
+  LoadCardLines(file, path, card, [&](std::int32_t) { WriteBytes(path, "|  9 |\r\n"); });
   file.Close();
   Card counted(2);
   counted.SetCardCell(0, 0, "  1 ");

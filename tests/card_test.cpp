@@ -163,9 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BuildCase{"SeventyRows", 70, 70, FullRow},
                       // Rows of 2,500 bytes: bands of 419 rows.
                       BuildCase{"LargeCardInTwoBands", 500, 500,
-                                [](int) { return std::size_t{5 * 500 + 3}; }},
+                                [](int) { return std::size_t{2503}; }},
                       BuildCase{"LargeCardShortRowsInSecondBand", 500, 430,
-                                [](int r) { return r < 425 ? std::size_t{5 * 500} : 12; }},
+                                [](int r) { return r < 425 ? std::size_t{2500} : 12; }},
                       BuildCase{"SomeRowsOnly", 70, 32, FullRow},
                       BuildCase{"ShortRowsAfterWholeOnes", 70, 35,
                                 [](int r) { return r < 33 ? FullRow(r) : std::size_t{12}; }}),

@@ -18,7 +18,8 @@ void AdviseLargeTable(void* start, std::size_t bytes) {
   const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
   const std::uintptr_t last = (begin + bytes) & ~(kHugePage - 1);
   if (first < last) {
-    ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    // The same table, stepped to its first huge page.
+    ::madvise(static_cast<char*>(start) + (first - begin), last - first, MADV_HUGEPAGE);
   }
 #else
   (void)start;

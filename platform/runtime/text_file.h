@@ -123,8 +123,8 @@ class TextFile {
   bool data_ended_ = false;
   bool lf_may_follow_ = false;
   FileIdentity opened_;
-  bool first_read_ = false;        // no read(2) made yet on this file
-  std::size_t whole_bytes_ = 0;    // the whole file, when one read(2) held it
+  bool first_read_ = false;      // no read(2) made yet on this file
+  std::size_t whole_bytes_ = 0;  // the whole file, when one read(2) held it
   bool whole_in_buffer_ = false;
 
   // Writing.
