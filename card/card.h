@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/runtime/large_table.h"
+
 namespace tallumo {
 
 // What the number check writes into a cell whose number was called.
@@ -102,6 +104,25 @@ class Card {
       cell.size = static_cast<std::uint8_t>(size);
       return cell;
     }
+    // The first `size` of the kCellBytes bytes at `bytes`, all of which
+    // can be read.
+    static CellText Packed(const char* bytes, std::size_t size) {
+      assert(size <= kCellBytes);
+      std::uint32_t packed;
+      std::memcpy(&packed, bytes, kCellBytes);
+      packed &= KeptBytes(size);
+      CellText cell;
+      std::memcpy(cell.bytes, &packed, kCellBytes);
+      cell.size = static_cast<std::uint8_t>(size);
+      return cell;
+    }
+
+    // The bits of the first `size` bytes in memory order.
+    static std::uint32_t KeptBytes(std::size_t size) {
+      if (size >= kCellBytes) return ~std::uint32_t{0};
+      const std::uint32_t low = (std::uint32_t{1} << (8 * size)) - 1;
+      return std::endian::native == std::endian::little ? low : ~(~std::uint32_t{0} >> (8 * size));
+    }
     friend bool operator==(const CellText&, const CellText&) = default;
   };
   static_assert(sizeof(CellText) == kBytesPerCell);
@@ -117,6 +138,11 @@ class Card {
     UnsetAllocator() = default;
     template <typename U>
     UnsetAllocator(const UnsetAllocator<U>&) {}
+    T* allocate(std::size_t count) {
+      T* const table = std::allocator<T>::allocate(count);
+      AdviseLargeTable(table, count * sizeof(T));
+      return table;
+    }
     template <typename U>
     void construct(U* place) {
       ::new (static_cast<void*>(place)) U;
@@ -138,35 +164,45 @@ class Card {
   std::vector<CellText, UnsetAllocator<CellText>> cells_;  // column after column
 };
 
-// Builds a size x size card from its cells in the order a card file gives
-// them: row after row, each from left to right. Every cell of the table is
-// written once, nothing is cleared first; the cells never given are empty
-// texts. A band of rows is gathered before it goes into the columns, so
-// that the table is written a run of cells at a time, not one cell a column.
+// Builds a size x size card from the texts of its rows, top to bottom, as
+// a card file gives them: cell c of a row is the kCellBytes bytes of its
+// text from byte `first + c * stride`, fewer where the text ends sooner.
+// Every cell of the table is written once, nothing is cleared first; the
+// rows never given are empty texts. A band of rows is kept as given and cut
+// into the columns when full, so that the table is written a run of cells
+// at a time, not one cell a column.
 class CardBuilder {
  public:
-  explicit CardBuilder(std::int32_t size);
+  struct RowLayout {
+    std::size_t first = 0;
+    std::size_t stride = kCellBytes;
+  };
 
-  // The next cell; text.size() <= kCellBytes, at most size * size cells.
-  void AddCell(std::string_view text) {
-    band_[filled_] = Card::CellText::Of(text);
-    if (++filled_ == band_.size()) FlushBand();
-  }
+  CardBuilder(std::int32_t size, RowLayout layout);
 
-  // The card, the cells not given made empty. The builder is spent.
+  // The next row's text; at most size rows.
+  void AddRow(std::string_view text);
+
+  // The card, the rows not given made empty. The builder is spent.
   Card TakeCard() &&;
 
  private:
-  static constexpr std::int32_t kBandRows = 32;
+  // A band of about this many bytes, at least kBandRowsAtLeast rows: the
+  // more rows, the longer each column's run of writes; 1 MiB stays in the
+  // processor's cache beside the file's buffer.
+  static constexpr std::size_t kBandBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kBandRowsAtLeast = 32;
 
-  // Writes the band's rows into the card's columns; a short last row ends
-  // in empty texts.
+  // Cuts the band's rows into the card's columns.
   void FlushBand();
 
   Card card_;
-  std::vector<Card::CellText, Card::UnsetAllocator<Card::CellText>> band_;  // row after row
-  std::size_t filled_ = 0;
-  std::int32_t band_row_ = 0;  // the card row of the band's first row
+  RowLayout layout_;
+  std::size_t row_bytes_ = 0;              // from a row's text: up to its last cell's end
+  std::unique_ptr<char[]> band_;           // rows of row_bytes_, each ended by 0 bytes
+  std::vector<std::size_t> band_lengths_;  // the bytes each row's text gave
+  std::int32_t filled_ = 0;                // rows in the band
+  std::int32_t band_row_ = 0;              // the card row of the band's first row
 };
 
 }  // namespace tallumo

@@ -15,26 +15,42 @@ namespace {
 
 constexpr char kBar = '|';
 
-// Reads one line; keeps at most `keep` of its first bytes in `head` and
-// tells whether the line holds a "|" anywhere.
-bool ReadCardLine(TextFile& file, std::size_t keep, std::string& head) {
-  head.clear();
+bool HoldsBar(std::string_view bytes) { return bytes.find(kBar) != std::string_view::npos; }
+
+// The first `keep` bytes of a line, and whether the line holds a "|".
+struct LineHead {
+  std::string_view bytes;
+  bool has_bar = false;
+};
+
+// Reads one line. A line the buffer holds whole is looked at where it
+// lies; one that crosses the buffer's end has its head gathered in `spill`.
+LineHead ReadLineHead(TextFile& file, std::size_t keep, std::string& spill) {
+  TextFile::LinePiece piece = file.ReadLinePiece();
+  if (piece.line_ended) return {piece.bytes.substr(0, keep), HoldsBar(piece.bytes)};
+  spill.clear();
   bool has_bar = false;
   for (;;) {
-    const TextFile::LinePiece piece = file.ReadLinePiece();
-    has_bar = has_bar || piece.bytes.find(kBar) != std::string_view::npos;
-    if (head.size() < keep) {
-      head.append(piece.bytes.substr(0, keep - head.size()));
-    }
-    if (piece.line_ended) return has_bar;
+    has_bar = has_bar || HoldsBar(piece.bytes);
+    if (spill.size() < keep) spill.append(piece.bytes.substr(0, keep - spill.size()));
+    if (piece.line_ended) return {spill, has_bar};
+    piece = file.ReadLinePiece();
   }
 }
 
-std::int64_t CountCardLines(TextFile& file) {
-  std::string nothing;
+// Pass 1: counts the lines that hold a "|", showing each to `observer`.
+std::int64_t CountCardLines(TextFile& file, CardLineObserver* observer) {
   std::int64_t count = 0;
   while (!file.AtEnd()) {
-    if (ReadCardLine(file, 0, nothing)) ++count;
+    bool has_bar = false;
+    TextFile::LinePiece piece;
+    do {
+      piece = file.ReadLinePiece();
+      has_bar = has_bar || HoldsBar(piece.bytes);
+      if (observer != nullptr) observer->LinePiece(piece.bytes);
+    } while (!piece.line_ended);
+    if (observer != nullptr) observer->LineEnded();
+    if (has_bar) ++count;
   }
   return count;
 }
@@ -68,53 +84,57 @@ std::int32_t CheckedCardSize(std::int64_t line_count) {
 
 // The file read by pass 2 must be the one pass 1 counted, unchanged; ESTALE
 // says that the name no longer leads to that file.
-void RequireUnchanged(const TextFile& file, const FileIdentity& counted) {
-  if (file.Identity() != counted) ThrowIoErrorFromErrno(ESTALE);
+void RequireUnchanged(const FileIdentity& now, const FileIdentity& counted) {
+  if (now != counted) ThrowIoErrorFromErrno(ESTALE);
 }
 
-std::string_view CellOfLine(std::string_view line, std::int32_t col) {
-  const std::size_t start = 5 * static_cast<std::size_t>(col) + 1;
-  if (start >= line.size()) return {};
-  return line.substr(start, kCellBytes);
-}
+// Cell c of a card line is its 4 bytes from byte 5c + 1: the bytes after
+// the c + 1-th "|" of a line as Save writes it.
+constexpr CardBuilder::RowLayout kCardLineLayout{1, 5};
 
 // Pass 2: cuts the cells of the first `size` card lines; missing lines stay
-// empty texts, card lines past the size are not stored.
+// empty texts. It stops at the last card line it stores: what follows holds
+// no cell, and a file changed since pass 1 is caught by its identity.
 Card CutCells(TextFile& file, std::int32_t size) {
-  CardBuilder card(size);
-  const std::size_t keep = 5 * static_cast<std::size_t>(size);
-  std::string line;
+  CardBuilder card(size, kCardLineLayout);
+  const std::size_t keep = kCardLineLayout.stride * static_cast<std::size_t>(size);
+  std::string spill;
   std::int32_t row = 0;
-  while (!file.AtEnd()) {
-    if (!ReadCardLine(file, row < size ? keep : 0, line) || row >= size) {
-      continue;
-    }
-    for (std::int32_t col = 0; col < size; ++col) {
-      card.AddCell(CellOfLine(line, col));
-    }
+  while (row < size && !file.AtEnd()) {
+    const LineHead line = ReadLineHead(file, keep, spill);
+    if (!line.has_bar) continue;
+    card.AddRow(line.bytes);
     ++row;
   }
   return std::move(card).TakeCard();
 }
 
+// Pass 2 over the bytes `file` holds, or over the file opened again, which
+// must be the one pass 1 counted.
+Card CutCellsAgain(TextFile& file, const std::string& path, std::int32_t size) {
+  if (file.Rewind()) return CutCells(file, size);
+  const FileIdentity counted = file.OpenedIdentity();
+  file.Close();
+  file.OpenForReading(path);
+  RequireUnchanged(file.OpenedIdentity(), counted);
+  Card cut = CutCells(file, size);
+  RequireUnchanged(file.Identity(), counted);
+  return cut;
+}
+
 }  // namespace
 
 void LoadCardLines(TextFile& file, const std::string& path, Card& card,
-                   const CardSizeKnown& size_known) {
+                   const CardSizeKnown& size_known, CardLineObserver* pass_one) {
   file.OpenForReading(path);
-  const FileIdentity counted = file.Identity();
-  const std::int32_t size = CheckedCardSize(CountCardLines(file));
+  const std::int32_t size = CheckedCardSize(CountCardLines(file, pass_one));
   size_known(size);
-  file.Close();
-  file.OpenForReading(path);
-  RequireUnchanged(file, counted);
   Card cut;
   try {
-    cut = CutCells(file, size);
+    cut = CutCellsAgain(file, path, size);
   } catch (const std::bad_alloc&) {
     ThrowIoErrorFromErrno(ENOMEM);
   }
-  RequireUnchanged(file, counted);
   card = std::move(cut);
 }
 

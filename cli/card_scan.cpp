@@ -1,107 +1,101 @@
 #include "cli/card_scan.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <memory>
-#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tallumo {
 namespace {
 
-constexpr std::size_t kBufferBytes = std::size_t{64} * 1024;
-constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kBar = '|';
-constexpr char kDataEnd = '\x1A';
 
-// Follows the reader's line rules over the data, fed a buffer at a time.
-class LineScanner {
- public:
-  explicit LineScanner(std::int64_t bars_per_card_line) : bars_expected_(bars_per_card_line) {}
-
-  // Takes the next bytes; false once a 0x1A has ended the data.
-  bool Feed(std::string_view bytes) {
-    bool data_goes_on = true;
-    if (const auto* stop =
-            static_cast<const char*>(std::memchr(bytes.data(), kDataEnd, bytes.size()))) {
-      bytes = bytes.substr(0, static_cast<std::size_t>(stop - bytes.data()));
-      data_goes_on = false;
-    }
-    while (!bytes.empty()) {
-      if (after_cr_) {
-        after_cr_ = false;
-        if (bytes.front() == kLf) bytes.remove_prefix(1);
-        continue;
-      }
-      const auto* cr = static_cast<const char*>(std::memchr(bytes.data(), kCr, bytes.size()));
-      const std::size_t length = cr ? static_cast<std::size_t>(cr - bytes.data()) : bytes.size();
-      TakeLinePiece(bytes.substr(0, length));
-      if (cr == nullptr) break;
-      EndLine();
-      after_cr_ = true;
-      bytes.remove_prefix(length + 1);
-    }
-    return data_goes_on;
-  }
-
-  CardScan Finish() {
-    // The last line needs no terminator.
-    if (bars_ > 0) EndLine();
-    return scan_;
-  }
-
- private:
-  void TakeLinePiece(std::string_view piece) {
-    bars_ += std::count(piece.begin(), piece.end(), kBar);
-    if (scan_.lone_lf_line == 0 && std::memchr(piece.data(), kLf, piece.size()) != nullptr) {
-      scan_.lone_lf_line = line_;
-    }
-  }
-
-  void EndLine() {
-    if (bars_ > 0) {
-      ++scan_.card_lines;
-      if (bars_expected_ != 0 && bars_ != bars_expected_ && scan_.odd_bars_line == 0) {
-        scan_.odd_bars_line = line_;
-        scan_.odd_bars_count = bars_;
-      }
-    }
-    ++line_;
-    bars_ = 0;
-  }
-
-  std::int64_t bars_expected_;
-  CardScan scan_;
-  std::int64_t line_ = 1;
-  std::int64_t bars_ = 0;  // in the line so far
-  bool after_cr_ = false;  // the last byte taken ended a line at a CR
+struct PieceCounts {
+  std::int64_t bars = 0;
+  bool has_lf = false;
 };
+
+// The plain way, for the bytes the wide way leaves, and where there is none.
+PieceCounts CountBarsAndLfByte(std::string_view bytes) {
+  PieceCounts counts;
+  counts.bars = std::count(bytes.begin(), bytes.end(), kBar);
+  counts.has_lf = bytes.find(kLf) != std::string_view::npos;
+  return counts;
+}
+
+// At most this many blocks between two sums of the per-byte counters, each
+// of which holds at most 255.
+constexpr std::size_t kBlocksPerSum = 255;
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time: a compare gives -1 in each equal byte, which
+// the counters take away; psadbw adds each half's eight counters up.
+PieceCounts CountBarsAndLf(std::string_view bytes) {
+  const __m128i bars = _mm_set1_epi8(kBar);
+  const __m128i lfs = _mm_set1_epi8(kLf);
+  PieceCounts counts;
+  __m128i lf_seen = _mm_setzero_si128();
+  std::size_t at = 0;
+  while (bytes.size() - at >= 16) {
+    const std::size_t blocks = std::min(kBlocksPerSum, (bytes.size() - at) / 16);
+    __m128i counters = _mm_setzero_si128();
+    for (std::size_t i = 0; i < blocks; ++i, at += 16) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+      counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(block, bars));
+      lf_seen = _mm_or_si128(lf_seen, _mm_cmpeq_epi8(block, lfs));
+    }
+    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+    counts.bars += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+  }
+  const PieceCounts tail = CountBarsAndLfByte(bytes.substr(at));
+  counts.bars += tail.bars;
+  counts.has_lf = _mm_movemask_epi8(lf_seen) != 0 || tail.has_lf;
+  return counts;
+}
+#else
+PieceCounts CountBarsAndLf(std::string_view bytes) { return CountBarsAndLfByte(bytes); }
+#endif
 
 }  // namespace
 
-std::optional<CardScan> ScanCardFile(const std::string& path, std::int64_t bars_per_card_line) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::nullopt;
-  const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
-  LineScanner scanner(bars_per_card_line);
-  bool readable = true;
-  for (;;) {
-    const ssize_t count = ::read(fd, buffer.get(), kBufferBytes);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) readable = false;
-    if (count <= 0) break;
-    if (!scanner.Feed({buffer.get(), static_cast<std::size_t>(count)})) break;
+void CardFileScan::LinePiece(std::string_view bytes) {
+  const PieceCounts counts = CountBarsAndLf(bytes);
+  bars_ += counts.bars;
+  lf_in_line_ = lf_in_line_ || counts.has_lf;
+}
+
+void CardFileScan::LineEnded() {
+  if (lf_in_line_ && lone_lf_line_ == 0) lone_lf_line_ = line_;
+  if (bars_ > 0) {
+    if (++card_lines_ == 1) {
+      first_card_line_ = line_;
+      first_bars_ = bars_;
+    } else if (bars_ != first_bars_ && other_bars_line_ == 0) {
+      other_bars_line_ = line_;
+      other_bars_ = bars_;
+    }
   }
-  ::close(fd);
-  if (!readable) return std::nullopt;
-  return scanner.Finish();
+  ++line_;
+  bars_ = 0;
+  lf_in_line_ = false;
+}
+
+CardScan CardFileScan::Result() const {
+  CardScan scan;
+  scan.card_lines = card_lines_;
+  scan.lone_lf_line = lone_lf_line_;
+  if (card_lines_ == 0) return scan;
+  if (first_bars_ != card_lines_ + 1) {
+    scan.odd_bars_line = first_card_line_;
+    scan.odd_bars_count = first_bars_;
+  } else {
+    scan.odd_bars_line = other_bars_line_;
+    scan.odd_bars_count = other_bars_;
+  }
+  return scan;
 }
 
 std::vector<std::string> CardWarnings(const CardScan& scan, std::int32_t size) {

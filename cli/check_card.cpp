@@ -96,33 +96,28 @@ std::string SizeText(std::int32_t size) {
 
 }  // namespace
 
-std::optional<std::string> ReadCardFile(const std::string& path, Card& card, struct stat& info) {
+std::optional<std::string> ReadCardFile(const std::string& path, Card& card, struct stat& info,
+                                        std::vector<std::string>* warnings) {
   if (auto refused = RefusedForReading(path, info)) return refused;
   TextFile file;
+  CardFileScan scan;
   std::int64_t size = -1;
-  const auto failure = RunThenCloseTellingFirst(
-      file, [&] { LoadCardLines(file, path, card, [&](std::int32_t n) { size = n; }); });
-  if (!failure) return std::nullopt;
+  const auto failure = RunThenCloseTellingFirst(file, [&] {
+    LoadCardLines(
+        file, path, card, [&](std::int32_t n) { size = n; }, &scan);
+  });
+  if (!failure) {
+    if (warnings != nullptr) {
+      for (std::string& warning : CardWarnings(scan.Result(), card.CardCols())) {
+        warnings->push_back("warning: " + std::move(warning));
+      }
+    }
+    return std::nullopt;
+  }
   if (failure->system_error != ENOMEM) return failure->text;
-  // Refused before its size was told: count its card lines here.
-  if (size < 0) {
-    const std::optional<CardScan> scan = ScanCardFile(path, 0);
-    if (!scan) return failure->text;
-    size = scan->card_lines;
-  }
+  // Refused before its size was told: pass 1 counted its card lines.
+  if (size < 0) size = scan.Result().card_lines;
   return TooLargeText(size);
-}
-
-std::vector<std::string> CardFileWarnings(const std::string& path, std::int32_t size) {
-  const std::int64_t bars = size > 0 ? std::int64_t{size} + 1 : 0;
-  const std::optional<CardScan> scan = ScanCardFile(path, bars);
-  std::vector<std::string> warnings;
-  // The card was just read; a file gone since then has nothing to warn of.
-  if (!scan) return warnings;
-  for (std::string& warning : CardWarnings(*scan, size)) {
-    warnings.push_back("warning: " + std::move(warning));
-  }
-  return warnings;
 }
 
 std::string SavePath(const std::string& dir, const std::string& card_name) {
@@ -152,7 +147,9 @@ CardOutcome CheckCardFile(const CardJob& job, const CheckSettings& settings) {
 
   Card card;
   struct stat card_info;
-  if (auto failure = ReadCardFile(job.read_path, card, card_info)) {
+  std::vector<std::string> warnings;
+  if (auto failure =
+          ReadCardFile(job.read_path, card, card_info, settings.warn ? &warnings : nullptr)) {
     return failed(std::move(*failure));
   }
   std::string save_path;
@@ -162,9 +159,7 @@ CardOutcome CheckCardFile(const CardJob& job, const CheckSettings& settings) {
       return failed("cannot save " + save_path + ": it is the card being read");
     }
   }
-  if (settings.warn) {
-    outcome.messages = CardFileWarnings(job.read_path, card.CardCols());
-  }
+  outcome.messages = std::move(warnings);
   if (!settings.pattern.Fits(card.CardCols())) {
     return failed("a " + SizeText(card.CardCols()) + " card does not fit the " +
                   SizeText(settings.pattern.DrawnSize()) + " pattern " + settings.pattern_name);

@@ -47,12 +47,11 @@ CardOutcome CheckCardFile(const CardJob& job, const CheckSettings& settings);
 
 // Reads the card file at `path` into `card`. Gives why it could not, in
 // the system's words for the first failure ("No such file or directory",
-// "not a regular file"), or nullopt. `info` receives the file's status.
-std::optional<std::string> ReadCardFile(const std::string& path, Card& card, struct stat& info);
-
-// The warnings on the file at `path` that was read as an N x N card, each
-// starting with "warning: ".
-std::vector<std::string> CardFileWarnings(const std::string& path, std::int32_t size);
+// "not a regular file"), or nullopt. `info` receives the file's status;
+// `warnings`, when given, the warnings on a file read ("warning: ..."),
+// looked for as the reader goes over its lines.
+std::optional<std::string> ReadCardFile(const std::string& path, Card& card, struct stat& info,
+                                        std::vector<std::string>* warnings = nullptr);
 
 // Where --save DIR puts the card named `card_name`: DIR and its file name.
 std::string SavePath(const std::string& dir, const std::string& card_name);

@@ -205,7 +205,8 @@ bool SetPattern(const std::string& given, bool warn, CheckSettings& settings) {
   if (given == kStandardInput) file = StandardInputAsFile();
   Card drawn;
   struct stat info;
-  if (!file.failure) file.failure = ReadCardFile(file.path, drawn, info);
+  std::vector<std::string> warnings;
+  if (!file.failure) file.failure = ReadCardFile(file.path, drawn, info, &warnings);
   if (file.failure) {
     if (given != kStandardInput && ::stat(given.c_str(), &info) != 0 && errno == ENOENT) {
       kProgram.UsageFailure("no pattern '" + given +
@@ -216,9 +217,7 @@ bool SetPattern(const std::string& given, bool warn, CheckSettings& settings) {
     return false;
   }
   if (warn) {
-    for (const std::string& warning : CardFileWarnings(file.path, drawn.CardCols())) {
-      kProgram.Tell(given, warning);
-    }
+    for (const std::string& warning : warnings) kProgram.Tell(given, warning);
   }
   settings.pattern = WinPattern::Drawn(drawn);
   if (settings.pattern.DrawnCellCount() == 0) {

@@ -22,6 +22,7 @@
 namespace tallumo {
 namespace {
 
+using testing::PastOneRead;
 using testing::ReadBytes;
 using testing::ScopedFileSizeLimit;
 using testing::TempDir;
@@ -198,7 +199,7 @@ TEST(LoadCardLinesTest, CardTooLargeForMemoryIsRefusedBeforeAllocating) {
 TEST(LoadCardLinesTest, FailedSecondPassKeepsTheOldCardWhole) {
   TempDir dir;
   const std::string path = dir.File("card.txt");
-  WriteBytes(path, "|  1 |  2 |  3 |\r\n|  4 |\r\n|  7 |\r\n");
+  WriteBytes(path, PastOneRead("|  1 |  2 |  3 |\r\n|  4 |\r\n|  7 |\r\n"));
   Card card = TwoByTwoExample();
   std::vector<std::int32_t> sizes;
   // The file goes away between the passes: the reopen fails.
@@ -219,6 +220,31 @@ TEST(LoadCardLinesTest, FailedSecondPassKeepsTheOldCardWhole) {
   }
 }
 
+// A file that one read brings in whole is cut from those same bytes: the
+// card is the file as pass 1 counted it, whatever happens to the file
+// after, and it is opened only once.
+TEST(LoadCardLinesTest, ASmallFileIsCutFromTheBytesPassOneRead) {
+  TempDir dir;
+  const std::string path = dir.File("card.txt");
+  WriteBytes(path, "|  1 |  2 |\r\n|  3 |  4 |\r\n");
+  int opens = 0;
+  ScopedSystemCallFault count_opens([&](SystemCall call) {
+    if (call == SystemCall::kOpen) ++opens;
+    return 0;
+  });
+  Card card;
+  TextFile file;
+  LoadCardLines(file, path, card, [&](std::int32_t) { WriteBytes(path, "|  9 |\r\n"); });
+  file.Close();
+  Card counted(2);
+  counted.SetCardCell(0, 0, "  1 ");
+  counted.SetCardCell(1, 0, "  2 ");
+  counted.SetCardCell(0, 1, "  3 ");
+  counted.SetCardCell(1, 1, "  4 ");
+  EXPECT_EQ(card, counted);
+  EXPECT_EQ(opens, 1);
+}
+
 // Ways a card file can change between or during the two passes.
 struct ChangeCase {
   const char* name;
@@ -235,13 +261,16 @@ class ChangedFileTest : public ::testing::TestWithParam<ChangeCase> {};
 TEST_P(ChangedFileTest, IsRefusedAndTheOldCardKept) {
   TempDir dir;
   const std::string path = dir.File("card.txt");
-  WriteBytes(path, "|  1 |  2 |\r\n|  3 |  4 |\r\n");
+  WriteBytes(path, PastOneRead("|  1 |  2 |\r\n|  3 |  4 |\r\n"));
   Card card = TwoByTwoExample();
   std::vector<std::int32_t> sizes;
-  int reads = 0;
+  int opens = 0;
+  bool changed = false;
   ScopedSystemCallFault during_second_pass([&](SystemCall call) {
-    // Pass 1 reads the file and then its end; the third read is pass 2's.
-    if (call == SystemCall::kRead && ++reads == 3 && GetParam().during_second_pass) {
+    // Pass 2 opens the file again; its first read is where the change goes.
+    if (call == SystemCall::kOpen) ++opens;
+    if (call == SystemCall::kRead && opens == 2 && !changed && GetParam().during_second_pass) {
+      changed = true;
       GetParam().during_second_pass(path);
     }
     return 0;
@@ -296,13 +325,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {}},
         ChangeCase{"ReplacedByAnotherFileOfTheSameBytes",
                    [](const std::string& path) {
-                     WriteBytes(path + ".new", "|  1 |  2 |\r\n|  3 |  4 |\r\n");
+                     WriteBytes(path + ".new", PastOneRead("|  1 |  2 |\r\n|  3 |  4 |\r\n"));
                      std::filesystem::rename(path + ".new", path);
                    },
                    {}},
         ChangeCase{"SameSizeAndModificationTime",
                    [](const std::string& path) {
-                     RewriteKeepingTheModificationTime(path, "|  5 |  6 |\r\n|  7 |  8 |\r\n");
+                     RewriteKeepingTheModificationTime(
+                         path, PastOneRead("|  5 |  6 |\r\n|  7 |  8 |\r\n"));
                    },
                    {}},
         ChangeCase{"GrowsWhilePassTwoReads",

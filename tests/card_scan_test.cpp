@@ -20,8 +20,9 @@ namespace {
 using testing::TempDir;
 using testing::WriteBytes;
 
-// The scan reads its own buffers of this size: lines may cross them.
-constexpr std::size_t kScanBuffer = std::size_t{64} * 1024;
+// The reader reads a larger file in pieces of this size: lines may cross
+// them.
+constexpr std::size_t kScanBuffer = std::size_t{256} * 1024;
 
 struct ScanCase {
   const char* name;
@@ -50,21 +51,20 @@ TEST_P(CardScanTest, FollowsTheReadersLineRules) {
   const std::string path = dir.File("card.txt");
   WriteBytes(path, row.bytes);
 
-  // The scan counts the same card lines as the reader.
   Card card;
+  CardFileScan scan;
   TextFile file;
-  LoadCardLines(file, path, card, [](std::int32_t) {});
+  LoadCardLines(
+      file, path, card, [](std::int32_t) {}, &scan);
   file.Close();
   ASSERT_EQ(card.CardCols(), row.card_lines);
 
-  const std::optional<CardScan> scan =
-      ScanCardFile(path, row.card_lines > 0 ? row.card_lines + 1 : 0);
-  ASSERT_TRUE(scan);
-  EXPECT_EQ(scan->card_lines, row.card_lines);
-  EXPECT_EQ(scan->lone_lf_line, row.lone_lf_line);
-  EXPECT_EQ(scan->odd_bars_line, row.odd_bars_line);
-  EXPECT_EQ(scan->odd_bars_count, row.odd_bars_count);
-  EXPECT_EQ(CardWarnings(*scan, card.CardCols()), row.warnings);
+  const CardScan found = scan.Result();
+  EXPECT_EQ(found.card_lines, row.card_lines);
+  EXPECT_EQ(found.lone_lf_line, row.lone_lf_line);
+  EXPECT_EQ(found.odd_bars_line, row.odd_bars_line);
+  EXPECT_EQ(found.odd_bars_count, row.odd_bars_count);
+  EXPECT_EQ(CardWarnings(found, card.CardCols()), row.warnings);
 }
 
 const std::string kLoneLf =
@@ -136,6 +136,20 @@ const ScanCase kScanCases[] = {
      0,
      0,
      {}},
+    {"bars counted past 255 blocks and in a short tail",
+     "|  1 |  2 |\r\n" + std::string(16 * 300 + 5, '|') + "\r\n",
+     2,
+     0,
+     2,
+     16 * 300 + 5,
+     {"line 2 holds 4805 \"|\" where a row of a 2 x 2 card holds 3"}},
+    {"the first card line odd, the rest alike",
+     "|  1 |\r\n|  2 |  3 |  4 |\r\n|  5 |  6 |  7 |\r\n",
+     3,
+     0,
+     1,
+     2,
+     {"line 1 holds 2 \"|\" where a row of a 3 x 3 card holds 4"}},
     {"LF alone at a buffer's start",
      AtBufferEnd("|  1 |", "\n|  2 |\r\n"),
      1,
@@ -146,12 +160,6 @@ const ScanCase kScanCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, CardScanTest, ::testing::ValuesIn(kScanCases), testing::RowName());
-
-TEST(CardScanTest, AFileThatCannotBeOpenedGivesNoScan) {
-  TempDir dir;
-  EXPECT_FALSE(ScanCardFile(dir.File("missing.txt"), 0));
-  EXPECT_FALSE(ScanCardFile(dir.Path().string(), 0));
-}
 
 TEST(CardScanTest, ACardSaveWroteGivesNoWarning) {
   TempDir dir;
@@ -164,10 +172,14 @@ TEST(CardScanTest, ACardSaveWroteGivesNoWarning) {
   card.SetCardCell(2, 2, "FREE");
   const std::string path = dir.File("saved.txt");
   testing::WriteCardFile(path, card);
-  const std::optional<CardScan> scan = ScanCardFile(path, 6);
-  ASSERT_TRUE(scan);
-  EXPECT_EQ(scan->card_lines, 5);
-  EXPECT_EQ(CardWarnings(*scan, 5), std::vector<std::string>{});
+  Card read;
+  CardFileScan scan;
+  TextFile file;
+  LoadCardLines(
+      file, path, read, [](std::int32_t) {}, &scan);
+  file.Close();
+  EXPECT_EQ(scan.Result().card_lines, 5);
+  EXPECT_EQ(CardWarnings(scan.Result(), 5), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,46 +99,77 @@ TEST(CardTest, StartsEmptyAndHoldsCellsColumnFirst) {
 struct BuildCase {
   const char* name;
   std::int32_t size;
-  int given;  // cells given, in file order
+  int rows;  // rows given
+  // The length of row r's text; cell texts come from a fixed pattern.
+  std::function<std::size_t(int r)> length;
 
   friend void PrintTo(const BuildCase& test, std::ostream* out) { *out << test.name; }
 };
 
 class CardBuilderTest : public ::testing::TestWithParam<BuildCase> {};
 
-TEST_P(CardBuilderTest, PlacesCellsInFileOrderAndEmptiesTheRest) {
+// Row r's text: bytes that differ from row to row and from cell to cell,
+// 0x00 and 0xFF among them.
+std::string RowText(int r, std::size_t length) {
+  std::string text(length, '\0');
+  for (std::size_t i = 0; i < length; ++i) {
+    text[i] = static_cast<char>((static_cast<std::size_t>(r) * 7 + i * 13) % 256);
+  }
+  return text;
+}
+
+TEST_P(CardBuilderTest, CutsEachRowAtItsLayoutAndEmptiesTheRest) {
   const BuildCase& test = GetParam();
-  const std::string texts[] = {" 17 ", "", "\0a"s, "1234", " ** ", "5", "FREE", "  ", "\xFF"};
-  const auto text = [&](int i) { return texts[i % std::size(texts)]; };
+  constexpr CardBuilder::RowLayout kLayout{1, 5};
   {
     // Leave junk where the builder's table is likely to be put.
     std::vector<char> junk(static_cast<std::size_t>(test.size * test.size) * Card::kBytesPerCell,
                            '\xFF');
   }
-  CardBuilder builder(test.size);
-  for (int i = 0; i < test.given; ++i) builder.AddCell(text(i));
+  CardBuilder builder(test.size, kLayout);
+  std::vector<std::string> texts;
+  for (int r = 0; r < test.rows; ++r) {
+    texts.push_back(RowText(r, test.length(r)));
+    builder.AddRow(texts.back());
+  }
   const Card card = std::move(builder).TakeCard();
 
+  // Cut the slow way: each cell its own substr of its row's text.
   Card expected(test.size);
-  for (int i = 0; i < test.given; ++i) expected.SetCardCell(i % test.size, i / test.size, text(i));
-  EXPECT_EQ(card, expected);
-  for (std::int32_t col = 0; col < test.size; ++col) {
-    for (std::int32_t row = 0; row < test.size; ++row) {
-      const int i = row * test.size + col;
-      EXPECT_EQ(card.CardCells(col, row), i < test.given ? text(i) : "") << col << "," << row;
+  for (int r = 0; r < test.rows; ++r) {
+    for (std::int32_t col = 0; col < test.size; ++col) {
+      const std::size_t start = kLayout.first + kLayout.stride * static_cast<std::size_t>(col);
+      const std::string& text = texts[static_cast<std::size_t>(r)];
+      expected.SetCardCell(col, r,
+                           start < text.size() ? std::string_view(text).substr(start, kCellBytes)
+                                               : std::string_view());
     }
   }
+  EXPECT_EQ(card, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cards, CardBuilderTest,
-                         ::testing::Values(BuildCase{"NoCard", 0, 0}, BuildCase{"EveryCell", 3, 9},
-                                           BuildCase{"ShortLastRow", 3, 7},
-                                           BuildCase{"FirstRowOnly", 4, 4},
-                                           BuildCase{"NoCells", 3, 0},
-                                           BuildCase{"RowsInSeveralBands", 70, 70 * 70},
-                                           BuildCase{"FirstBandOnly", 70, 70 * 32},
-                                           BuildCase{"ShortRowInSecondBand", 70, 70 * 35 + 9}),
-                         testing::RowName());
+std::size_t FullRow(int) { return 5 * 70 + 7; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cards, CardBuilderTest,
+    ::testing::Values(BuildCase{"NoCard", 0, 0, FullRow}, BuildCase{"EveryRow", 3, 3, FullRow},
+                      BuildCase{"NoRows", 3, 0, FullRow}, BuildCase{"FirstRowOnly", 4, 1, FullRow},
+                      BuildCase{"EmptyTexts", 3, 3, [](int) { return std::size_t{0}; }},
+                      // Lengths 0 to 16 cut the cells of a 3 x 3 card at every place.
+                      BuildCase{"TextsEndingInEveryCellByte", 3, 3,
+                                [](int r) { return static_cast<std::size_t>(r * 6 + 2); }},
+                      BuildCase{"EachLengthUpToThreeCells", 17, 17,
+                                [](int r) { return static_cast<std::size_t>(r); }},
+                      BuildCase{"SeventyRows", 70, 70, FullRow},
+                      // Rows of 2,500 bytes: bands of 419 rows.
+                      BuildCase{"LargeCardInTwoBands", 500, 500,
+                                [](int) { return std::size_t{2503}; }},
+                      BuildCase{"LargeCardShortRowsInSecondBand", 500, 430,
+                                [](int r) { return r < 425 ? std::size_t{2500} : 12; }},
+                      BuildCase{"SomeRowsOnly", 70, 32, FullRow},
+                      BuildCase{"ShortRowsAfterWholeOnes", 70, 35,
+                                [](int r) { return r < 33 ? FullRow(r) : std::size_t{12}; }}),
+    testing::RowName());
 
 }  // namespace
 }  // namespace tallumo

@@ -32,6 +32,16 @@ inline void WriteBytes(const std::string& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// `bytes` and a line of dashes after them, so that the file takes more than
+// one read: a file read whole at once is a snapshot, read again from memory,
+// and only a larger one is opened again for the reader's second pass.
+inline std::string PastOneRead(std::string bytes) {
+  constexpr std::size_t kLargestOneRead = std::size_t{256} * 1024;
+  bytes.append(kLargestOneRead, '-');
+  bytes += "\r\n";
+  return bytes;
+}
+
 inline std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

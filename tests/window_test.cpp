@@ -41,6 +41,7 @@ using testing::kBlackPixel;
 using testing::kGreyPixel;
 using testing::kRedPixel;
 using testing::kWhitePixel;
+using testing::PastOneRead;
 using testing::PixelAt;
 using testing::ReadBytes;
 using testing::ShowedErrorBox;
@@ -284,6 +285,8 @@ TEST_F(WindowTest, AMissingFileShowsError103AndLeavesTheCardAsItWas) {
 
 TEST_F(WindowTest, AFailedSecondPassKeepsTheOldCardAndFitsTheWindowBackToIt) {
   const std::string path = WriteCard("five.txt", kFiveByFive);
+  // Large enough to be opened again for the second pass.
+  WriteBytes(path, PastOneRead(ReadBytes(path)));
   // The file goes away while the window fits itself to the new size.
   struct RemoveOnResize : QObject {
     std::string path;

@@ -140,13 +140,19 @@ void TextFile::OpenForReading(const std::string& path) {
     sys::Close(fd);
     ThrowIoErrorFromErrno(error);
   }
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   PrepareBuffer(info.st_size);
+  // Read-ahead only helps a file that takes more than one read.
+  if (static_cast<std::uint64_t>(info.st_size) >= capacity_) {
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
   fd_ = fd;
   mode_ = Mode::kReading;
   begin_ = end_ = 0;
   data_ended_ = false;
   lf_may_follow_ = false;
+  opened_ = IdentityOf(info);
+  first_read_ = true;
+  whole_in_buffer_ = false;
 }
 
 void TextFile::PrepareBuffer(std::int64_t file_size) {
@@ -163,12 +169,34 @@ bool TextFile::FillBuffer() {
   if (data_ended_) return false;
   const ssize_t count = sys::Read(fd_, buffer_.get(), capacity_);
   if (count < 0) ThrowIoErrorFromErrno(errno);
+  begin_ = 0;
+  end_ = static_cast<std::size_t>(count);
+  if (first_read_) NoteFirstRead();
   if (count == 0) {
     data_ended_ = true;
     return false;
   }
+  return true;
+}
+
+// A first read that brought exactly the size the file had at its opening,
+// with room to spare, has read it all: no further read(2) can add to it.
+void TextFile::NoteFirstRead() {
+  first_read_ = false;
+  if (end_ < capacity_ && static_cast<std::int64_t>(end_) == opened_.size) {
+    whole_in_buffer_ = true;
+    whole_bytes_ = end_;
+    data_ended_ = true;
+  }
+}
+
+bool TextFile::Rewind() {
+  RequireMode(Mode::kReading);
+  if (!whole_in_buffer_) return false;
   begin_ = 0;
-  end_ = static_cast<std::size_t>(count);
+  end_ = whole_bytes_;
+  data_ended_ = true;
+  lf_may_follow_ = false;
   return true;
 }
 
@@ -227,6 +255,11 @@ FileIdentity TextFile::Identity() const {
   struct stat info;
   if (sys::Fstat(fd_, &info) != 0) ThrowIoErrorFromErrno(errno);
   return IdentityOf(info);
+}
+
+const FileIdentity& TextFile::OpenedIdentity() const {
+  RequireMode(Mode::kReading);
+  return opened_;
 }
 
 void TextFile::CloseReading() {

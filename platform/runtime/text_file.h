@@ -74,6 +74,13 @@ class TextFile {
   std::string ReadLine();
   // Reading: the open file as it is now.
   FileIdentity Identity() const;
+  // Reading: the open file as it was when it was opened.
+  const FileIdentity& OpenedIdentity() const;
+  // Reading: starts the data again from its first byte, when one read(2)
+  // brought the whole file into the buffer; those bytes are a snapshot, so
+  // a second pass over them needs no reopening. False, and nothing changes,
+  // for a file read in several pieces.
+  bool Rewind();
 
   // Writing: `line` and CR LF.
   void WriteLine(std::string_view line);
@@ -92,6 +99,7 @@ class TextFile {
 
   void PrepareBuffer(std::int64_t file_size);
   bool FillBuffer();
+  void NoteFirstRead();
   void SkipLfAfterCr();
   void CloseReading();
 
@@ -114,6 +122,10 @@ class TextFile {
   std::size_t end_ = 0;    // end of the bytes in buffer_
   bool data_ended_ = false;
   bool lf_may_follow_ = false;
+  FileIdentity opened_;
+  bool first_read_ = false;      // no read(2) made yet on this file
+  std::size_t whole_bytes_ = 0;  // the whole file, when one read(2) held it
+  bool whole_in_buffer_ = false;
 
   // Writing.
   std::string pending_;  // bytes not yet written
