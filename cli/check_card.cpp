@@ -55,9 +55,11 @@ std::optional<Failure> RunThenCloseTellingFirst(TextFile& file, const Command& c
   return failure;
 }
 
-// Why `path` is no file to read, judged before it is opened.
-std::optional<std::string> RefusedForReading(const std::string& path, struct stat& info) {
-  if (::stat(path.c_str(), &info) != 0) return ErrnoText(errno);
+// Why `path`, which the reader would not open, is no file to read: a
+// folder or a device is told as what it is, not as access denied.
+std::optional<std::string> RefusedForReading(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
   if (S_ISDIR(info.st_mode)) return ErrnoText(EISDIR);
   if (!S_ISREG(info.st_mode)) return std::string(kNotRegular);
   return std::nullopt;
@@ -68,11 +70,12 @@ std::string TooLargeText(std::int64_t size) {
   return "a card of " + n + " x " + n + " cells is too large for memory";
 }
 
-// Whether `path` names the file `info` describes, links followed.
-bool IsSameFile(const std::string& path, const struct stat& info) {
+// Whether `path` names the file `read` is, links followed.
+bool IsSameFile(const std::string& path, const FileIdentity& read) {
   struct stat other;
-  return ::stat(path.c_str(), &other) == 0 && other.st_dev == info.st_dev &&
-         other.st_ino == info.st_ino;
+  return ::stat(path.c_str(), &other) == 0 &&
+         static_cast<std::uint64_t>(other.st_dev) == read.device &&
+         static_cast<std::uint64_t>(other.st_ino) == read.inode;
 }
 
 std::optional<std::string> SaveCardFile(const std::string& path, const Card& card) {
@@ -96,15 +99,15 @@ std::string SizeText(std::int32_t size) {
 
 }  // namespace
 
-std::optional<std::string> ReadCardFile(const std::string& path, Card& card, struct stat& info,
+std::optional<std::string> ReadCardFile(const std::string& path, Card& card, FileIdentity& read,
                                         std::vector<std::string>* warnings) {
-  if (auto refused = RefusedForReading(path, info)) return refused;
   TextFile file;
   CardFileScan scan;
   std::int64_t size = -1;
   const auto failure = RunThenCloseTellingFirst(file, [&] {
     LoadCardLines(
         file, path, card, [&](std::int32_t n) { size = n; }, &scan);
+    read = file.OpenedIdentity();
   });
   if (!failure) {
     if (warnings != nullptr) {
@@ -113,6 +116,9 @@ std::optional<std::string> ReadCardFile(const std::string& path, Card& card, str
       }
     }
     return std::nullopt;
+  }
+  if (failure->system_error == EACCES) {
+    if (auto refused = RefusedForReading(path)) return refused;
   }
   if (failure->system_error != ENOMEM) return failure->text;
   // Refused before its size was told: pass 1 counted its card lines.
@@ -146,16 +152,16 @@ CardOutcome CheckCardFile(const CardJob& job, const CheckSettings& settings) {
   };
 
   Card card;
-  struct stat card_info;
+  FileIdentity card_file;
   std::vector<std::string> warnings;
   if (auto failure =
-          ReadCardFile(job.read_path, card, card_info, settings.warn ? &warnings : nullptr)) {
+          ReadCardFile(job.read_path, card, card_file, settings.warn ? &warnings : nullptr)) {
     return failed(std::move(*failure));
   }
   std::string save_path;
   if (settings.save_dir) {
     save_path = SavePath(*settings.save_dir, job.name);
-    if (IsSameFile(save_path, card_info)) {
+    if (IsSameFile(save_path, card_file)) {
       return failed("cannot save " + save_path + ": it is the card being read");
     }
   }

@@ -12,6 +12,7 @@
 
 #include "card/card.h"
 #include "cli/win_pattern.h"
+#include "platform/runtime/text_file.h"
 
 namespace tallumo {
 
@@ -47,10 +48,10 @@ CardOutcome CheckCardFile(const CardJob& job, const CheckSettings& settings);
 
 // Reads the card file at `path` into `card`. Gives why it could not, in
 // the system's words for the first failure ("No such file or directory",
-// "not a regular file"), or nullopt. `info` receives the file's status;
+// "not a regular file"), or nullopt. `read` receives the file's identity;
 // `warnings`, when given, the warnings on a file read ("warning: ..."),
 // looked for as the reader goes over its lines.
-std::optional<std::string> ReadCardFile(const std::string& path, Card& card, struct stat& info,
+std::optional<std::string> ReadCardFile(const std::string& path, Card& card, FileIdentity& read,
                                         std::vector<std::string>* warnings = nullptr);
 
 // Where --save DIR puts the card named `card_name`: DIR and its file name.

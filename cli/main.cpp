@@ -204,10 +204,11 @@ bool SetPattern(const std::string& given, bool warn, CheckSettings& settings) {
   InputFile file{given, std::nullopt};
   if (given == kStandardInput) file = StandardInputAsFile();
   Card drawn;
-  struct stat info;
+  FileIdentity read;
   std::vector<std::string> warnings;
-  if (!file.failure) file.failure = ReadCardFile(file.path, drawn, info, &warnings);
+  if (!file.failure) file.failure = ReadCardFile(file.path, drawn, read, &warnings);
   if (file.failure) {
+    struct stat info;
     if (given != kStandardInput && ::stat(given.c_str(), &info) != 0 && errno == ENOENT) {
       kProgram.UsageFailure("no pattern '" + given +
                             "': not line, corners, x, plus, frame or blackout, nor a file");
