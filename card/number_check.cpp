@@ -59,9 +59,9 @@ class HitRecorder {
 
 // The first row from `row` on whose cell in column `col` matches, or
 // CardRows(). A loop that only reads, so that the card stays in registers.
-std::int32_t NextMatchingRow(const Card& card, const TextMatcher& wanted, std::int32_t col,
+std::int32_t NextMatchingRow(const Card& card, const CellKeyMatcher& wanted, std::int32_t col,
                              std::int32_t row) {
-  while (row < card.CardRows() && !wanted.Matches(card.CardCells(col, row))) {
+  while (row < card.CardRows() && !wanted.Matches(card.CellWord(col, row))) {
     ++row;
   }
   return row;
@@ -69,8 +69,9 @@ std::int32_t NextMatchingRow(const Card& card, const TextMatcher& wanted, std::i
 
 // Hits every cell that matches `field`, columns outside, rows inside.
 void ScanForField(Card& card, std::string_view field, HitRecorder& recorder) {
-  const TextMatcher wanted(field);
-  if (!CanHit(wanted.Trimmed())) return;
+  const std::string_view trimmed = TrimText(field);
+  if (!CanHit(trimmed)) return;
+  const CellKeyMatcher wanted(TextKey(trimmed));
   for (std::int32_t col = 0; col < card.CardCols(); ++col) {
     for (std::int32_t row = NextMatchingRow(card, wanted, col, 0); row < card.CardRows();
          row = NextMatchingRow(card, wanted, col, row + 1)) {
@@ -88,37 +89,13 @@ void ScanEachField(Card& card, std::string_view fenced, HitRecorder& recorder,
   });
 }
 
-// A trimmed text of at most kCellBytes bytes as one number, its byte count
-// above its bytes: two such texts match exactly when their keys are equal.
-// Read with loads of fixed size, no byte loop.
+// A trimmed text of at most kCellBytes bytes as one number: two such texts
+// match exactly when their keys are equal.
 using MatchKey = std::uint64_t;
-static_assert(kCellBytes == 4, "KeyOf reads up to four bytes");
 
 MatchKey KeyOf(std::string_view trimmed) {
   assert(CanHit(trimmed));
-  const char* bytes = trimmed.data();
-  const auto byte = [&](std::size_t i) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
-  };
-  std::uint32_t word = 0;
-  std::uint16_t pair = 0;
-  switch (trimmed.size()) {
-    case 4:
-      std::memcpy(&word, bytes, 4);
-      break;
-    case 3:
-      std::memcpy(&pair, bytes, 2);
-      word = pair | byte(2) << 16;
-      break;
-    case 2:
-      std::memcpy(&pair, bytes, 2);
-      word = pair;
-      break;
-    case 1:
-      word = byte(0);
-      break;
-  }
-  return word | static_cast<MatchKey>(trimmed.size()) << 32;
+  return TextKey(trimmed);
 }
 
 // The distinct keys of a list, each numbered (its slot) from 0 in the order
@@ -147,7 +124,7 @@ class KeyTable {
   std::int32_t Size() const { return size_; }
 
  private:
-  // No key of at most kCellBytes bytes reaches it.
+  // Above every key of a cell text.
   static constexpr MatchKey kNoKey = ~MatchKey{0};
   struct Entry {
     MatchKey key = kNoKey;
@@ -280,7 +257,7 @@ class CellIndex {
     std::int64_t position = 0;
     for (std::int32_t col = 0; col < card.CardCols(); ++col) {
       for (std::int32_t row = 0; row < card.CardRows(); ++row, ++position) {
-        visit(keys.Find(KeyOf(TrimText(card.CardCells(col, row)))), position);
+        visit(keys.Find(CellKey(card.CellWord(col, row))), position);
       }
     }
   }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -8,6 +10,90 @@
 #include "card/card.h"
 
 namespace tallumo {
+
+// Fast paths for loops over many cells: a cell read as one word
+// (Card::CellWord) and trimmed without a byte loop. Bytes of 0x20 or less
+// are trimmed, and so are the unused 0 bytes of a word.
+
+// The bytes of `word` above 0x20, each one's top bit set. A byte below 0x80
+// plus 0x5F reaches 0x80 exactly when it is above 0x20, and carries into no
+// other byte.
+constexpr std::uint32_t KeptBytes(std::uint32_t word) {
+  return (((word & 0x7F7F7F7Fu) + 0x5F5F5F5Fu) | word) & 0x80808080u;
+}
+
+// The trimmed text of a cell word as one number, its bytes in the word's
+// order from the low end: two cells match exactly when their keys are
+// equal. The length needs no field of its own: a trimmed text ends in a
+// byte above 0x20, and the empty one is 0.
+constexpr std::uint32_t CellKey(std::uint32_t word) {
+  const std::uint32_t kept = KeptBytes(word);
+  const int first_bit = std::countr_zero(kept) & ~7;  // 32 when none is kept
+  const int end_bit = 32 - std::countl_zero(kept);    // 0 when none is kept
+  const std::uint64_t through_last = (std::uint64_t{1} << end_bit) - 1;
+  return static_cast<std::uint32_t>((word & through_last) >> first_bit);
+}
+
+// The key of a cell holding `text`; text.size() <= kCellBytes.
+constexpr std::uint32_t TextKey(std::string_view text) {
+  std::uint32_t word = 0;
+  for (std::size_t i = 0; i < text.size() && i < kCellBytes; ++i) {
+    word |= std::uint32_t{static_cast<unsigned char>(text[i])} << (8 * i);
+  }
+  return CellKey(word);
+}
+
+// Tells whether cell words have one key, in a few steps of fixed cost and
+// no shift by a varying amount (several steps on common processors): the
+// word's first kept byte says where the trimmed text must stand, and a
+// table made once says which bytes the word must keep and hold there.
+class CellKeyMatcher {
+ public:
+  explicit constexpr CellKeyMatcher(std::uint32_t key) {
+    const auto size = static_cast<std::size_t>(std::bit_width(key) + 7) / 8;
+    const std::uint64_t span = (std::uint64_t{1} << (8 * size)) - 1;
+    for (std::size_t first = 0; first <= kCellBytes; ++first) {
+      // The empty text stands where nothing is kept.
+      const bool fits = size == 0 ? first == kCellBytes : first + size <= kCellBytes;
+      const auto at = [&](std::uint64_t bytes) {
+        return static_cast<std::uint32_t>(bytes << (8 * first));
+      };
+      places_[first] = fits ? Place{at(KeptBytes(key)), at(span), at(key)} : Place{kNoKept, 0, 0};
+    }
+  }
+
+  constexpr bool Matches(std::uint32_t word) const {
+    const std::uint32_t kept = KeptBytes(word);
+    const Place& place = places_[std::countr_zero(kept) / 8];  // kCellBytes: none kept
+    return ((kept ^ place.kept) | ((word & place.span) ^ place.bytes)) == 0;
+  }
+
+ private:
+  // No word keeps a byte this way.
+  static constexpr std::uint32_t kNoKept = 1;
+  struct Place {
+    std::uint32_t kept;   // the word's kept bytes
+    std::uint32_t span;   // where the trimmed text stands
+    std::uint32_t bytes;  // its bytes there
+  };
+  Place places_[kCellBytes + 1] = {};
+};
+
+// ClassifyCell of a card's cell.
+inline CellKind ClassifyCardCell(const Card& card, std::int32_t col, std::int32_t row) {
+  // "FREE" fills a cell: only the one word trims to it.
+  constexpr std::uint32_t kFreeWord = TextKey("FREE");
+  static constexpr CellKeyMatcher kMarked(TextKey("**"));
+  const std::uint32_t word = card.CellWord(col, row);
+  if (word == kFreeWord) return CellKind::kFree;
+  if (kMarked.Matches(word)) return CellKind::kMarked;
+  return CellKind::kNumber;
+}
+
+// Whether a card's cell reads as marked or free.
+inline bool IsCoveredCell(const Card& card, std::int32_t col, std::int32_t row) {
+  return ClassifyCardCell(card, col, row) != CellKind::kNumber;
+}
 
 // What one check hands back: the two texts the status bar shows.
 struct CheckResult {

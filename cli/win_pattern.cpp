@@ -16,18 +16,14 @@ constexpr NamedKind kNamedKinds[] = {
     {"frame", WinPattern::Kind::kFrame}, {"blackout", WinPattern::Kind::kBlackout},
 };
 
-// Marked and free cells trim to "**" and "FREE": a cell holding neither
-// byte is a number, as most cells are, and needs no trimming to tell.
-bool IsCovered(std::string_view cell) {
-  for (const char byte : cell) {
-    if (byte == '*' || byte == 'F') {
-      return ClassifyCell(cell) != CellKind::kNumber;
-    }
-  }
-  return false;
-}
-
 std::size_t At(std::int32_t index) { return static_cast<std::size_t>(index); }
+
+// The first row from `row` on whose cell in column `col` is covered, or
+// CardRows(). A loop that only reads, so that the card stays in registers.
+std::int32_t NextCoveredRow(const Card& card, std::int32_t col, std::int32_t row) {
+  while (row < card.CardRows() && !IsCoveredCell(card, col, row)) ++row;
+  return row;
+}
 
 }  // namespace
 
@@ -49,7 +45,7 @@ WinPattern WinPattern::Drawn(const Card& drawn) {
   std::size_t index = 0;
   for (std::int32_t col = 0; col < drawn.CardCols(); ++col) {
     for (std::int32_t row = 0; row < drawn.CardRows(); ++row) {
-      pattern.drawn_cells_[index++] = IsCovered(drawn.CardCells(col, row));
+      pattern.drawn_cells_[index++] = IsCoveredCell(drawn, col, row);
     }
   }
   return pattern;
@@ -63,6 +59,29 @@ std::int64_t WinPattern::DrawnCellCount() const {
   return std::count(drawn_cells_.begin(), drawn_cells_.end(), true);
 }
 
+std::int64_t WinPattern::CellCount(std::int32_t size) const {
+  const std::int64_t n = size;
+  if (kind_ == Kind::kLine) return 0;
+  if (kind_ == Kind::kDrawn) return DrawnCellCount();
+  if (n <= 1) return n;  // the one cell, or none
+  switch (kind_) {
+    case Kind::kCorners:
+      return 4;
+    case Kind::kX:
+      return 2 * n - n % 2;  // an odd size's diagonals share the middle cell
+    case Kind::kPlus:
+      return 2 * n - 1;
+    case Kind::kFrame:
+      return 4 * n - 4;
+    case Kind::kBlackout:
+      return n * n;
+    case Kind::kLine:
+    case Kind::kDrawn:
+      break;
+  }
+  return 0;
+}
+
 WinTracker::WinTracker(const WinPattern& pattern, const Card& card)
     : pattern_(pattern), size_(card.CardCols()) {
   if (size_ == 0) return;
@@ -72,13 +91,17 @@ WinTracker::WinTracker(const WinPattern& pattern, const Card& card)
     row_left_.assign(At(size_), size_);
     col_left_.assign(At(size_), size_);
     diagonal_left_ = anti_diagonal_left_ = size_;
+  } else {
+    pattern_left_ = pattern.CellCount(size_);
   }
+  // Few cells are covered before the check: one cheap test a cell finds
+  // them, and only they are counted.
   for (std::int32_t col = 0; col < size_; ++col) {
-    for (std::int32_t row = 0; row < size_; ++row) {
-      const bool covered = IsCovered(card.CardCells(col, row));
+    for (std::int32_t row = NextCoveredRow(card, col, 0); row < size_;
+         row = NextCoveredRow(card, col, row + 1)) {
       if (!by_line) {
-        if (!covered && pattern.Holds(col, row, size_)) ++pattern_left_;
-      } else if (covered) {
+        if (pattern.Holds(col, row, size_)) --pattern_left_;
+      } else {
         --row_left_[At(row)];
         --col_left_[At(col)];
         if (col == row) --diagonal_left_;

@@ -39,6 +39,9 @@ class WinPattern {
   std::int32_t DrawnSize() const { return drawn_size_; }
   // kDrawn: how many cells must be covered.
   std::int64_t DrawnCellCount() const;
+  // How many cells of a size x size card must be covered, for a pattern
+  // that fits it; 0 for kLine.
+  std::int64_t CellCount(std::int32_t size) const;
 
   // Whether (col, row) of a size x size card must be covered; for every
   // kind but kLine, whose cells depend on which line wins.

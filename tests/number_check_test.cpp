@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -14,6 +15,7 @@
 namespace tallumo {
 namespace {
 
+using namespace std::string_literals;
 using Cell = std::pair<std::int32_t, std::int32_t>;
 
 // A 3 x 3 card, given row by row:
@@ -397,6 +399,86 @@ TEST(CheckAgainstReferenceTest, ManyNumbersEachFarFromItsNext) {
   EXPECT_EQ(result.hit_text, expected.hit_text);
   EXPECT_EQ(card, expected_card);
 }
+
+// ---- Cells read as one word, against the byte-by-byte rules ------------
+
+struct WordCase {
+  const char* name;
+  std::string alphabet;  // every text of `size` of these bytes is tried
+  std::size_t size;
+
+  friend void PrintTo(const WordCase& test, std::ostream* out) { *out << test.name; }
+};
+
+// Every text of `size` bytes drawn from `alphabet`.
+std::vector<std::string> AllTexts(const std::string& alphabet, std::size_t size) {
+  std::vector<std::string> texts = {""};
+  for (std::size_t i = 0; i < size; ++i) {
+    std::vector<std::string> longer;
+    for (const std::string& text : texts) {
+      for (const char byte : alphabet) longer.push_back(text + byte);
+    }
+    texts = std::move(longer);
+  }
+  return texts;
+}
+
+// The text a key stands for: its bytes from the low end, up to the last
+// that is not 0.
+std::string KeyText(std::uint32_t key) {
+  std::string text;
+  for (; key != 0; key >>= 8) text += static_cast<char>(key & 0xFF);
+  return text;
+}
+
+class CellWordTest : public ::testing::TestWithParam<WordCase> {};
+
+TEST_P(CellWordTest, TrimsClassifiesAndMatchesAsTheByteRulesDo) {
+  const WordCase& test = GetParam();
+  // The texts a field can trim to: every trimmed text of the alphabet.
+  std::vector<std::string> trimmed_texts;
+  for (std::size_t size = 0; size <= kCellBytes; ++size) {
+    for (const std::string& text : AllTexts(test.alphabet, size)) {
+      const std::string trimmed(TrimText(text));
+      if (std::find(trimmed_texts.begin(), trimmed_texts.end(), trimmed) == trimmed_texts.end()) {
+        trimmed_texts.push_back(trimmed);
+      }
+    }
+  }
+  std::vector<CellKeyMatcher> matchers;
+  for (const std::string& wanted : trimmed_texts) matchers.emplace_back(TextKey(wanted));
+
+  Card card(1);
+  for (const std::string& text : AllTexts(test.alphabet, test.size)) {
+    card.SetCardCell(0, 0, text);
+    const std::uint32_t word = card.CellWord(0, 0);
+    const std::string_view trimmed = TrimText(text);
+    ASSERT_EQ(KeyText(CellKey(word)), trimmed) << ::testing::PrintToString(text);
+    ASSERT_EQ(ClassifyCardCell(card, 0, 0), ClassifyCell(text)) << ::testing::PrintToString(text);
+    for (std::size_t i = 0; i < matchers.size(); ++i) {
+      ASSERT_EQ(matchers[i].Matches(word), trimmed == trimmed_texts[i])
+          << ::testing::PrintToString(text) << " against "
+          << ::testing::PrintToString(trimmed_texts[i]);
+    }
+  }
+}
+
+// Bytes at the edges of trimming (0x20 and below go, 0x21 and above stay,
+// 0x80 and above included), and bytes that make up "**" and "FREE".
+const std::string kEdgeBytes = "\x00\x20\x21\x7F\x80\xFF"s;
+const std::string kMarkerBytes = "\x00 *FREf\x1F\xAA"s;
+
+INSTANTIATE_TEST_SUITE_P(Texts, CellWordTest,
+                         ::testing::Values(WordCase{"EdgeBytesNone", kEdgeBytes, 0},
+                                           WordCase{"EdgeBytesOne", kEdgeBytes, 1},
+                                           WordCase{"EdgeBytesTwo", kEdgeBytes, 2},
+                                           WordCase{"EdgeBytesThree", kEdgeBytes, 3},
+                                           WordCase{"EdgeBytesFour", kEdgeBytes, 4},
+                                           WordCase{"MarkerBytesOne", kMarkerBytes, 1},
+                                           WordCase{"MarkerBytesTwo", kMarkerBytes, 2},
+                                           WordCase{"MarkerBytesThree", kMarkerBytes, 3},
+                                           WordCase{"MarkerBytesFour", kMarkerBytes, 4}),
+                         testing::RowName());
 
 TEST(FieldHelpersTest, CountAndCutFields) {
   EXPECT_EQ(CountChar(',', ",1,,23,"), 4);
