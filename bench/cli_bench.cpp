@@ -149,9 +149,11 @@ BENCHMARK(BM_CompleteLinesAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->
 void BM_OneCallAfterRead(benchmark::State& state) {
   const Card loaded = LargeCard();
   const WinPattern pattern;
+  Card card;
   for (auto _ : state) {
+    // Outside the timing: the fresh card, copied into the same memory.
     state.PauseTiming();
-    Card card = loaded;
+    card = loaded;
     state.ResumeTiming();
     const CheckedCard checked = CheckAndFindWin(card, "5", pattern);
     std::string record = CardRecord("card2000.txt", checked, card);

@@ -57,21 +57,11 @@ class HitRecorder {
   std::string& hit_text_;
 };
 
-// The first row from `row` on whose cell in column `col` matches, or
-// CardRows(). A loop that only reads, so that the card stays in registers.
-std::int32_t NextMatchingRow(const Card& card, const CellKeyMatcher& wanted, std::int32_t col,
-                             std::int32_t row) {
-  while (row < card.CardRows() && !wanted.Matches(card.CellWord(col, row))) {
-    ++row;
-  }
-  return row;
-}
-
 // Hits every cell that matches `field`, columns outside, rows inside.
 void ScanForField(Card& card, std::string_view field, HitRecorder& recorder) {
   const std::string_view trimmed = TrimText(field);
   if (!CanHit(trimmed)) return;
-  const CellKeyMatcher wanted(TextKey(trimmed));
+  const CellKeyMatcher wanted = {TextKey(trimmed)};
   for (std::int32_t col = 0; col < card.CardCols(); ++col) {
     for (std::int32_t row = NextMatchingRow(card, wanted, col, 0); row < card.CardRows();
          row = NextMatchingRow(card, wanted, col, row + 1)) {
@@ -444,6 +434,18 @@ CheckResult CheckCalledNumbers(Card& card, std::string_view called, const HitMad
   }
   ScanEachField(card, fenced, recorder, field_started);
   return result;
+}
+
+// A loop that only reads, so that the card stays in registers, laid out
+// for the cells that do not match, nearly all of them. Out of line, so
+// that the callers' loops around it do not change that layout.
+std::int32_t NextMatchingRow(const Card& card, const CellKeyMatcher& matcher, std::int32_t col,
+                             std::int32_t row) {
+  for (; row < card.CardRows(); ++row) {
+    if (matcher.Matches(card.CellWord(col, row))) [[unlikely]]
+      break;
+  }
+  return row;
 }
 
 std::int32_t CountChar(char sep, std::string_view s) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -43,57 +45,71 @@ constexpr std::uint32_t TextKey(std::string_view text) {
   return CellKey(word);
 }
 
-// Tells whether cell words have one key, in a few steps of fixed cost and
-// no shift by a varying amount (several steps on common processors): the
-// word's first kept byte says where the trimmed text must stand, and a
-// table made once says which bytes the word must keep and hold there.
+// Tells whether cell words have one of a few keys, in a few steps of fixed
+// cost and with no shift by a varying amount (several steps on common
+// processors): which bytes a word keeps gives the only place its trimmed
+// text can stand, and a table made once gives, for each such pattern, the
+// bytes the word must hold there.
 class CellKeyMatcher {
  public:
-  explicit constexpr CellKeyMatcher(std::uint32_t key) {
-    const auto size = static_cast<std::size_t>(std::bit_width(key) + 7) / 8;
-    const std::uint64_t span = (std::uint64_t{1} << (8 * size)) - 1;
-    for (std::size_t first = 0; first <= kCellBytes; ++first) {
-      // The empty text stands where nothing is kept.
-      const bool fits = size == 0 ? first == kCellBytes : first + size <= kCellBytes;
-      const auto at = [&](std::uint64_t bytes) {
-        return static_cast<std::uint32_t>(bytes << (8 * first));
-      };
-      places_[first] = fits ? Place{at(KeptBytes(key)), at(span), at(key)} : Place{kNoKept, 0, 0};
+  // Keys whose texts keep bytes in different patterns: a number and "**",
+  // not "12" and "34".
+  constexpr CellKeyMatcher(std::initializer_list<std::uint32_t> keys) {
+    for (const std::uint32_t key : keys) {
+      const auto size = static_cast<std::size_t>(std::bit_width(key) + 7) / 8;
+      const std::uint64_t span = (std::uint64_t{1} << (8 * size)) - 1;
+      // Each place the text fits in a word; the empty text keeps nothing.
+      for (std::size_t first = 0; first + size <= kCellBytes && (size > 0 || first == 0); ++first) {
+        const auto at = [&](std::uint64_t bytes) {
+          return static_cast<std::uint32_t>(bytes << (8 * first));
+        };
+        Place& place = places_[PatternOf(at(KeptBytes(key)))];
+        assert(place.bytes == kNoBytes);
+        place = {at(span), at(key)};
+      }
     }
   }
 
   constexpr bool Matches(std::uint32_t word) const {
-    const std::uint32_t kept = KeptBytes(word);
-    const Place& place = places_[std::countr_zero(kept) / 8];  // kCellBytes: none kept
-    return ((kept ^ place.kept) | ((word & place.span) ^ place.bytes)) == 0;
+    const Place& place = places_[PatternOf(KeptBytes(word))];
+    return (word & place.span) == place.bytes;
   }
 
  private:
-  // No word keeps a byte this way.
-  static constexpr std::uint32_t kNoKept = 1;
+  // The four bits KeptBytes sets (7, 15, 23, 31) as a number 0 to 15. The
+  // product moves them to bits 28 to 31; every other partial product lands
+  // on a bit of its own below 28 or past 31, so none carries into them.
+  static constexpr std::size_t PatternOf(std::uint32_t kept) { return (kept * 0x00204081u) >> 28; }
+
+  // Never (word & span) for a pattern no key keeps.
+  static constexpr std::uint32_t kNoBytes = 1;
   struct Place {
-    std::uint32_t kept;   // the word's kept bytes
-    std::uint32_t span;   // where the trimmed text stands
-    std::uint32_t bytes;  // its bytes there
+    std::uint32_t span = 0;  // where the trimmed text stands
+    std::uint32_t bytes = kNoBytes;
   };
-  Place places_[kCellBytes + 1] = {};
+  Place places_[16] = {};
 };
+
+// The cells that read as marked or free.
+inline constexpr CellKeyMatcher kCoveredCells = {TextKey("**"), TextKey("FREE")};
 
 // ClassifyCell of a card's cell.
 inline CellKind ClassifyCardCell(const Card& card, std::int32_t col, std::int32_t row) {
-  // "FREE" fills a cell: only the one word trims to it.
-  constexpr std::uint32_t kFreeWord = TextKey("FREE");
-  static constexpr CellKeyMatcher kMarked(TextKey("**"));
   const std::uint32_t word = card.CellWord(col, row);
-  if (word == kFreeWord) return CellKind::kFree;
-  if (kMarked.Matches(word)) return CellKind::kMarked;
-  return CellKind::kNumber;
+  if (!kCoveredCells.Matches(word)) return CellKind::kNumber;
+  // "FREE" fills a cell: only the one word trims to it.
+  return word == TextKey("FREE") ? CellKind::kFree : CellKind::kMarked;
 }
 
 // Whether a card's cell reads as marked or free.
 inline bool IsCoveredCell(const Card& card, std::int32_t col, std::int32_t row) {
-  return ClassifyCardCell(card, col, row) != CellKind::kNumber;
+  return kCoveredCells.Matches(card.CellWord(col, row));
 }
+
+// The first row from `row` on whose cell in column `col` `matcher` matches,
+// or CardRows(): the scan of a column.
+std::int32_t NextMatchingRow(const Card& card, const CellKeyMatcher& matcher, std::int32_t col,
+                             std::int32_t row);
 
 // What one check hands back: the two texts the status bar shows.
 struct CheckResult {

@@ -18,13 +18,6 @@ constexpr NamedKind kNamedKinds[] = {
 
 std::size_t At(std::int32_t index) { return static_cast<std::size_t>(index); }
 
-// The first row from `row` on whose cell in column `col` is covered, or
-// CardRows(). A loop that only reads, so that the card stays in registers.
-std::int32_t NextCoveredRow(const Card& card, std::int32_t col, std::int32_t row) {
-  while (row < card.CardRows() && !IsCoveredCell(card, col, row)) ++row;
-  return row;
-}
-
 }  // namespace
 
 std::optional<WinPattern> WinPattern::Named(std::string_view word) {
@@ -97,8 +90,8 @@ WinTracker::WinTracker(const WinPattern& pattern, const Card& card)
   // Few cells are covered before the check: one cheap test a cell finds
   // them, and only they are counted.
   for (std::int32_t col = 0; col < size_; ++col) {
-    for (std::int32_t row = NextCoveredRow(card, col, 0); row < size_;
-         row = NextCoveredRow(card, col, row + 1)) {
+    for (std::int32_t row = NextMatchingRow(card, kCoveredCells, col, 0); row < size_;
+         row = NextMatchingRow(card, kCoveredCells, col, row + 1)) {
       if (!by_line) {
         if (pattern.Holds(col, row, size_)) --pattern_left_;
       } else {

@@ -446,7 +446,7 @@ TEST_P(CellWordTest, TrimsClassifiesAndMatchesAsTheByteRulesDo) {
     }
   }
   std::vector<CellKeyMatcher> matchers;
-  for (const std::string& wanted : trimmed_texts) matchers.emplace_back(TextKey(wanted));
+  for (const std::string& wanted : trimmed_texts) matchers.push_back({TextKey(wanted)});
 
   Card card(1);
   for (const std::string& text : AllTexts(test.alphabet, test.size)) {
