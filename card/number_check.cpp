@@ -70,12 +70,46 @@ void ScanForField(Card& card, std::string_view field, HitRecorder& recorder) {
   }
 }
 
+// Tells `covered_found` every cell that reads as marked or free.
+void ReportCovered(const Card& card, const CoveredFound& covered_found) {
+  for (std::int32_t col = 0; col < card.CardCols(); ++col) {
+    for (std::int32_t row = NextMatchingRow(card, kCoveredCells, col, 0); row < card.CardRows();
+         row = NextMatchingRow(card, kCoveredCells, col, row + 1)) {
+      covered_found(col, row);
+    }
+  }
+}
+
+// ScanForField, in the same pass telling `covered_found` every cell that
+// reads as marked or free before its hit.
+void ScanForFieldAndCovered(Card& card, std::string_view field, HitRecorder& recorder,
+                            const CoveredFound& covered_found) {
+  const std::string_view trimmed = TrimText(field);
+  if (!CanHit(trimmed)) {
+    ReportCovered(card, covered_found);
+    return;
+  }
+  const CellKeyMatcher wanted = {TextKey(trimmed)};
+  for (std::int32_t col = 0; col < card.CardCols(); ++col) {
+    for (std::int32_t row = NextMatchingRow(card, wanted, kCoveredCells, col, 0);
+         row < card.CardRows(); row = NextMatchingRow(card, wanted, kCoveredCells, col, row + 1)) {
+      const std::uint32_t word = card.CellWord(col, row);
+      if (kCoveredCells.Matches(word)) covered_found(col, row);
+      if (wanted.Matches(word)) recorder.Hit(col, row, field);
+    }
+  }
+}
+
 // For a short list: each field compared with every cell.
 void ScanEachField(Card& card, std::string_view fenced, HitRecorder& recorder,
-                   const FieldStarted& field_started) {
+                   const FieldStarted& field_started, const CoveredFound& covered_found) {
   ForEachField(fenced, [&](std::int32_t k, std::string_view field) {
     if (field_started) field_started(k, field);
-    ScanForField(card, field, recorder);
+    if (k == 1 && covered_found) {
+      ScanForFieldAndCovered(card, field, recorder, covered_found);
+    } else {
+      ScanForField(card, field, recorder);
+    }
   });
 }
 
@@ -399,11 +433,17 @@ class FiledCheck {
 }  // namespace
 
 CheckResult CheckCalledNumbers(Card& card, std::string_view called, const HitMade& hit_made) {
-  return CheckCalledNumbers(card, called, hit_made, {});
+  return CheckCalledNumbers(card, called, hit_made, {}, {});
 }
 
 CheckResult CheckCalledNumbers(Card& card, std::string_view called, const HitMade& hit_made,
                                const FieldStarted& field_started) {
+  return CheckCalledNumbers(card, called, hit_made, field_started, {});
+}
+
+CheckResult CheckCalledNumbers(Card& card, std::string_view called, const HitMade& hit_made,
+                               const FieldStarted& field_started,
+                               const CoveredFound& covered_found) {
   std::string fenced;
   fenced.reserve(called.size() + 2);
   fenced += kComma;
@@ -428,11 +468,12 @@ CheckResult CheckCalledNumbers(Card& card, std::string_view called, const HitMad
       filed.reset();  // the scan needs no memory beside the card
     }
     if (filed) {
+      if (covered_found) ReportCovered(card, covered_found);
       filed->Run(recorder, field_started);
       return result;
     }
   }
-  ScanEachField(card, fenced, recorder, field_started);
+  ScanEachField(card, fenced, recorder, field_started, covered_found);
   return result;
 }
 
@@ -443,6 +484,17 @@ std::int32_t NextMatchingRow(const Card& card, const CellKeyMatcher& matcher, st
                              std::int32_t row) {
   for (; row < card.CardRows(); ++row) {
     if (matcher.Matches(card.CellWord(col, row))) [[unlikely]]
+      break;
+  }
+  return row;
+}
+
+std::int32_t NextMatchingRow(const Card& card, const CellKeyMatcher& one,
+                             const CellKeyMatcher& other, std::int32_t col, std::int32_t row) {
+  for (; row < card.CardRows(); ++row) {
+    const std::uint32_t word = card.CellWord(col, row);
+    // Both tests at once: they share the word's kept bytes.
+    if (one.Matches(word) | other.Matches(word)) [[unlikely]]
       break;
   }
   return row;

@@ -110,6 +110,9 @@ inline bool IsCoveredCell(const Card& card, std::int32_t col, std::int32_t row) 
 // or CardRows(): the scan of a column.
 std::int32_t NextMatchingRow(const Card& card, const CellKeyMatcher& matcher, std::int32_t col,
                              std::int32_t row);
+// The same for a cell either matcher matches.
+std::int32_t NextMatchingRow(const Card& card, const CellKeyMatcher& one,
+                             const CellKeyMatcher& other, std::int32_t col, std::int32_t row);
 
 // What one check hands back: the two texts the status bar shows.
 struct CheckResult {
@@ -122,6 +125,8 @@ using HitMade = std::function<void(std::int32_t col, std::int32_t row)>;
 // Told each field, numbered k from 1, before its cells are checked; the hits
 // reported after it up to the next field are that field's.
 using FieldStarted = std::function<void(std::int32_t k, std::string_view field)>;
+// Told a cell that reads as marked or free before the check.
+using CoveredFound = std::function<void(std::int32_t col, std::int32_t row)>;
 
 // Runs the comma-separated `called` list against `card`: every cell that
 // matches a field (TextsMatch) becomes kHitMarker and is reported to
@@ -136,6 +141,13 @@ using FieldStarted = std::function<void(std::int32_t k, std::string_view field)>
 CheckResult CheckCalledNumbers(Card& card, std::string_view called, const HitMade& hit_made);
 CheckResult CheckCalledNumbers(Card& card, std::string_view called, const HitMade& hit_made,
                                const FieldStarted& field_started);
+// As above, and tells `covered_found` each cell that reads as marked or free
+// before the check, once: with a short list in the first field's pass over
+// the cells (among its hits, each before the cell's own hit), else before
+// the first field.
+CheckResult CheckCalledNumbers(Card& card, std::string_view called, const HitMade& hit_made,
+                               const FieldStarted& field_started,
+                               const CoveredFound& covered_found);
 
 // The number of bytes of `s` equal to `sep`.
 std::int32_t CountChar(char sep, std::string_view s);

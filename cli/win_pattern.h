@@ -89,25 +89,43 @@ class WinTracker {
   // Counts what `card` covers before any call; `pattern` must fit it. A
   // 0 x 0 card never wins.
   WinTracker(const WinPattern& pattern, const Card& card);
+  // Counts nothing yet: every cell covered before any call is told to
+  // CoveredBefore, at the latest among the first field's hits. The win is
+  // known from the second field on, or after Finish().
+  struct CoveredLater {};
+  WinTracker(const WinPattern& pattern, const Card& card, CoveredLater);
 
+  void CoveredBefore(std::int32_t col, std::int32_t row);
   void FieldStarted(std::int32_t k, std::string_view field);
   void HitMade(std::int32_t col, std::int32_t row);
+  // After the last field's hits.
+  void Finish();
 
   const std::optional<WinCall>& Win() const { return win_; }
 
  private:
-  void Covered(std::int32_t col, std::int32_t row);
-  void Won();
+  // Cells left to cover: kLine in each row, column and diagonal, other
+  // kinds of the pattern.
+  struct Counts {
+    std::vector<std::int32_t> rows;
+    std::vector<std::int32_t> cols;
+    std::int32_t diagonal = 0;
+    std::int32_t anti_diagonal = 0;
+    std::int64_t pattern = 0;
+  };
+
+  // Counts (col, row) as covered in `counts`; whether a count came to 0.
+  bool Lower(Counts& counts, std::int32_t col, std::int32_t row) const;
+  bool AnyDone(const Counts& counts) const;
+  void Won(std::int32_t call, std::string_view field);
 
   const WinPattern& pattern_;
   std::int32_t size_;
-  // kLine: cells left to cover in each row, column and diagonal.
-  std::vector<std::int32_t> row_left_;
-  std::vector<std::int32_t> col_left_;
-  std::int32_t diagonal_left_ = 0;
-  std::int32_t anti_diagonal_left_ = 0;
-  // Other kinds: cells of the pattern left to cover.
-  std::int64_t pattern_left_ = 0;
+  Counts left_;
+  // While the cells covered before come: the first field's hits, as counts
+  // below 0.
+  Counts first_hits_;
+  bool covered_later_ = false;
 
   std::int32_t call_ = 0;
   std::string_view field_;     // valid during the check

@@ -400,6 +400,76 @@ TEST(CheckAgainstReferenceTest, ManyNumbersEachFarFromItsNext) {
   EXPECT_EQ(card, expected_card);
 }
 
+// The cells covered before the check, told beside it: each once, before
+// the second field and before its own hit, and the check as without them.
+class CoveredCellsTest : public ::testing::TestWithParam<RandomCase> {};
+
+TEST_P(CoveredCellsTest, TellsEachOnceBeforeItsHitAndTheSecondField) {
+  const RandomCase& test = GetParam();
+  for (int trial = 0; trial < test.trials; ++trial) {
+    RandomTexts random(test.texts, static_cast<unsigned>(trial));
+    const std::int32_t size = random.Between(test.min_size, test.max_size);
+    Card card(size);
+    std::vector<Cell> covered_before;
+    for (std::int32_t col = 0; col < size; ++col) {
+      for (std::int32_t row = 0; row < size; ++row) {
+        card.SetCardCell(col, row, random.Cell());
+        if (ClassifyCell(card.CardCells(col, row)) != CellKind::kNumber) {
+          covered_before.emplace_back(col, row);
+        }
+      }
+    }
+    std::string called = random.Field();
+    for (int more = random.Between(test.min_fields, test.max_fields) - 1; more > 0; --more) {
+      called += "," + random.Field();
+    }
+    Card plain_card = card;
+    std::vector<std::string> plain_log;
+    CheckCalledNumbers(
+        plain_card, called,
+        [&](std::int32_t col, std::int32_t row) {
+          plain_log.push_back("hit " + std::to_string(col) + "," + std::to_string(row));
+        },
+        [&](std::int32_t k, std::string_view) {
+          plain_log.push_back("field " + std::to_string(k));
+        });
+
+    std::vector<std::string> log;
+    std::vector<Cell> covered;
+    std::int32_t field = 0;
+    std::vector<bool> hit(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));
+    CheckCalledNumbers(
+        card, called,
+        [&](std::int32_t col, std::int32_t row) {
+          hit[static_cast<std::size_t>(col) * static_cast<std::size_t>(size) +
+              static_cast<std::size_t>(row)] = true;
+          log.push_back("hit " + std::to_string(col) + "," + std::to_string(row));
+        },
+        [&](std::int32_t k, std::string_view) {
+          field = k;
+          log.push_back("field " + std::to_string(k));
+        },
+        [&](std::int32_t col, std::int32_t row) {
+          EXPECT_LE(field, 1) << "trial " << trial;
+          EXPECT_FALSE(hit[static_cast<std::size_t>(col) * static_cast<std::size_t>(size) +
+                           static_cast<std::size_t>(row)])
+              << "trial " << trial;
+          covered.emplace_back(col, row);
+        });
+    std::sort(covered.begin(), covered.end());
+    ASSERT_EQ(covered, covered_before) << "trial " << trial << ", list [" << called << "]";
+    ASSERT_EQ(log, plain_log) << "trial " << trial;
+    ASSERT_EQ(card, plain_card) << "trial " << trial;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RandomCards, CoveredCellsTest,
+    ::testing::Values(RandomCase{"FewFields", Texts::kMixed, 0, 6, 1, 2, 1, 300},
+                      RandomCase{"ManyFields", Texts::kMixed, 0, 8, 3, 24, 1, 300},
+                      RandomCase{"StarsAndBlanks", Texts::kStarsAndBlanks, 1, 6, 1, 12, 1, 300}),
+    testing::RowName());
+
 // ---- Cells read as one word, against the byte-by-byte rules ------------
 
 struct WordCase {
