@@ -113,9 +113,9 @@ void ScanEachField(Card& card, std::string_view fenced, HitRecorder& recorder,
   });
 }
 
-// A trimmed text of at most kCellBytes bytes as one number: two such texts
-// match exactly when their keys are equal.
-using MatchKey = std::uint64_t;
+// A trimmed text of at most kCellBytes bytes as one number (CellKey): two
+// such texts match exactly when their keys are equal.
+using MatchKey = std::uint32_t;
 
 MatchKey KeyOf(std::string_view trimmed) {
   assert(CanHit(trimmed));
@@ -123,14 +123,16 @@ MatchKey KeyOf(std::string_view trimmed) {
 }
 
 // The distinct keys of a list, each numbered (its slot) from 0 in the order
-// first met. Open addressing, at most half full.
+// first met. Open addressing, at most an eighth full: nearly every cell's
+// key is none of the list's, and a sparse table tells so at the first
+// entry it looks at, a branch the processor foresees.
 class KeyTable {
  public:
   static constexpr std::int32_t kNoSlot = -1;
 
   explicit KeyTable(std::size_t most_keys)
-      : entries_(std::bit_ceil(std::max<std::size_t>(2 * most_keys, 8))),
-        shift_(64 - std::countr_zero(entries_.size())) {}
+      : entries_(std::bit_ceil(std::max<std::size_t>(8 * most_keys, 16))),
+        mask_(entries_.size() - 1) {}
 
   // The slot of `key`, and whether it was added now. At most `most_keys`.
   std::pair<std::int32_t, bool> Add(MatchKey key) {
@@ -148,8 +150,9 @@ class KeyTable {
   std::int32_t Size() const { return size_; }
 
  private:
-  // Above every key of a cell text.
-  static constexpr MatchKey kNoKey = ~MatchKey{0};
+  // No key: a key's top byte is its text's last, above 0x20, but for the
+  // empty text's 0.
+  static constexpr MatchKey kNoKey = 1;
   struct Entry {
     MatchKey key = kNoKey;
     std::int32_t slot = kNoSlot;
@@ -157,16 +160,17 @@ class KeyTable {
 
   // The entry holding `key`, or the free one where it would go.
   std::size_t PlaceOf(MatchKey key) const {
-    const std::size_t mask = entries_.size() - 1;
-    std::size_t at = (key * 0x9E3779B97F4A7C15u) >> shift_;
+    // The product's upper half, which every bit of a key stirs.
+    std::size_t at =
+        static_cast<std::size_t>((key * std::uint64_t{0x9E3779B97F4A7C15u}) >> 32) & mask_;
     while (entries_[at].key != key && entries_[at].key != kNoKey) {
-      at = (at + 1) & mask;
+      at = (at + 1) & mask_;
     }
     return at;
   }
 
   std::vector<Entry> entries_;
-  int shift_;
+  std::size_t mask_;
   std::int32_t size_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstddef>
@@ -24,16 +25,40 @@ constexpr std::uint32_t KeptBytes(std::uint32_t word) {
   return (((word & 0x7F7F7F7Fu) + 0x5F5F5F5Fu) | word) & 0x80808080u;
 }
 
-// The trimmed text of a cell word as one number, its bytes in the word's
-// order from the low end: two cells match exactly when their keys are
-// equal. The length needs no field of its own: a trimmed text ends in a
-// byte above 0x20, and the empty one is 0.
+// The four bits KeptBytes sets (7, 15, 23, 31) as a number 0 to 15, bit i
+// for byte i. The product moves them to bits 28 to 31; every other partial
+// product lands on a bit of its own below 28 or past 31, so none carries
+// into them.
+constexpr std::size_t KeptPattern(std::uint32_t kept) { return (kept * 0x00204081u) >> 28; }
+
+// For each pattern of kept bytes, where a word's trimmed text stands: the
+// bytes from the first kept one to the last, and the factor that moves the
+// last to the top byte. Nothing kept: the empty text, no bytes.
+struct TrimmedPlace {
+  std::uint32_t span = 0;
+  std::uint32_t to_top = 0;
+};
+inline constexpr std::array<TrimmedPlace, 16> kTrimmedPlaces = [] {
+  std::array<TrimmedPlace, 16> places;
+  for (unsigned pattern = 1; pattern < places.size(); ++pattern) {
+    const int first = std::countr_zero(pattern);
+    const int last = std::bit_width(pattern) - 1;
+    const std::uint64_t through_last = (std::uint64_t{1} << (8 * (last + 1))) - 1;
+    const std::uint64_t before_first = (std::uint64_t{1} << (8 * first)) - 1;
+    places[pattern] = {static_cast<std::uint32_t>(through_last & ~before_first),
+                       std::uint32_t{1} << (8 * (3 - last))};
+  }
+  return places;
+}();
+
+// The trimmed text of a cell word as one number, moved up so that its last
+// byte is the top one (by a product: a shift by a varying amount costs
+// several steps on common processors). Two cells match exactly when their
+// keys are equal; the length needs no field of its own, as a trimmed text
+// starts with a byte above 0x20 and the empty one is 0.
 constexpr std::uint32_t CellKey(std::uint32_t word) {
-  const std::uint32_t kept = KeptBytes(word);
-  const int first_bit = std::countr_zero(kept) & ~7;  // 32 when none is kept
-  const int end_bit = 32 - std::countl_zero(kept);    // 0 when none is kept
-  const std::uint64_t through_last = (std::uint64_t{1} << end_bit) - 1;
-  return static_cast<std::uint32_t>((word & through_last) >> first_bit);
+  const TrimmedPlace& place = kTrimmedPlaces[KeptPattern(KeptBytes(word))];
+  return (word & place.span) * place.to_top;
 }
 
 // The key of a cell holding `text`; text.size() <= kCellBytes.
@@ -56,31 +81,28 @@ class CellKeyMatcher {
   // not "12" and "34".
   constexpr CellKeyMatcher(std::initializer_list<std::uint32_t> keys) {
     for (const std::uint32_t key : keys) {
-      const auto size = static_cast<std::size_t>(std::bit_width(key) + 7) / 8;
+      // The text's bytes moved down to the low end.
+      const auto size = kCellBytes - static_cast<std::size_t>(std::countr_zero(key) / 8);
+      const auto text = static_cast<std::uint32_t>(std::uint64_t{key} >> (8 * (kCellBytes - size)));
       const std::uint64_t span = (std::uint64_t{1} << (8 * size)) - 1;
       // Each place the text fits in a word; the empty text keeps nothing.
       for (std::size_t first = 0; first + size <= kCellBytes && (size > 0 || first == 0); ++first) {
         const auto at = [&](std::uint64_t bytes) {
           return static_cast<std::uint32_t>(bytes << (8 * first));
         };
-        Place& place = places_[PatternOf(at(KeptBytes(key)))];
+        Place& place = places_[KeptPattern(at(KeptBytes(text)))];
         assert(place.bytes == kNoBytes);
-        place = {at(span), at(key)};
+        place = {at(span), at(text)};
       }
     }
   }
 
   constexpr bool Matches(std::uint32_t word) const {
-    const Place& place = places_[PatternOf(KeptBytes(word))];
+    const Place& place = places_[KeptPattern(KeptBytes(word))];
     return (word & place.span) == place.bytes;
   }
 
  private:
-  // The four bits KeptBytes sets (7, 15, 23, 31) as a number 0 to 15. The
-  // product moves them to bits 28 to 31; every other partial product lands
-  // on a bit of its own below 28 or past 31, so none carries into them.
-  static constexpr std::size_t PatternOf(std::uint32_t kept) { return (kept * 0x00204081u) >> 28; }
-
   // Never (word & span) for a pattern no key keeps.
   static constexpr std::uint32_t kNoBytes = 1;
   struct Place {

@@ -493,11 +493,14 @@ std::vector<std::string> AllTexts(const std::string& alphabet, std::size_t size)
   return texts;
 }
 
-// The text a key stands for: its bytes from the low end, up to the last
-// that is not 0.
+// The text a key stands for: its bytes from the first that is not 0 up to
+// the top one.
 std::string KeyText(std::uint32_t key) {
   std::string text;
-  for (; key != 0; key >>= 8) text += static_cast<char>(key & 0xFF);
+  for (std::size_t i = 0; i < kCellBytes; ++i) {
+    const auto byte = static_cast<char>(key >> (8 * i) & 0xFF);
+    if (byte != 0 || !text.empty()) text += byte;
+  }
   return text;
 }
 
