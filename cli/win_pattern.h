@@ -82,8 +82,10 @@ struct WinCall {
 
 // Follows one check field by field and finds the first call after which
 // the card covers the pattern. It keeps a count of cells still to cover for
-// each line (kLine) or for the pattern, set up in one visit of the cells
-// and lowered at each hit, so its cost grows with cells + hits.
+// each line (kLine) or for the pattern, set up from the cells covered before
+// the check (found in one visit of the cells, or told by the check's first
+// pass over them) and lowered at each hit, so its cost grows with cells +
+// hits.
 class WinTracker {
  public:
   // Counts what `card` covers before any call; `pattern` must fit it. A
