@@ -519,6 +519,7 @@ TEST_P(CellWordTest, TrimsClassifiesAndMatchesAsTheByteRulesDo) {
     }
   }
   std::vector<CellKeyMatcher> matchers;
+  matchers.reserve(trimmed_texts.size());
   for (const std::string& wanted : trimmed_texts) matchers.push_back({TextKey(wanted)});
 
   Card card(1);
