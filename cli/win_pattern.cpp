@@ -115,6 +115,8 @@ void WinTracker::FieldStarted(std::int32_t k, std::string_view field) {
   if (k > 1) Finish();
   call_ = k;
   field_ = field;
+  // Finish() may come after the check, when `field` is gone.
+  if (covered_later_) first_field_ = TrimText(field);
   // A field matches cells of its own trimmed text: "**" only marked cells
   // and "FREE" only free ones, which were covered already; any other field
   // only number cells, each of which it covers for the first time (once
@@ -145,7 +147,7 @@ void WinTracker::Finish() {
   left_.diagonal += first_hits_.diagonal;
   left_.anti_diagonal += first_hits_.anti_diagonal;
   left_.pattern += first_hits_.pattern;
-  if (call_ > 0 && AnyDone(left_)) Won(call_, field_);
+  if (call_ > 0 && AnyDone(left_)) Won(call_, first_field_);
 }
 
 bool WinTracker::Lower(Counts& counts, std::int32_t col, std::int32_t row) const {

@@ -128,6 +128,7 @@ class WinTracker {
   // below 0.
   Counts first_hits_;
   bool covered_later_ = false;
+  std::string first_field_;  // trimmed, while the cells covered before come
 
   std::int32_t call_ = 0;
   std::string_view field_;     // valid during the check
