@@ -3,6 +3,7 @@
 // cards, with and without --winners. The ratios come last.
 //
 //   build/bench/tallumo_cli_bench
+//   build/bench/tallumo_cli_bench --benchmark_filter=OneCall   (the cost a cell of one call)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -23,6 +24,7 @@
 
 #include "card/card_file.h"
 #include "card/number_check.h"
+#include "cli/check_card.h"
 #include "cli/complete_lines.h"
 #include "cli/win_pattern.h"
 
@@ -140,6 +142,26 @@ void BM_CompleteLinesAlone(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CompleteLinesAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+
+// All tallumo-check does after the read of the large card for one call:
+// the check, the win line, the complete lines and the record. Its time a
+// cell is printed below the table.
+void BM_OneCallAfterRead(benchmark::State& state) {
+  const Card loaded = LargeCard();
+  const WinPattern pattern;
+  Card card;
+  for (auto _ : state) {
+    // Outside the timing: the fresh card, copied into the same memory.
+    state.PauseTiming();
+    card = loaded;
+    state.ResumeTiming();
+    const CheckedCard checked = CheckAndFindWin(card, "5", pattern);
+    std::string record = CardRecord("card2000.txt", checked, card);
+    benchmark::DoNotOptimize(record);
+  }
+  state.counters["cells"] = static_cast<double>(kLargeSize) * kLargeSize;
+}
+BENCHMARK(BM_OneCallAfterRead)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 
 // A hall of 5 x 5 cards as Save writes them: B 1-15, I 16-30, N 31-45 with
 // the free cell, G 46-60, O 61-75, each column drawn at random.
@@ -287,6 +309,13 @@ class TimesReporter : public benchmark::ConsoleReporter {
                 goal);
   }
 
+  // The median time of `name` over `count` items, in nanoseconds.
+  void PrintEach(const char* what, const std::string& name, double count, double goal) const {
+    const auto found = times_.find(name);
+    if (found == times_.end()) return;
+    std::printf("%s: %.2f ns (goal <= %.1f ns)\n", what, found->second * 1e6 / count, goal);
+  }
+
   // (with + extra) / base.
   void PrintSumRatio(const char* what, const std::string& base, const std::string& with,
                      const std::string& extra, double goal) const {
@@ -321,6 +350,9 @@ int main(int argc, char** argv) {
       "(win found with the check + complete lines) / check alone, the same "
       "card",
       "BM_CheckAlone", "BM_CheckAndFindWin", "BM_CompleteLinesAlone", 1.3);
+  reporter.PrintEach(
+      "check + win line + complete lines + record of one call, 2000 x 2000 card, a cell",
+      "BM_OneCallAfterRead", static_cast<double>(tallumo::kLargeSize) * tallumo::kLargeSize, 1.5);
   reporter.PrintRatio("--winners / records, 10000 5 x 5 cards, 40 calls, through the program",
                       "BM_HallWinners", "BM_HallRecords", 1.1);
   benchmark::Shutdown();

@@ -66,6 +66,16 @@ class Card {
     const CellText& cell = cells_[IndexOf(col, row)];
     return {cell.bytes, cell.size};
   }
+  // The cell's bytes as one number, byte i in bits 8i to 8i + 7, the unused
+  // bytes 0: a cell read in one load, for loops over many cells.
+  std::uint32_t CellWord(std::int32_t col, std::int32_t row) const {
+    std::uint32_t word;
+    std::memcpy(&word, cells_[IndexOf(col, row)].bytes, kCellBytes);
+    if constexpr (std::endian::native == std::endian::big) {
+      word = word >> 24 | (word >> 8 & 0xFF00u) | (word << 8 & 0xFF0000u) | word << 24;
+    }
+    return word;
+  }
   // As above; text.size() <= kCellBytes.
   void SetCardCell(std::int32_t col, std::int32_t row, std::string_view text) {
     cells_[IndexOf(col, row)] = CellText::Of(text);

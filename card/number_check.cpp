@@ -57,20 +57,11 @@ class HitRecorder {
   std::string& hit_text_;
 };
 
-// The first row from `row` on whose cell in column `col` matches, or
-// CardRows(). A loop that only reads, so that the card stays in registers.
-std::int32_t NextMatchingRow(const Card& card, const TextMatcher& wanted, std::int32_t col,
-                             std::int32_t row) {
-  while (row < card.CardRows() && !wanted.Matches(card.CardCells(col, row))) {
-    ++row;
-  }
-  return row;
-}
-
 // Hits every cell that matches `field`, columns outside, rows inside.
 void ScanForField(Card& card, std::string_view field, HitRecorder& recorder) {
-  const TextMatcher wanted(field);
-  if (!CanHit(wanted.Trimmed())) return;
+  const std::string_view trimmed = TrimText(field);
+  if (!CanHit(trimmed)) return;
+  const CellKeyMatcher wanted = {TextKey(trimmed)};
   for (std::int32_t col = 0; col < card.CardCols(); ++col) {
     for (std::int32_t row = NextMatchingRow(card, wanted, col, 0); row < card.CardRows();
          row = NextMatchingRow(card, wanted, col, row + 1)) {
@@ -79,57 +70,69 @@ void ScanForField(Card& card, std::string_view field, HitRecorder& recorder) {
   }
 }
 
+// Tells `covered_found` every cell that reads as marked or free.
+void ReportCovered(const Card& card, const CoveredFound& covered_found) {
+  for (std::int32_t col = 0; col < card.CardCols(); ++col) {
+    for (std::int32_t row = NextMatchingRow(card, kCoveredCells, col, 0); row < card.CardRows();
+         row = NextMatchingRow(card, kCoveredCells, col, row + 1)) {
+      covered_found(col, row);
+    }
+  }
+}
+
+// ScanForField, in the same pass telling `covered_found` every cell that
+// reads as marked or free before its hit.
+void ScanForFieldAndCovered(Card& card, std::string_view field, HitRecorder& recorder,
+                            const CoveredFound& covered_found) {
+  const std::string_view trimmed = TrimText(field);
+  if (!CanHit(trimmed)) {
+    ReportCovered(card, covered_found);
+    return;
+  }
+  const CellKeyMatcher wanted = {TextKey(trimmed)};
+  for (std::int32_t col = 0; col < card.CardCols(); ++col) {
+    for (std::int32_t row = NextMatchingRow(card, wanted, kCoveredCells, col, 0);
+         row < card.CardRows(); row = NextMatchingRow(card, wanted, kCoveredCells, col, row + 1)) {
+      const std::uint32_t word = card.CellWord(col, row);
+      if (kCoveredCells.Matches(word)) covered_found(col, row);
+      if (wanted.Matches(word)) recorder.Hit(col, row, field);
+    }
+  }
+}
+
 // For a short list: each field compared with every cell.
 void ScanEachField(Card& card, std::string_view fenced, HitRecorder& recorder,
-                   const FieldStarted& field_started) {
+                   const FieldStarted& field_started, const CoveredFound& covered_found) {
   ForEachField(fenced, [&](std::int32_t k, std::string_view field) {
     if (field_started) field_started(k, field);
-    ScanForField(card, field, recorder);
+    if (k == 1 && covered_found) {
+      ScanForFieldAndCovered(card, field, recorder, covered_found);
+    } else {
+      ScanForField(card, field, recorder);
+    }
   });
 }
 
-// A trimmed text of at most kCellBytes bytes as one number, its byte count
-// above its bytes: two such texts match exactly when their keys are equal.
-// Read with loads of fixed size, no byte loop.
-using MatchKey = std::uint64_t;
-static_assert(kCellBytes == 4, "KeyOf reads up to four bytes");
+// A trimmed text of at most kCellBytes bytes as one number (CellKey): two
+// such texts match exactly when their keys are equal.
+using MatchKey = std::uint32_t;
 
 MatchKey KeyOf(std::string_view trimmed) {
   assert(CanHit(trimmed));
-  const char* bytes = trimmed.data();
-  const auto byte = [&](std::size_t i) {
-    return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
-  };
-  std::uint32_t word = 0;
-  std::uint16_t pair = 0;
-  switch (trimmed.size()) {
-    case 4:
-      std::memcpy(&word, bytes, 4);
-      break;
-    case 3:
-      std::memcpy(&pair, bytes, 2);
-      word = pair | byte(2) << 16;
-      break;
-    case 2:
-      std::memcpy(&pair, bytes, 2);
-      word = pair;
-      break;
-    case 1:
-      word = byte(0);
-      break;
-  }
-  return word | static_cast<MatchKey>(trimmed.size()) << 32;
+  return TextKey(trimmed);
 }
 
 // The distinct keys of a list, each numbered (its slot) from 0 in the order
-// first met. Open addressing, at most half full.
+// first met. Open addressing, at most an eighth full: nearly every cell's
+// key is none of the list's, and a sparse table tells so at the first
+// entry it looks at, a branch the processor foresees.
 class KeyTable {
  public:
   static constexpr std::int32_t kNoSlot = -1;
 
   explicit KeyTable(std::size_t most_keys)
-      : entries_(std::bit_ceil(std::max<std::size_t>(2 * most_keys, 8))),
-        shift_(64 - std::countr_zero(entries_.size())) {}
+      : entries_(std::bit_ceil(std::max<std::size_t>(8 * most_keys, 16))),
+        mask_(entries_.size() - 1) {}
 
   // The slot of `key`, and whether it was added now. At most `most_keys`.
   std::pair<std::int32_t, bool> Add(MatchKey key) {
@@ -147,8 +150,9 @@ class KeyTable {
   std::int32_t Size() const { return size_; }
 
  private:
-  // No key of at most kCellBytes bytes reaches it.
-  static constexpr MatchKey kNoKey = ~MatchKey{0};
+  // No key: a key's top byte is its text's last, above 0x20, but for the
+  // empty text's 0.
+  static constexpr MatchKey kNoKey = 1;
   struct Entry {
     MatchKey key = kNoKey;
     std::int32_t slot = kNoSlot;
@@ -156,16 +160,17 @@ class KeyTable {
 
   // The entry holding `key`, or the free one where it would go.
   std::size_t PlaceOf(MatchKey key) const {
-    const std::size_t mask = entries_.size() - 1;
-    std::size_t at = (key * 0x9E3779B97F4A7C15u) >> shift_;
+    // The product's upper half, which every bit of a key stirs.
+    std::size_t at =
+        static_cast<std::size_t>((key * std::uint64_t{0x9E3779B97F4A7C15u}) >> 32) & mask_;
     while (entries_[at].key != key && entries_[at].key != kNoKey) {
-      at = (at + 1) & mask;
+      at = (at + 1) & mask_;
     }
     return at;
   }
 
   std::vector<Entry> entries_;
-  int shift_;
+  std::size_t mask_;
   std::int32_t size_ = 0;
 };
 
@@ -280,7 +285,7 @@ class CellIndex {
     std::int64_t position = 0;
     for (std::int32_t col = 0; col < card.CardCols(); ++col) {
       for (std::int32_t row = 0; row < card.CardRows(); ++row, ++position) {
-        visit(keys.Find(KeyOf(TrimText(card.CardCells(col, row)))), position);
+        visit(keys.Find(CellKey(card.CellWord(col, row))), position);
       }
     }
   }
@@ -432,11 +437,17 @@ class FiledCheck {
 }  // namespace
 
 CheckResult CheckCalledNumbers(Card& card, std::string_view called, const HitMade& hit_made) {
-  return CheckCalledNumbers(card, called, hit_made, {});
+  return CheckCalledNumbers(card, called, hit_made, {}, {});
 }
 
 CheckResult CheckCalledNumbers(Card& card, std::string_view called, const HitMade& hit_made,
                                const FieldStarted& field_started) {
+  return CheckCalledNumbers(card, called, hit_made, field_started, {});
+}
+
+CheckResult CheckCalledNumbers(Card& card, std::string_view called, const HitMade& hit_made,
+                               const FieldStarted& field_started,
+                               const CoveredFound& covered_found) {
   std::string fenced;
   fenced.reserve(called.size() + 2);
   fenced += kComma;
@@ -461,12 +472,36 @@ CheckResult CheckCalledNumbers(Card& card, std::string_view called, const HitMad
       filed.reset();  // the scan needs no memory beside the card
     }
     if (filed) {
+      if (covered_found) ReportCovered(card, covered_found);
       filed->Run(recorder, field_started);
       return result;
     }
   }
-  ScanEachField(card, fenced, recorder, field_started);
+  ScanEachField(card, fenced, recorder, field_started, covered_found);
   return result;
+}
+
+// A loop that only reads, so that the card stays in registers, laid out
+// for the cells that do not match, nearly all of them. Out of line, so
+// that the callers' loops around it do not change that layout.
+std::int32_t NextMatchingRow(const Card& card, const CellKeyMatcher& matcher, std::int32_t col,
+                             std::int32_t row) {
+  for (; row < card.CardRows(); ++row) {
+    if (matcher.Matches(card.CellWord(col, row))) [[unlikely]]
+      break;
+  }
+  return row;
+}
+
+std::int32_t NextMatchingRow(const Card& card, const CellKeyMatcher& one,
+                             const CellKeyMatcher& other, std::int32_t col, std::int32_t row) {
+  for (; row < card.CardRows(); ++row) {
+    const std::uint32_t word = card.CellWord(col, row);
+    // Both tests at once: they share the word's kept bytes.
+    if (one.Matches(word) | other.Matches(word)) [[unlikely]]
+      break;
+  }
+  return row;
 }
 
 std::int32_t CountChar(char sep, std::string_view s) {

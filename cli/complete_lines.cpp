@@ -1,11 +1,12 @@
 #include "cli/complete_lines.h"
 
 #include <string_view>
+#include <utility>
+
+#include "card/number_check.h"
 
 namespace tallumo {
 namespace {
-
-bool IsCovered(std::string_view cell) { return ClassifyCell(cell) != CellKind::kNumber; }
 
 std::string LineName(const CardLine& line) {
   switch (line.kind) {
@@ -28,33 +29,38 @@ std::vector<CardLine> CompleteLines(const Card& card) {
   std::vector<CardLine> lines;
   if (size == 0) return lines;
 
-  // One visit of every cell, columns outside and rows inside.
-  std::vector<bool> row_covered(static_cast<std::size_t>(size), true);
-  std::vector<bool> col_covered(static_cast<std::size_t>(size), true);
-  bool diagonal_covered = true;
-  bool anti_diagonal_covered = true;
+  // A line is given up at its first number cell, so that a card of few
+  // covered cells costs a look at a few cells a line, not at every cell.
+  // Columns outside and rows inside: the rows still covered so far, kept
+  // in order, are thinned column by column.
+  std::vector<std::int32_t> covered_rows(static_cast<std::size_t>(size));
+  for (std::int32_t row = 0; row < size; ++row) covered_rows[static_cast<std::size_t>(row)] = row;
+  std::vector<std::int32_t> covered_cols;
   for (std::int32_t col = 0; col < size; ++col) {
-    for (std::int32_t row = 0; row < size; ++row) {
-      if (IsCovered(card.CardCells(col, row))) continue;
-      row_covered[static_cast<std::size_t>(row)] = false;
-      col_covered[static_cast<std::size_t>(col)] = false;
-      if (col == row) diagonal_covered = false;
-      if (col == size - 1 - row) anti_diagonal_covered = false;
+    std::int32_t row = 0;
+    while (row < size && IsCoveredCell(card, col, row)) ++row;
+    if (row == size) {
+      covered_cols.push_back(col);
+      continue;  // every row stays covered
     }
+    std::erase_if(covered_rows, [&](std::int32_t kept) { return !IsCoveredCell(card, col, kept); });
   }
+  const auto line_covered = [&](auto cell_of) {
+    for (std::int32_t i = 0; i < size; ++i) {
+      const auto [col, row] = cell_of(i);
+      if (!IsCoveredCell(card, col, row)) return false;
+    }
+    return true;
+  };
 
-  for (std::int32_t row = 0; row < size; ++row) {
-    if (row_covered[static_cast<std::size_t>(row)]) {
-      lines.push_back({LineKind::kRow, row + 1});
-    }
+  for (const std::int32_t row : covered_rows) lines.push_back({LineKind::kRow, row + 1});
+  for (const std::int32_t col : covered_cols) lines.push_back({LineKind::kColumn, col + 1});
+  if (line_covered([](std::int32_t i) { return std::pair{i, i}; })) {
+    lines.push_back({LineKind::kDiagonal, 0});
   }
-  for (std::int32_t col = 0; col < size; ++col) {
-    if (col_covered[static_cast<std::size_t>(col)]) {
-      lines.push_back({LineKind::kColumn, col + 1});
-    }
+  if (line_covered([&](std::int32_t i) { return std::pair{size - 1 - i, i}; })) {
+    lines.push_back({LineKind::kAntiDiagonal, 0});
   }
-  if (diagonal_covered) lines.push_back({LineKind::kDiagonal, 0});
-  if (anti_diagonal_covered) lines.push_back({LineKind::kAntiDiagonal, 0});
   return lines;
 }
 

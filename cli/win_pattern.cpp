@@ -1,6 +1,7 @@
 #include "cli/win_pattern.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace tallumo {
 namespace {
@@ -15,17 +16,6 @@ constexpr NamedKind kNamedKinds[] = {
     {"x", WinPattern::Kind::kX},         {"plus", WinPattern::Kind::kPlus},
     {"frame", WinPattern::Kind::kFrame}, {"blackout", WinPattern::Kind::kBlackout},
 };
-
-// Marked and free cells trim to "**" and "FREE": a cell holding neither
-// byte is a number, as most cells are, and needs no trimming to tell.
-bool IsCovered(std::string_view cell) {
-  for (const char byte : cell) {
-    if (byte == '*' || byte == 'F') {
-      return ClassifyCell(cell) != CellKind::kNumber;
-    }
-  }
-  return false;
-}
 
 std::size_t At(std::int32_t index) { return static_cast<std::size_t>(index); }
 
@@ -49,7 +39,7 @@ WinPattern WinPattern::Drawn(const Card& drawn) {
   std::size_t index = 0;
   for (std::int32_t col = 0; col < drawn.CardCols(); ++col) {
     for (std::int32_t row = 0; row < drawn.CardRows(); ++row) {
-      pattern.drawn_cells_[index++] = IsCovered(drawn.CardCells(col, row));
+      pattern.drawn_cells_[index++] = IsCoveredCell(drawn, col, row);
     }
   }
   return pattern;
@@ -63,39 +53,70 @@ std::int64_t WinPattern::DrawnCellCount() const {
   return std::count(drawn_cells_.begin(), drawn_cells_.end(), true);
 }
 
-WinTracker::WinTracker(const WinPattern& pattern, const Card& card)
+std::int64_t WinPattern::CellCount(std::int32_t size) const {
+  const std::int64_t n = size;
+  if (kind_ == Kind::kLine) return 0;
+  if (kind_ == Kind::kDrawn) return DrawnCellCount();
+  if (n <= 1) return n;  // the one cell, or none
+  switch (kind_) {
+    case Kind::kCorners:
+      return 4;
+    case Kind::kX:
+      return 2 * n - n % 2;  // an odd size's diagonals share the middle cell
+    case Kind::kPlus:
+      return 2 * n - 1;
+    case Kind::kFrame:
+      return 4 * n - 4;
+    case Kind::kBlackout:
+      return n * n;
+    case Kind::kLine:
+    case Kind::kDrawn:
+      break;
+  }
+  return 0;
+}
+
+WinTracker::WinTracker(const WinPattern& pattern, const Card& card, CoveredLater)
     : pattern_(pattern), size_(card.CardCols()) {
   if (size_ == 0) return;
-  const bool by_line = pattern.GetKind() == WinPattern::Kind::kLine;
-  if (by_line) {
-    // Every cell left to cover, less the few covered from the start.
-    row_left_.assign(At(size_), size_);
-    col_left_.assign(At(size_), size_);
-    diagonal_left_ = anti_diagonal_left_ = size_;
+  // Every cell left to cover, less those covered from the start.
+  if (pattern.GetKind() == WinPattern::Kind::kLine) {
+    left_.rows.assign(At(size_), size_);
+    left_.cols.assign(At(size_), size_);
+    left_.diagonal = left_.anti_diagonal = size_;
+  } else {
+    left_.pattern = pattern.CellCount(size_);
   }
+  first_hits_ = Counts{std::vector<std::int32_t>(left_.rows.size()),
+                       std::vector<std::int32_t>(left_.cols.size())};
+  covered_later_ = true;
+}
+
+WinTracker::WinTracker(const WinPattern& pattern, const Card& card)
+    : WinTracker(pattern, card, CoveredLater{}) {
+  // Few cells are covered before the check: one cheap test a cell finds
+  // them, and only they are counted.
   for (std::int32_t col = 0; col < size_; ++col) {
-    for (std::int32_t row = 0; row < size_; ++row) {
-      const bool covered = IsCovered(card.CardCells(col, row));
-      if (!by_line) {
-        if (!covered && pattern.Holds(col, row, size_)) ++pattern_left_;
-      } else if (covered) {
-        --row_left_[At(row)];
-        --col_left_[At(col)];
-        if (col == row) --diagonal_left_;
-        if (col == size_ - 1 - row) --anti_diagonal_left_;
-      }
+    for (std::int32_t row = NextMatchingRow(card, kCoveredCells, col, 0); row < size_;
+         row = NextMatchingRow(card, kCoveredCells, col, row + 1)) {
+      Lower(left_, col, row);
     }
   }
-  const bool covered = by_line ? diagonal_left_ == 0 || anti_diagonal_left_ == 0 ||
-                                     std::ranges::count(row_left_, 0) > 0 ||
-                                     std::ranges::count(col_left_, 0) > 0
-                               : pattern_left_ == 0;
-  if (covered) Won();
+  covered_later_ = false;
+  if (size_ > 0 && AnyDone(left_)) Won(0, {});
+}
+
+void WinTracker::CoveredBefore(std::int32_t col, std::int32_t row) {
+  assert(covered_later_);
+  Lower(left_, col, row);
 }
 
 void WinTracker::FieldStarted(std::int32_t k, std::string_view field) {
+  if (k > 1) Finish();
   call_ = k;
   field_ = field;
+  // Finish() may come after the check, when `field` is gone.
+  if (covered_later_) first_field_ = TrimText(field);
   // A field matches cells of its own trimmed text: "**" only marked cells
   // and "FREE" only free ones, which were covered already; any other field
   // only number cells, each of which it covers for the first time (once
@@ -104,32 +125,63 @@ void WinTracker::FieldStarted(std::int32_t k, std::string_view field) {
 }
 
 void WinTracker::HitMade(std::int32_t col, std::int32_t row) {
-  if (field_covers_) Covered(col, row);
-}
-
-void WinTracker::Covered(std::int32_t col, std::int32_t row) {
-  if (pattern_.GetKind() != WinPattern::Kind::kLine) {
-    if (pattern_.Holds(col, row, size_) && --pattern_left_ == 0) Won();
-    return;
+  if (!field_covers_) return;
+  if (covered_later_) {
+    // The first field's: apart, until every cell covered before is in.
+    Lower(first_hits_, col, row);
+  } else if (Lower(left_, col, row)) {
+    Won(call_, field_);
   }
-  bool line_done = --row_left_[At(row)] == 0;
-  line_done = --col_left_[At(col)] == 0 || line_done;
-  if (col == row) line_done = --diagonal_left_ == 0 || line_done;
-  if (col == size_ - 1 - row) line_done = --anti_diagonal_left_ == 0 || line_done;
-  if (line_done) Won();
 }
 
-void WinTracker::Won() {
+void WinTracker::Finish() {
+  if (!covered_later_ || size_ == 0) return;
+  covered_later_ = false;
+  if (AnyDone(left_)) Won(0, {});
+  // Counts only fall: a line the first field's hits finish is finished
+  // after them, whichever hit came last.
+  for (std::size_t i = 0; i < left_.rows.size(); ++i) {
+    left_.rows[i] += first_hits_.rows[i];
+    left_.cols[i] += first_hits_.cols[i];
+  }
+  left_.diagonal += first_hits_.diagonal;
+  left_.anti_diagonal += first_hits_.anti_diagonal;
+  left_.pattern += first_hits_.pattern;
+  if (call_ > 0 && AnyDone(left_)) Won(call_, first_field_);
+}
+
+bool WinTracker::Lower(Counts& counts, std::int32_t col, std::int32_t row) const {
+  if (pattern_.GetKind() != WinPattern::Kind::kLine) {
+    return pattern_.Holds(col, row, size_) && --counts.pattern == 0;
+  }
+  bool line_done = --counts.rows[At(row)] == 0;
+  line_done = --counts.cols[At(col)] == 0 || line_done;
+  if (col == row) line_done = --counts.diagonal == 0 || line_done;
+  if (col == size_ - 1 - row) line_done = --counts.anti_diagonal == 0 || line_done;
+  return line_done;
+}
+
+bool WinTracker::AnyDone(const Counts& counts) const {
+  if (pattern_.GetKind() != WinPattern::Kind::kLine) return counts.pattern == 0;
+  return counts.diagonal == 0 || counts.anti_diagonal == 0 ||
+         std::ranges::count(counts.rows, 0) > 0 || std::ranges::count(counts.cols, 0) > 0;
+}
+
+void WinTracker::Won(std::int32_t call, std::string_view field) {
   if (win_) return;
-  win_ = WinCall{call_, std::string(call_ == 0 ? "" : TrimText(field_))};
+  win_ = WinCall{call, std::string(call == 0 ? "" : TrimText(field))};
 }
 
 CheckedCard CheckAndFindWin(Card& card, std::string_view called, const WinPattern& pattern) {
-  WinTracker tracker(pattern, card);
+  // The cells covered before come with the first field's pass over the
+  // card, which spares the tracker a pass of its own.
+  WinTracker tracker(pattern, card, WinTracker::CoveredLater{});
   CheckedCard checked;
   checked.result = CheckCalledNumbers(
       card, called, [&](std::int32_t col, std::int32_t row) { tracker.HitMade(col, row); },
-      [&](std::int32_t k, std::string_view field) { tracker.FieldStarted(k, field); });
+      [&](std::int32_t k, std::string_view field) { tracker.FieldStarted(k, field); },
+      [&](std::int32_t col, std::int32_t row) { tracker.CoveredBefore(col, row); });
+  tracker.Finish();
   checked.win = tracker.Win();
   return checked;
 }

@@ -39,6 +39,9 @@ class WinPattern {
   std::int32_t DrawnSize() const { return drawn_size_; }
   // kDrawn: how many cells must be covered.
   std::int64_t DrawnCellCount() const;
+  // How many cells of a size x size card must be covered, for a pattern
+  // that fits it; 0 for kLine.
+  std::int64_t CellCount(std::int32_t size) const;
 
   // Whether (col, row) of a size x size card must be covered; for every
   // kind but kLine, whose cells depend on which line wins.
@@ -79,32 +82,53 @@ struct WinCall {
 
 // Follows one check field by field and finds the first call after which
 // the card covers the pattern. It keeps a count of cells still to cover for
-// each line (kLine) or for the pattern, set up in one visit of the cells
-// and lowered at each hit, so its cost grows with cells + hits.
+// each line (kLine) or for the pattern, set up from the cells covered before
+// the check (found in one visit of the cells, or told by the check's first
+// pass over them) and lowered at each hit, so its cost grows with cells +
+// hits.
 class WinTracker {
  public:
   // Counts what `card` covers before any call; `pattern` must fit it. A
   // 0 x 0 card never wins.
   WinTracker(const WinPattern& pattern, const Card& card);
+  // Counts nothing yet: every cell covered before any call is told to
+  // CoveredBefore, at the latest among the first field's hits. The win is
+  // known from the second field on, or after Finish().
+  struct CoveredLater {};
+  WinTracker(const WinPattern& pattern, const Card& card, CoveredLater);
 
+  void CoveredBefore(std::int32_t col, std::int32_t row);
   void FieldStarted(std::int32_t k, std::string_view field);
   void HitMade(std::int32_t col, std::int32_t row);
+  // After the last field's hits.
+  void Finish();
 
   const std::optional<WinCall>& Win() const { return win_; }
 
  private:
-  void Covered(std::int32_t col, std::int32_t row);
-  void Won();
+  // Cells left to cover: kLine in each row, column and diagonal, other
+  // kinds of the pattern.
+  struct Counts {
+    std::vector<std::int32_t> rows;
+    std::vector<std::int32_t> cols;
+    std::int32_t diagonal = 0;
+    std::int32_t anti_diagonal = 0;
+    std::int64_t pattern = 0;
+  };
+
+  // Counts (col, row) as covered in `counts`; whether a count came to 0.
+  bool Lower(Counts& counts, std::int32_t col, std::int32_t row) const;
+  bool AnyDone(const Counts& counts) const;
+  void Won(std::int32_t call, std::string_view field);
 
   const WinPattern& pattern_;
   std::int32_t size_;
-  // kLine: cells left to cover in each row, column and diagonal.
-  std::vector<std::int32_t> row_left_;
-  std::vector<std::int32_t> col_left_;
-  std::int32_t diagonal_left_ = 0;
-  std::int32_t anti_diagonal_left_ = 0;
-  // Other kinds: cells of the pattern left to cover.
-  std::int64_t pattern_left_ = 0;
+  Counts left_;
+  // While the cells covered before come: the first field's hits, as counts
+  // below 0.
+  Counts first_hits_;
+  bool covered_later_ = false;
+  std::string first_field_;  // trimmed, while the cells covered before come
 
   std::int32_t call_ = 0;
   std::string_view field_;     // valid during the check

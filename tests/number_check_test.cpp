@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -14,6 +15,7 @@
 namespace tallumo {
 namespace {
 
+using namespace std::string_literals;
 using Cell = std::pair<std::int32_t, std::int32_t>;
 
 // A 3 x 3 card, given row by row:
@@ -397,6 +399,160 @@ TEST(CheckAgainstReferenceTest, ManyNumbersEachFarFromItsNext) {
   EXPECT_EQ(result.hit_text, expected.hit_text);
   EXPECT_EQ(card, expected_card);
 }
+
+// The cells covered before the check, told beside it: each once, before
+// the second field and before its own hit, and the check as without them.
+class CoveredCellsTest : public ::testing::TestWithParam<RandomCase> {};
+
+TEST_P(CoveredCellsTest, TellsEachOnceBeforeItsHitAndTheSecondField) {
+  const RandomCase& test = GetParam();
+  for (int trial = 0; trial < test.trials; ++trial) {
+    RandomTexts random(test.texts, static_cast<unsigned>(trial));
+    const std::int32_t size = random.Between(test.min_size, test.max_size);
+    Card card(size);
+    std::vector<Cell> covered_before;
+    for (std::int32_t col = 0; col < size; ++col) {
+      for (std::int32_t row = 0; row < size; ++row) {
+        card.SetCardCell(col, row, random.Cell());
+        if (ClassifyCell(card.CardCells(col, row)) != CellKind::kNumber) {
+          covered_before.emplace_back(col, row);
+        }
+      }
+    }
+    std::string called = random.Field();
+    for (int more = random.Between(test.min_fields, test.max_fields) - 1; more > 0; --more) {
+      called += "," + random.Field();
+    }
+    Card plain_card = card;
+    std::vector<std::string> plain_log;
+    CheckCalledNumbers(
+        plain_card, called,
+        [&](std::int32_t col, std::int32_t row) {
+          plain_log.push_back("hit " + std::to_string(col) + "," + std::to_string(row));
+        },
+        [&](std::int32_t k, std::string_view) {
+          plain_log.push_back("field " + std::to_string(k));
+        });
+
+    std::vector<std::string> log;
+    std::vector<Cell> covered;
+    std::int32_t field = 0;
+    std::vector<bool> hit(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));
+    CheckCalledNumbers(
+        card, called,
+        [&](std::int32_t col, std::int32_t row) {
+          hit[static_cast<std::size_t>(col) * static_cast<std::size_t>(size) +
+              static_cast<std::size_t>(row)] = true;
+          log.push_back("hit " + std::to_string(col) + "," + std::to_string(row));
+        },
+        [&](std::int32_t k, std::string_view) {
+          field = k;
+          log.push_back("field " + std::to_string(k));
+        },
+        [&](std::int32_t col, std::int32_t row) {
+          EXPECT_LE(field, 1) << "trial " << trial;
+          EXPECT_FALSE(hit[static_cast<std::size_t>(col) * static_cast<std::size_t>(size) +
+                           static_cast<std::size_t>(row)])
+              << "trial " << trial;
+          covered.emplace_back(col, row);
+        });
+    std::sort(covered.begin(), covered.end());
+    ASSERT_EQ(covered, covered_before) << "trial " << trial << ", list [" << called << "]";
+    ASSERT_EQ(log, plain_log) << "trial " << trial;
+    ASSERT_EQ(card, plain_card) << "trial " << trial;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RandomCards, CoveredCellsTest,
+    ::testing::Values(RandomCase{"FewFields", Texts::kMixed, 0, 6, 1, 2, 1, 300},
+                      RandomCase{"ManyFields", Texts::kMixed, 0, 8, 3, 24, 1, 300},
+                      RandomCase{"StarsAndBlanks", Texts::kStarsAndBlanks, 1, 6, 1, 12, 1, 300}),
+    testing::RowName());
+
+// ---- Cells read as one word, against the byte-by-byte rules ------------
+
+struct WordCase {
+  const char* name;
+  std::string alphabet;  // every text of `size` of these bytes is tried
+  std::size_t size;
+
+  friend void PrintTo(const WordCase& test, std::ostream* out) { *out << test.name; }
+};
+
+// Every text of `size` bytes drawn from `alphabet`.
+std::vector<std::string> AllTexts(const std::string& alphabet, std::size_t size) {
+  std::vector<std::string> texts = {""};
+  for (std::size_t i = 0; i < size; ++i) {
+    std::vector<std::string> longer;
+    for (const std::string& text : texts) {
+      for (const char byte : alphabet) longer.push_back(text + byte);
+    }
+    texts = std::move(longer);
+  }
+  return texts;
+}
+
+// The text a key stands for: its bytes from the first that is not 0 up to
+// the top one.
+std::string KeyText(std::uint32_t key) {
+  std::string text;
+  for (std::size_t i = 0; i < kCellBytes; ++i) {
+    const auto byte = static_cast<char>(key >> (8 * i) & 0xFF);
+    if (byte != 0 || !text.empty()) text += byte;
+  }
+  return text;
+}
+
+class CellWordTest : public ::testing::TestWithParam<WordCase> {};
+
+TEST_P(CellWordTest, TrimsClassifiesAndMatchesAsTheByteRulesDo) {
+  const WordCase& test = GetParam();
+  // The texts a field can trim to: every trimmed text of the alphabet.
+  std::vector<std::string> trimmed_texts;
+  for (std::size_t size = 0; size <= kCellBytes; ++size) {
+    for (const std::string& text : AllTexts(test.alphabet, size)) {
+      const std::string trimmed(TrimText(text));
+      if (std::find(trimmed_texts.begin(), trimmed_texts.end(), trimmed) == trimmed_texts.end()) {
+        trimmed_texts.push_back(trimmed);
+      }
+    }
+  }
+  std::vector<CellKeyMatcher> matchers;
+  matchers.reserve(trimmed_texts.size());
+  for (const std::string& wanted : trimmed_texts) matchers.push_back({TextKey(wanted)});
+
+  Card card(1);
+  for (const std::string& text : AllTexts(test.alphabet, test.size)) {
+    card.SetCardCell(0, 0, text);
+    const std::uint32_t word = card.CellWord(0, 0);
+    const std::string_view trimmed = TrimText(text);
+    ASSERT_EQ(KeyText(CellKey(word)), trimmed) << ::testing::PrintToString(text);
+    ASSERT_EQ(ClassifyCardCell(card, 0, 0), ClassifyCell(text)) << ::testing::PrintToString(text);
+    for (std::size_t i = 0; i < matchers.size(); ++i) {
+      ASSERT_EQ(matchers[i].Matches(word), trimmed == trimmed_texts[i])
+          << ::testing::PrintToString(text) << " against "
+          << ::testing::PrintToString(trimmed_texts[i]);
+    }
+  }
+}
+
+// Bytes at the edges of trimming (0x20 and below go, 0x21 and above stay,
+// 0x80 and above included), and bytes that make up "**" and "FREE".
+const std::string kEdgeBytes = "\x00\x20\x21\x7F\x80\xFF"s;
+const std::string kMarkerBytes = "\x00 *FREf\x1F\xAA"s;
+
+INSTANTIATE_TEST_SUITE_P(Texts, CellWordTest,
+                         ::testing::Values(WordCase{"EdgeBytesNone", kEdgeBytes, 0},
+                                           WordCase{"EdgeBytesOne", kEdgeBytes, 1},
+                                           WordCase{"EdgeBytesTwo", kEdgeBytes, 2},
+                                           WordCase{"EdgeBytesThree", kEdgeBytes, 3},
+                                           WordCase{"EdgeBytesFour", kEdgeBytes, 4},
+                                           WordCase{"MarkerBytesOne", kMarkerBytes, 1},
+                                           WordCase{"MarkerBytesTwo", kMarkerBytes, 2},
+                                           WordCase{"MarkerBytesThree", kMarkerBytes, 3},
+                                           WordCase{"MarkerBytesFour", kMarkerBytes, 4}),
+                         testing::RowName());
 
 TEST(FieldHelpersTest, CountAndCutFields) {
   EXPECT_EQ(CountChar(',', ",1,,23,"), 4);

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "card/card.h"
@@ -151,6 +152,82 @@ TEST(WinPatternTest, ADrawnPatternIsItsMarkedAndFreeCells) {
   EXPECT_EQ(WinText(CheckAndFindWin(card, "1,3,7,8", pattern).win), "win at call 4 (8)");
   Card early = DrawnCard({"1F3", "456", "7x9"});
   EXPECT_EQ(WinText(CheckAndFindWin(early, "5,3,1", pattern).win), "win at call 3 (1)");
+}
+
+struct CellCountCase {
+  const char* name;
+  const char* pattern;
+};
+
+class CellCountTest : public ::testing::TestWithParam<CellCountCase> {};
+
+TEST_P(CellCountTest, CountsTheCellsThePatternHolds) {
+  const WinPattern pattern = *WinPattern::Named(GetParam().pattern);
+  for (std::int32_t size = 1; size <= 9; ++size) {
+    std::int64_t held = 0;
+    for (std::int32_t col = 0; col < size; ++col) {
+      for (std::int32_t row = 0; row < size; ++row) held += pattern.Holds(col, row, size);
+    }
+    EXPECT_EQ(pattern.CellCount(size), held) << "size " << size;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CellCountTest,
+                         ::testing::Values(CellCountCase{"corners", "corners"},
+                                           CellCountCase{"x", "x"}, CellCountCase{"plus", "plus"},
+                                           CellCountCase{"frame", "frame"},
+                                           CellCountCase{"blackout", "blackout"}),
+                         testing::RowName());
+
+// ---- The complete lines against a look at every cell of every line -----
+
+std::string LinesTheSlowWay(const Card& card) {
+  const std::int32_t size = card.CardCols();
+  const auto covered = [&](std::int32_t col, std::int32_t row) {
+    return ClassifyCell(card.CardCells(col, row)) != CellKind::kNumber;
+  };
+  const auto line_covered = [&](auto cell_of) {
+    for (std::int32_t i = 0; i < size; ++i) {
+      const auto [col, row] = cell_of(i);
+      if (!covered(col, row)) return false;
+    }
+    return size > 0;
+  };
+  std::vector<CardLine> lines;
+  for (std::int32_t row = 0; row < size; ++row) {
+    if (line_covered([&](std::int32_t i) { return std::pair{i, row}; })) {
+      lines.push_back({LineKind::kRow, row + 1});
+    }
+  }
+  for (std::int32_t col = 0; col < size; ++col) {
+    if (line_covered([&](std::int32_t i) { return std::pair{col, i}; })) {
+      lines.push_back({LineKind::kColumn, col + 1});
+    }
+  }
+  if (line_covered([](std::int32_t i) { return std::pair{i, i}; })) {
+    lines.push_back({LineKind::kDiagonal, 0});
+  }
+  if (line_covered([&](std::int32_t i) { return std::pair{size - 1 - i, i}; })) {
+    lines.push_back({LineKind::kAntiDiagonal, 0});
+  }
+  return LinesText(lines);
+}
+
+TEST(CompleteLinesTest, AgreesWithALookAtEveryLine) {
+  // Mostly covered cards, so that many lines are complete or nearly.
+  const char* const kTexts[] = {" ** ", "**", "FREE", " ** ", "FREE", "  1 ", "free", "    ", "*"};
+  std::mt19937 random(20240602);
+  for (int round = 0; round < 3000; ++round) {
+    const auto size = static_cast<std::int32_t>(random() % 8);
+    const std::size_t texts = 3 + random() % (std::size(kTexts) - 3);
+    Card card(size);
+    for (std::int32_t col = 0; col < size; ++col) {
+      for (std::int32_t row = 0; row < size; ++row) {
+        card.SetCardCell(col, row, kTexts[random() % texts]);
+      }
+    }
+    EXPECT_EQ(LinesText(CompleteLines(card)), LinesTheSlowWay(card)) << "round " << round;
+  }
 }
 
 // ---- The incremental count against checking field after field ----------
