@@ -58,9 +58,12 @@ class CardFolder {
   ~CardFolder() { std::filesystem::remove_all(path_); }
   const std::filesystem::path& Path() const { return path_; }
 
+  // Not flushed to the disk one by one: the folder is gone with the run,
+  // and 50,000 flushes would take minutes before the first figure.
   void Save(const std::string& name, const Card& card) const {
     TextFile file;
-    SaveCardText(file, (path_ / name).string(), card);
+    file.BeginWriting((path_ / name).string(), TextFile::Durability::kBatch);
+    WriteCardText(file, card);
     file.Close();
   }
 
