@@ -75,7 +75,7 @@ class InOrderWorkTest : public ::testing::TestWithParam<PoolCase> {
       if (item % 13 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
       return std::to_string(item);
     };
-    const auto take = [&](std::size_t item, std::string result) {
+    const auto take = [&](std::size_t item, const std::string& result) {
       std::lock_guard guard(watch_.lock);
       if (std::this_thread::get_id() != caller) Fault(item, "taken on another thread");
       if (result != std::to_string(item)) Fault(item, "taken with " + result);
