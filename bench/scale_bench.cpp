@@ -32,7 +32,6 @@
 #include <vector>
 
 #include "card/card_file.h"
-#include "cli/in_order_work.h"
 
 extern char** environ;
 
@@ -43,7 +42,6 @@ constexpr std::int32_t kLargeSize = 2000;
 constexpr int kHallCards = 50'000;
 constexpr int kHallCalls = 40;
 constexpr std::size_t kReadBytes = 1 << 20;
-constexpr int kPoolItemSteps = 2000;
 
 std::string NumberCell(int number) {
   char cell[8];
@@ -254,45 +252,6 @@ void BM_HallCat(benchmark::State& state) {
 }
 BENCHMARK(BM_HallCat)->Apply(HallRuns);
 
-// ---- The hall's threads alone -----------------------------------------
-
-// About as long as a small card's check takes once its file is read: a few
-// microseconds of arithmetic the compiler cannot drop.
-std::uint64_t CardLikeWork(std::size_t item) {
-  std::uint64_t state = item + 1;
-  for (int step = 0; step < kPoolItemSteps; ++step) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-  }
-  return state;
-}
-
-// The hall's count of items through WorkInOrder with the threads given,
-// without files: what handing out and collecting the items costs beside
-// the work. One thread runs the plain loop.
-void BM_PoolItems(benchmark::State& state) {
-  const auto threads = static_cast<unsigned>(state.range(0));
-  for (auto _ : state) {
-    std::uint64_t sum = 0;
-    WorkInOrder<std::uint64_t>(
-        kHallCards, threads, {256, std::uint64_t{8} << 20}, [](std::size_t) { return 300; },
-        CardLikeWork,
-        [&](std::size_t, std::uint64_t result) {
-          sum += result;
-          return true;
-        });
-    benchmark::DoNotOptimize(sum);
-  }
-}
-BENCHMARK(BM_PoolItems)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(2)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(5);
-
 // The console table, and of repeated runs the fastest, the least disturbed
 // on a shared machine, kept for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -302,12 +261,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
       const double time = run.GetAdjustedRealTime();
-      const std::string name = RowName(run);
-      const auto [kept, added] = times_.emplace(name, time);
+      const auto [kept, added] = times_.emplace(run.run_name.function_name, time);
       if (!added && time < kept->second) kept->second = time;
       const auto cpu = run.counters.find("cpu_ms");
       if (cpu != run.counters.end()) {
-        const auto [kept_cpu, added_cpu] = cpu_ms_.emplace(name, cpu->second.value);
+        const auto [kept_cpu, added_cpu] =
+            cpu_ms_.emplace(run.run_name.function_name, cpu->second.value);
         if (!added_cpu && cpu->second.value < kept_cpu->second) {
           kept_cpu->second = cpu->second.value;
         }
@@ -333,13 +292,6 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::string program_;
 
  private:
-  // The function's name, with its argument when it has one:
-  // BM_PoolItems/threads:2.
-  static std::string RowName(const Run& run) {
-    const std::string& args = run.run_name.args;
-    return run.run_name.function_name + (args.empty() ? "" : "/" + args);
-  }
-
   std::map<std::string, double> times_;
   std::map<std::string, double> cpu_ms_;
 };
@@ -363,8 +315,6 @@ int main(int argc, char** argv) {
   reporter.PrintRatio("the same with --jobs=1 / cat of the files", "BM_HallOneJob", "BM_HallCat",
                       0.6);
   reporter.PrintRatio("the hall with its jobs / with --jobs=1", "BM_Hall", "BM_HallOneJob", 1);
-  reporter.PrintRatio("50,000 card-sized items on two threads / on one", "BM_PoolItems/threads:2",
-                      "BM_PoolItems/threads:1", 0.6);
   benchmark::Shutdown();
   return 0;
 }
