@@ -173,8 +173,10 @@ class Hall {
     std::mt19937 random(2024);
     for (int index = 0; index < kHallCards; ++index) {
       const std::string path = (dir_ / ("card-" + std::to_string(index) + ".txt")).string();
+      // Not flushed to the disk one by one: the folder is gone with the run.
       TextFile file;
-      SaveCardText(file, path, DrawnCard(random));
+      file.BeginWriting(path, TextFile::Durability::kBatch);
+      WriteCardText(file, DrawnCard(random));
       file.Close();
       paths_.push_back(path);
     }

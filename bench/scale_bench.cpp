@@ -11,7 +11,9 @@
 // the wall clock (the hall's jobs share the work between processors), each
 // run with its output to /dev/null (grep's to a file), the files in the page
 // cache. The ratios
-// come last, each with the command that makes its figures.
+// come last, each with the command that makes its figures; on a machine
+// shared with other work, add --benchmark_enable_random_interleaving=true
+// so that the hall's three programs take their turns under the same load.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -58,9 +60,12 @@ class CardFolder {
   ~CardFolder() { std::filesystem::remove_all(path_); }
   const std::filesystem::path& Path() const { return path_; }
 
+  // Not flushed to the disk one by one: the folder is gone with the run,
+  // and 50,000 flushes would take minutes before the first figure.
   void Save(const std::string& name, const Card& card) const {
     TextFile file;
-    SaveCardText(file, (path_ / name).string(), card);
+    file.BeginWriting((path_ / name).string(), TextFile::Durability::kBatch);
+    WriteCardText(file, card);
     file.Close();
   }
 
@@ -223,15 +228,21 @@ std::vector<std::string> HallCheck(const std::vector<std::string>& options) {
   return args;
 }
 
+// Each hall run on its own: the ratios keep the fastest of five, which on a
+// shared machine is the one the other work disturbed least.
+void HallRuns(benchmark::internal::Benchmark* bench) {
+  bench->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5);
+}
+
 void BM_Hall(benchmark::State& state) {
   TimeProgram(state, HallCheck({}), TheHall().folder.Path().string());
 }
-BENCHMARK(BM_Hall)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Hall)->Apply(HallRuns);
 
 void BM_HallOneJob(benchmark::State& state) {
   TimeProgram(state, HallCheck({"--jobs=1"}), TheHall().folder.Path().string());
 }
-BENCHMARK(BM_HallOneJob)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_HallOneJob)->Apply(HallRuns);
 
 void BM_HallCat(benchmark::State& state) {
   const Hall& hall = TheHall();
@@ -239,7 +250,7 @@ void BM_HallCat(benchmark::State& state) {
   args.insert(args.end(), hall.names.begin(), hall.names.end());
   TimeProgram(state, args, hall.folder.Path().string());
 }
-BENCHMARK(BM_HallCat)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_HallCat)->Apply(HallRuns);
 
 // The console table, and of repeated runs the fastest, the least disturbed
 // on a shared machine, kept for the ratios.

@@ -747,5 +747,38 @@ INSTANTIATE_TEST_SUITE_P(Table, JobsTest, ::testing::ValuesIn(kJobsCases),
                            return name;
                          });
 
+// ---- A report that stops being written, with threads or without -----------
+
+struct FullOutputCase {
+  const char* name;
+  const char* jobs;
+};
+
+void PrintTo(const FullOutputCase& row, std::ostream* out) { *out << row.name; }
+
+class FullOutputTest : public CheckProgramTest,
+                       public ::testing::WithParamInterface<FullOutputCase> {};
+
+// Enough cards that the report fails in the middle of the run, while other
+// cards are still being checked: the run stops there and tells it once.
+TEST_P(FullOutputTest, StopsAtTheFirstFailedWrite) {
+  constexpr int kCards = 3000;
+  Write("card.txt", kCard3);
+  std::vector<std::string> args = {"--jobs", GetParam().jobs, "1,2,3"};
+  args.insert(args.end(), kCards, "card.txt");
+  const Outcome outcome = Start(args, "", "", "/dev/full");
+  EXPECT_EQ(outcome.exit_code, 1);
+  EXPECT_EQ(outcome.err, "tallumo-check: standard output: No space left on device\n");
+}
+
+const FullOutputCase kFullOutputCases[] = {
+    {"one job", "1"},
+    {"two jobs", "2"},
+    {"eight jobs", "8"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, FullOutputTest, ::testing::ValuesIn(kFullOutputCases),
+                         testing::RowName());
+
 }  // namespace
 }  // namespace tallumo
