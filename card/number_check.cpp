@@ -19,8 +19,17 @@ constexpr std::string_view kHitStart = "hit     ";
 // A hit cell, trimmed.
 constexpr std::string_view kMarkedText = "**";
 // Up to this many fields that can hit, one pass over the card per field
-// costs less than filing every cell first (two passes and a look-up each).
+// costs less than filing every cell first (two passes and a look-up each);
+// so does a pass per field over a small card, where setting up the index
+// would cost more than the few compares it saves.
 constexpr std::int32_t kScannedFieldsAtMost = 2;
+constexpr std::int64_t kScannedCellsAtMost = 1 << 14;
+
+bool ScanningCostsLess(const Card& card, std::int32_t fields_that_can_hit) {
+  const std::int64_t cells = std::int64_t{card.CardCols()} * card.CardRows();
+  return fields_that_can_hit <= kScannedFieldsAtMost ||
+         cells * fields_that_can_hit <= kScannedCellsAtMost;
+}
 
 // Calls check(k, field) for the fields of `fenced`, k from 1, in order.
 template <typename Check>
@@ -463,7 +472,7 @@ CheckResult CheckCalledNumbers(Card& card, std::string_view called, const HitMad
     if (CanHit(TrimText(field))) ++fields_that_can_hit;
   });
   HitRecorder recorder(card, hit_made, result.hit_text);
-  if (fields_that_can_hit > kScannedFieldsAtMost) {
+  if (!ScanningCostsLess(card, fields_that_can_hit)) {
     std::optional<FiledCheck> filed;
     try {
       filed.emplace(card, fenced);
