@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPen>
 #include <QScreen>
@@ -418,6 +419,26 @@ TEST(FileDialogTest, OpensWithTheNameChosenLastTimeAndCancelKeepsIt) {
   ASSERT_EQ(answerer.Seen().size(), 2u);
   EXPECT_EQ(answerer.Seen()[1].opened_with, QStringOf(dir.File("first.txt")));
   EXPECT_EQ(dialog->FileName(), dir.File("first.txt"));
+}
+
+// The dialog is kept between uses: a name typed and then cancelled must not
+// come back as if it had been chosen.
+TEST(FileDialogTest, ANameTypedThenCancelledIsNotOfferedNextTime) {
+  const TempDir dir;
+  const auto dialog = MakeFileDialog(FileDialog::Kind::kOpen);
+  std::vector<QString> typed_when_opened;
+  const testing::ModalWatcher typist([&](QWidget* modal) {
+    auto* file_dialog = qobject_cast<QFileDialog*>(modal);
+    auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (file_dialog == nullptr || name == nullptr) return;
+    typed_when_opened.push_back(name->text());
+    name->setText(QStringOf(dir.File("typed.txt")));
+    file_dialog->reject();
+  });
+  EXPECT_FALSE(dialog->Execute());
+  EXPECT_FALSE(dialog->Execute());
+  ASSERT_EQ(typed_when_opened.size(), 2u);
+  EXPECT_EQ(typed_when_opened[1], QString());
 }
 
 TEST(FileDialogTest, BothDialogsOpenInTheFolderOfTheFileChosenLastInEither) {

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QStringList>
 
 #include "platform/qt/text_bytes.h"
@@ -20,15 +21,30 @@ QString& LastFolder() {
 
 FileDialog::FileDialog(Kind kind, QWidget* parent) : kind_(kind), parent_(parent) {}
 
+FileDialog::~FileDialog() { delete dialog_; }
+
+QFileDialog& FileDialog::Dialog() {
+  if (!dialog_) {
+    dialog_ = new QFileDialog(parent_);
+    dialog_->setFileMode(QFileDialog::AnyFile);
+    dialog_->setAcceptMode(kind_ == Kind::kOpen ? QFileDialog::AcceptOpen
+                                                : QFileDialog::AcceptSave);
+    dialog_->setOption(QFileDialog::DontConfirmOverwrite);
+  }
+  return *dialog_;
+}
+
 bool FileDialog::Execute() {
-  QFileDialog dialog(parent_);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setAcceptMode(kind_ == Kind::kOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  QFileDialog& dialog = Dialog();
   dialog.setDefaultSuffix(default_ext_);
   dialog.setNameFilter(filter_);
   if (!LastFolder().isEmpty()) dialog.setDirectory(LastFolder());
-  if (!chosen_name_.isEmpty()) dialog.selectFile(QDir(LastFolder()).filePath(chosen_name_));
+  if (!chosen_name_.isEmpty()) {
+    dialog.selectFile(QDir(LastFolder()).filePath(chosen_name_));
+  } else if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+    // Nothing chosen yet: what was typed before a cancel is not kept.
+    name->clear();
+  }
 
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList files = dialog.selectedFiles();
