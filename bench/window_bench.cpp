@@ -7,8 +7,6 @@
 //   build/bench/tallumo_window_bench
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -26,16 +24,22 @@
 #include "card/number_check.h"
 #include "platform/qt/application.h"
 #include "tests/modal_answerers.h"
+#include "tests/temp_dir.h"
 #include "window/main.h"
 
 namespace tallumo {
 namespace {
 
+// The benchmark's own folder: the open dialog lists the folder it opens in,
+// and what else lies in the machine's temporary folder is not Read's cost.
+const testing::TempDir& BenchFolder() {
+  static const testing::TempDir folder;
+  return folder;
+}
+
 // A card file of `size` card lines whose cells all read `cell`.
 std::string MakeCardFile(std::int32_t size, const std::string& cell) {
-  std::string path = (std::filesystem::temp_directory_path() /
-                      ("tallumo-window-bench-" + std::to_string(::getpid()) + ".txt"))
-                         .string();
+  std::string path = BenchFolder().File("card.txt");
   std::ofstream out(path, std::ios::binary);
   const std::string border = BorderLine(size);
   std::string line = "|";
@@ -54,9 +58,15 @@ std::unique_ptr<TForm1> ShownForm() {
   return form;
 }
 
-using testing::FileDialogAnswerer;
-
 QString QStringOf(const std::string& path) { return QString::fromStdString(path); }
+
+// Answers the open dialog with `path` as soon as it shows: how long a user
+// takes to choose is not Read's cost.
+class FileDialogAnswerer : public testing::FileDialogAnswerer {
+ public:
+  explicit FileDialogAnswerer(const std::string& path)
+      : testing::FileDialogAnswerer(QStringOf(path), /*interval_ms=*/0) {}
+};
 
 void BM_WindowStart(benchmark::State& state) {
   for (auto _ : state) {
@@ -70,7 +80,7 @@ BENCHMARK(BM_WindowStart)->Unit(benchmark::kMillisecond);
 // The open dialog alone, shown and answered: Read's share that is not Read's.
 void BM_OpenDialog(benchmark::State& state) {
   auto form = ShownForm();
-  const FileDialogAnswerer answerer(QStringOf("/tmp/any.txt"));
+  const FileDialogAnswerer answerer(BenchFolder().File("any.txt"));
   for (auto _ : state) benchmark::DoNotOptimize(form->OpenDialog1->Execute());
 }
 BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond);
@@ -79,7 +89,7 @@ BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond);
 void BM_ReadLargeCard(benchmark::State& state) {
   const std::string path = MakeCardFile(2000, " 42 ");
   auto form = ShownForm();
-  const FileDialogAnswerer answerer(QStringOf(path));
+  const FileDialogAnswerer answerer(path);
   for (auto _ : state) {
     form->SpeedButton1Click();
     QCoreApplication::processEvents();
@@ -92,7 +102,7 @@ BENCHMARK(BM_ReadLargeCard)->Unit(benchmark::kMillisecond);
 void BM_RedrawLargeCard(benchmark::State& state) {
   const std::string path = MakeCardFile(2000, " 42 ");
   auto form = ShownForm();
-  const FileDialogAnswerer answerer(QStringOf(path));
+  const FileDialogAnswerer answerer(path);
   form->SpeedButton1Click();
   for (auto _ : state) {
     form->FormPaint();
@@ -107,7 +117,7 @@ BENCHMARK(BM_RedrawLargeCard)->Unit(benchmark::kMillisecond);
 void BM_CheckHitsEveryCell(benchmark::State& state) {
   const std::string path = MakeCardFile(2000, "    ");
   auto form = ShownForm();
-  const FileDialogAnswerer answerer(QStringOf(path));
+  const FileDialogAnswerer answerer(path);
   form->Edit1->setText(QString());
   for (auto _ : state) {
     state.PauseTiming();
