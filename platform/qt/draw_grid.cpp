@@ -71,7 +71,16 @@ void DrawGrid::DrawOnPicture(const QRect& changed, const std::function<void(QPai
     if (repainting_) painter.setClipRegion(*repainting_);
     draw(painter);
   }
-  if (!repainting_) update(changed.translated(kBorderWidth, kBorderWidth));
+  if (!repainting_) ShowAtNextPaint(changed);
+}
+
+// One growing rectangle, not a region of many pieces: a Check that hits
+// hundreds of cells in view would otherwise build a region of hundreds of
+// rectangles, one at a time, and the paint would clip every cell to it.
+// Whatever else the rectangle takes in is drawn again as it stands.
+void DrawGrid::ShowAtNextPaint(const QRect& changed) {
+  changed_since_paint_ |= changed;
+  update(changed_since_paint_.translated(kBorderWidth, kBorderWidth));
 }
 
 std::optional<int> DrawGrid::WholePixelRatio() const {
@@ -96,7 +105,7 @@ bool DrawGrid::PutOnPicture(const QPoint& top_left, const QImage& pixels) {
     }
   } else {
     CopyOntoPicture(on_picture, pixels, top_left, *ratio);
-    update(placed.translated(kBorderWidth, kBorderWidth));
+    ShowAtNextPaint(placed);
   }
   return true;
 }
@@ -134,6 +143,7 @@ void DrawGrid::FitPicture() {
 }
 
 void DrawGrid::paintEvent(QPaintEvent* event) {
+  changed_since_paint_ = QRect();
   FitPicture();
   if (picture_lost_) {
     picture_lost_ = false;

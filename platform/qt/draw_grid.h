@@ -83,6 +83,7 @@ class DrawGrid : public QWidget {
   int RowStep() const { return default_row_height_ + grid_line_width_; }
   QSize AreaSize() const;
   void FitPicture();
+  void ShowAtNextPaint(const QRect& changed);
   void CopyOntoPicture(const QRect& area, const QImage& pixels, const QPoint& top_left, int ratio);
   void PaintLines(QPainter& painter) const;
   void PaintBackground(QPainter& painter) const;
@@ -97,6 +98,7 @@ class DrawGrid : public QWidget {
   QSize picture_area_;  // the picture's size in the grid's own pixels
   bool picture_lost_ = true;
   std::optional<QRegion> repainting_;  // set while a paint runs
+  QRect changed_since_paint_;          // drawn outside a paint since the last one
   DrawCell on_draw_cell_;
   std::function<void()> on_picture_lost_;
 };
