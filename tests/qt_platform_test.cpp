@@ -340,9 +340,53 @@ TEST(StatusBarTest, AHugeTextIsKeptWholeButOnlyItsBeginningIsShown) {
   EXPECT_EQ(bar.PanelText(1), text);
   const qsizetype screen_width = bar.screen()->geometry().width();
   EXPECT_GE(bar.ShownText(1).size(), screen_width);
-  EXPECT_LE(bar.ShownText(1).size(), 4 * screen_width);
+  EXPECT_LE(bar.ShownText(1).size(), screen_width);
   EXPECT_TRUE(bar.ShownText(1).startsWith(QStringLiteral("hit      ")));
   EXPECT_FALSE(bar.grab().isNull());
+}
+
+// Characters of one byte and one of four bytes: as many characters as a
+// screen-wide panel could show are kept either way, and a pair of
+// surrogates is never split.
+struct ShownCharactersCase {
+  const char* name;
+  const char* character;
+  qsizetype units;  // UTF-16 code units a character takes
+};
+
+class StatusBarShownTest : public ::testing::TestWithParam<ShownCharactersCase> {};
+
+TEST_P(StatusBarShownTest, KeepsAScreenWideBeginningOfWholeCharacters) {
+  StatusBar bar;
+  std::string text;
+  while (text.size() < 100'000) text += GetParam().character;
+  bar.SetPanelText(0, text);
+  const qsizetype screen_width = bar.screen()->geometry().width();
+  EXPECT_EQ(bar.ShownText(0).size(), screen_width * GetParam().units);
+  EXPECT_EQ(bar.ShownText(0), QString::fromUtf8(text).left(screen_width * GetParam().units));
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, StatusBarShownTest,
+                         ::testing::Values(ShownCharactersCase{"OneByte", ".", 1},
+                                           ShownCharactersCase{"FourBytes", "\xF0\x9F\x98\x80", 2}),
+                         testing::RowName());
+
+// The narrowest characters still fill a panel to its right end.
+TEST(StatusBarTest, AHugeTextOfNarrowCharactersFillsItsPanel) {
+  StatusBar bar;
+  bar.resize(bar.screen()->geometry().width(), 19);
+  bar.SetPanelWidth(0, 4);
+  std::string text;
+  while (text.size() < 1'000'000) text += "|";
+  bar.SetPanelText(1, text);
+  const QImage drawn = bar.grab().toImage();
+  const QRect panel = bar.PanelRect(1);
+  const QRgb background = drawn.pixel(panel.left() + 10, 1);  // above the panel's frame
+  bool ink_near_end = false;
+  for (int x = panel.right() - 12; x < panel.right() - 4; ++x) {
+    if (drawn.pixel(x, panel.center().y()) != background) ink_near_end = true;
+  }
+  EXPECT_TRUE(ink_near_end);
 }
 
 TEST(StatusBarTest, ShowsItsPanelTexts) {
