@@ -122,6 +122,7 @@ void BM_CheckHitsEveryCell(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     form->SpeedButton1Click();
+    QCoreApplication::processEvents();  // what Read left for the event loop
     state.ResumeTiming();
     form->SpeedButton3Click();
     QCoreApplication::processEvents();
