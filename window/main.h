@@ -2,9 +2,8 @@
 
 #include <QColor>
 #include <QFont>
-#include <QRect>
-
 #include <QImage>
+#include <QRect>
 
 #include <cstdint>
 #include <memory>
