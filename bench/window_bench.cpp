@@ -5,6 +5,12 @@
 // check of the same cards, and at the end the window's time over the core's:
 //
 //   build/bench/tallumo_window_bench
+//
+// On a machine that other work shares, repeat and interleave the runs; the
+// fastest of each is kept for the ratios:
+//
+//   build/bench/tallumo_window_bench --benchmark_repetitions=5 \
+//     --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -17,6 +23,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -170,22 +177,37 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const double time = run.GetAdjustedRealTime();
-      const auto [kept, added] = times_.emplace(run.run_name.function_name, time);
-      if (!added && time < kept->second) kept->second = time;
+      KeepFastest(real_times_, run.run_name.function_name, run.GetAdjustedRealTime());
+      KeepFastest(cpu_times_, run.run_name.function_name, run.GetAdjustedCPUTime());
     }
   }
 
+  // The ratio of real times, and beside it that of CPU times, which other
+  // work on a shared machine disturbs less.
   void PrintRatio(const char* what, const std::string& top, const std::string& bottom,
                   double goal) const {
-    const auto numerator = times_.find(top);
-    const auto denominator = times_.find(bottom);
-    if (numerator == times_.end() || denominator == times_.end()) return;
-    std::printf("%s: %.2fx (goal <= %.1fx)\n", what, numerator->second / denominator->second, goal);
+    const auto ratio = [&](const std::map<std::string, double>& times) {
+      const auto numerator = times.find(top);
+      const auto denominator = times.find(bottom);
+      return numerator == times.end() || denominator == times.end()
+                 ? std::optional<double>()
+                 : numerator->second / denominator->second;
+    };
+    const std::optional<double> real = ratio(real_times_);
+    if (!real) return;
+    std::printf("%s: %.2fx (goal <= %.1fx)\n", what, *real, goal);
+    std::printf("  the same in CPU time: %.2fx\n", *ratio(cpu_times_));
   }
 
  private:
-  std::map<std::string, double> times_;
+  static void KeepFastest(std::map<std::string, double>& times, const std::string& name,
+                          double time) {
+    const auto [kept, added] = times.emplace(name, time);
+    if (!added && time < kept->second) kept->second = time;
+  }
+
+  std::map<std::string, double> real_times_;
+  std::map<std::string, double> cpu_times_;
 };
 
 }  // namespace
