@@ -1,5 +1,7 @@
 #include "platform/qt/file_dialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -34,6 +36,20 @@ QFileDialog& FileDialog::Dialog() {
   return *dialog_;
 }
 
+// The name field completes only while the dialog shows: completions of a
+// kept dialog arrive late, and their list, opened over a hidden dialog,
+// would take the next click anywhere in the program.
+int FileDialog::RunWithCompletion(QFileDialog& dialog) {
+  auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (name == nullptr) return dialog.exec();
+  if (!completer_) completer_ = name->completer();
+  name->setCompleter(completer_);
+  const int answer = dialog.exec();
+  if (completer_) completer_->popup()->hide();
+  name->setCompleter(nullptr);
+  return answer;
+}
+
 bool FileDialog::Execute() {
   QFileDialog& dialog = Dialog();
   dialog.setDefaultSuffix(default_ext_);
@@ -46,7 +62,8 @@ bool FileDialog::Execute() {
     name->clear();
   }
 
-  if (dialog.exec() != QDialog::Accepted) return false;
+  const int answer = RunWithCompletion(dialog);
+  if (answer != QDialog::Accepted) return false;
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty() || files.first().isEmpty()) return false;
   const QFileInfo chosen(files.first());

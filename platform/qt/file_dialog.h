@@ -5,6 +5,7 @@
 
 #include <string>
 
+class QCompleter;
 class QFileDialog;
 class QWidget;
 
@@ -34,6 +35,7 @@ class FileDialog {
 
  private:
   QFileDialog& Dialog();
+  int RunWithCompletion(QFileDialog& dialog);
 
   Kind kind_;
   QWidget* parent_;
@@ -46,6 +48,7 @@ class FileDialog {
   // reading a large card.
   // Also gone when the parent goes first.
   QPointer<QFileDialog> dialog_;
+  QPointer<QCompleter> completer_;  // the dialog's own, for its name field
 };
 
 }  // namespace tallumo
