@@ -5,9 +5,13 @@
 // check of the same cards, and at the end the window's time over the core's:
 //
 //   build/bench/tallumo_window_bench
+//
+// On a machine that other work shares, repeat and interleave the runs; the
+// fastest of each is kept for the ratios:
+//
+//   build/bench/tallumo_window_bench --benchmark_repetitions=5 \
+//     --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -19,6 +23,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,16 +31,22 @@
 #include "card/number_check.h"
 #include "platform/qt/application.h"
 #include "tests/modal_answerers.h"
+#include "tests/temp_dir.h"
 #include "window/main.h"
 
 namespace tallumo {
 namespace {
 
+// The benchmark's own folder: the open dialog lists the folder it opens in,
+// and what else lies in the machine's temporary folder is not Read's cost.
+const testing::TempDir& BenchFolder() {
+  static const testing::TempDir folder;
+  return folder;
+}
+
 // A card file of `size` card lines whose cells all read `cell`.
 std::string MakeCardFile(std::int32_t size, const std::string& cell) {
-  std::string path = (std::filesystem::temp_directory_path() /
-                      ("tallumo-window-bench-" + std::to_string(::getpid()) + ".txt"))
-                         .string();
+  std::string path = BenchFolder().File("card.txt");
   std::ofstream out(path, std::ios::binary);
   const std::string border = BorderLine(size);
   std::string line = "|";
@@ -54,9 +65,15 @@ std::unique_ptr<TForm1> ShownForm() {
   return form;
 }
 
-using testing::FileDialogAnswerer;
-
 QString QStringOf(const std::string& path) { return QString::fromStdString(path); }
+
+// Answers the open dialog with `path` as soon as it shows: how long a user
+// takes to choose is not Read's cost.
+class FileDialogAnswerer : public testing::FileDialogAnswerer {
+ public:
+  explicit FileDialogAnswerer(const std::string& path)
+      : testing::FileDialogAnswerer(QStringOf(path), /*interval_ms=*/0) {}
+};
 
 void BM_WindowStart(benchmark::State& state) {
   for (auto _ : state) {
@@ -70,7 +87,7 @@ BENCHMARK(BM_WindowStart)->Unit(benchmark::kMillisecond);
 // The open dialog alone, shown and answered: Read's share that is not Read's.
 void BM_OpenDialog(benchmark::State& state) {
   auto form = ShownForm();
-  const FileDialogAnswerer answerer(QStringOf("/tmp/any.txt"));
+  const FileDialogAnswerer answerer(BenchFolder().File("any.txt"));
   for (auto _ : state) benchmark::DoNotOptimize(form->OpenDialog1->Execute());
 }
 BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond);
@@ -79,7 +96,7 @@ BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond);
 void BM_ReadLargeCard(benchmark::State& state) {
   const std::string path = MakeCardFile(2000, " 42 ");
   auto form = ShownForm();
-  const FileDialogAnswerer answerer(QStringOf(path));
+  const FileDialogAnswerer answerer(path);
   for (auto _ : state) {
     form->SpeedButton1Click();
     QCoreApplication::processEvents();
@@ -92,7 +109,7 @@ BENCHMARK(BM_ReadLargeCard)->Unit(benchmark::kMillisecond);
 void BM_RedrawLargeCard(benchmark::State& state) {
   const std::string path = MakeCardFile(2000, " 42 ");
   auto form = ShownForm();
-  const FileDialogAnswerer answerer(QStringOf(path));
+  const FileDialogAnswerer answerer(path);
   form->SpeedButton1Click();
   for (auto _ : state) {
     form->FormPaint();
@@ -107,11 +124,12 @@ BENCHMARK(BM_RedrawLargeCard)->Unit(benchmark::kMillisecond);
 void BM_CheckHitsEveryCell(benchmark::State& state) {
   const std::string path = MakeCardFile(2000, "    ");
   auto form = ShownForm();
-  const FileDialogAnswerer answerer(QStringOf(path));
+  const FileDialogAnswerer answerer(path);
   form->Edit1->setText(QString());
   for (auto _ : state) {
     state.PauseTiming();
     form->SpeedButton1Click();
+    QCoreApplication::processEvents();  // what Read left for the event loop
     state.ResumeTiming();
     form->SpeedButton3Click();
     QCoreApplication::processEvents();
@@ -159,22 +177,37 @@ class RatioReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      const double time = run.GetAdjustedRealTime();
-      const auto [kept, added] = times_.emplace(run.run_name.function_name, time);
-      if (!added && time < kept->second) kept->second = time;
+      KeepFastest(real_times_, run.run_name.function_name, run.GetAdjustedRealTime());
+      KeepFastest(cpu_times_, run.run_name.function_name, run.GetAdjustedCPUTime());
     }
   }
 
+  // The ratio of real times, and beside it that of CPU times, which other
+  // work on a shared machine disturbs less.
   void PrintRatio(const char* what, const std::string& top, const std::string& bottom,
                   double goal) const {
-    const auto numerator = times_.find(top);
-    const auto denominator = times_.find(bottom);
-    if (numerator == times_.end() || denominator == times_.end()) return;
-    std::printf("%s: %.2fx (goal <= %.1fx)\n", what, numerator->second / denominator->second, goal);
+    const auto ratio = [&](const std::map<std::string, double>& times) {
+      const auto numerator = times.find(top);
+      const auto denominator = times.find(bottom);
+      return numerator == times.end() || denominator == times.end()
+                 ? std::optional<double>()
+                 : numerator->second / denominator->second;
+    };
+    const std::optional<double> real = ratio(real_times_);
+    if (!real) return;
+    std::printf("%s: %.2fx (goal <= %.1fx)\n", what, *real, goal);
+    std::printf("  the same in CPU time: %.2fx\n", *ratio(cpu_times_));
   }
 
  private:
-  std::map<std::string, double> times_;
+  static void KeepFastest(std::map<std::string, double>& times, const std::string& name,
+                          double time) {
+    const auto [kept, added] = times.emplace(name, time);
+    if (!added && time < kept->second) kept->second = time;
+  }
+
+  std::map<std::string, double> real_times_;
+  std::map<std::string, double> cpu_times_;
 };
 
 }  // namespace

@@ -17,17 +17,20 @@
 // for tests and benchmarks alike.
 namespace tallumo::testing {
 
-// Every 5 ms while alive, hands the modal widget on top to
-// `answer`, which answers it or leaves it.
+// Every `interval_ms` while alive, hands the modal widget on top to
+// `answer`, which answers it or leaves it. An interval of 0 answers at the
+// first turn of the event loop, as a benchmark wants.
 class ModalWatcher {
  public:
+  static constexpr int kIntervalMs = 5;
+
   template <typename Answer>
-  explicit ModalWatcher(Answer answer) {
+  explicit ModalWatcher(Answer answer, int interval_ms = kIntervalMs) {
     QObject::connect(&timer_, &QTimer::timeout, [answer] {
       QWidget* modal = QApplication::activeModalWidget();
       if (modal != nullptr && modal->isVisible()) answer(modal);
     });
-    timer_.start(5);
+    timer_.start(interval_ms);
   }
 
  private:
@@ -82,8 +85,10 @@ struct SeenFileDialog {
 // and confirms, or cancels when the answer is empty.
 class FileDialogAnswerer {
  public:
-  explicit FileDialogAnswerer(QString answer = QString())
-      : answer_(std::move(answer)), watcher_([this](QWidget* modal) { Answer(modal); }) {}
+  explicit FileDialogAnswerer(QString answer = QString(),
+                              int interval_ms = ModalWatcher::kIntervalMs)
+      : answer_(std::move(answer)),
+        watcher_([this](QWidget* modal) { Answer(modal); }, interval_ms) {}
 
   void SetAnswer(QString answer) { answer_ = std::move(answer); }
   const std::vector<SeenFileDialog>& Seen() const { return seen_; }

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPen>
 #include <QScreen>
@@ -303,6 +304,49 @@ TEST_F(DrawGridTest, DrawingDuringAPaintIsClippedToTheAreaRepainted) {
   EXPECT_EQ(PixelAt(grid_.Picture(), 10, 10), kWhitePixel);  // outside: untouched
 }
 
+// A red square with one blue pixel at (3, 5), at the grid's pixel ratio.
+QImage MarkedSquare(int size, qreal ratio) {
+  QImage square(QSize(size, size) * ratio, QImage::Format_RGB32);
+  square.setDevicePixelRatio(ratio);
+  square.fill(Qt::red);
+  square.setPixel(3, 5, qRgb(0, 0, 255));
+  return square;
+}
+
+TEST_F(DrawGridTest, CopiedPixelsLandWhereTheyArePutAndAreKeptByAPaint) {
+  Shown();
+  ASSERT_TRUE(grid_.PutOnPicture(QPoint(34, 0), MarkedSquare(32, grid_.devicePixelRatioF())));
+  const QString blue = QColor(0, 0, 255).name();
+  EXPECT_EQ(PixelAt(grid_.Picture(), 37, 5), blue);  // at once
+  EXPECT_EQ(PixelAt(grid_.Picture(), 34, 0), kRedPixel);
+  EXPECT_EQ(PixelAt(grid_.Picture(), 65, 31), kRedPixel);
+  EXPECT_EQ(PixelAt(grid_.Picture(), 33, 10), kGreyPixel);  // the lines around: untouched
+  EXPECT_EQ(PixelAt(grid_.Picture(), 66, 10), kGreyPixel);
+  EXPECT_EQ(PixelAt(grid_.Picture(), 40, 32), kGreyPixel);
+  EXPECT_EQ(PixelAt(Shown(), 37, 5), blue);
+}
+
+TEST_F(DrawGridTest, CopiedPixelsDuringAPaintAreClippedToTheAreaRepainted) {
+  grid_.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid_));
+  grid_.SetOnDrawCell([this](std::int32_t, std::int32_t, const QRect&) {
+    EXPECT_TRUE(grid_.PutOnPicture(QPoint(0, 0), MarkedSquare(100, grid_.devicePixelRatioF())));
+  });
+  grid_.repaint(QRect(kBorder + 40, kBorder + 40, 4, 4));
+  EXPECT_EQ(PixelAt(grid_.Picture(), 41, 41), kRedPixel);
+  EXPECT_EQ(PixelAt(grid_.Picture(), 43, 43), kRedPixel);
+  EXPECT_EQ(PixelAt(grid_.Picture(), 39, 41), kWhitePixel);  // outside: untouched
+  EXPECT_EQ(PixelAt(grid_.Picture(), 41, 44), kWhitePixel);
+  EXPECT_EQ(PixelAt(grid_.Picture(), 10, 10), kWhitePixel);
+}
+
+TEST_F(DrawGridTest, PixelsOfAnotherRatioAreNotCopied) {
+  Shown();
+  const QImage before = grid_.Picture();
+  EXPECT_FALSE(grid_.PutOnPicture(QPoint(0, 0), MarkedSquare(32, 2 * grid_.devicePixelRatioF())));
+  EXPECT_EQ(grid_.Picture(), before);
+}
+
 TEST_F(DrawGridTest, TakesItsBackgroundAndBorderFromThePalette) {
   const QPalette dark = DarkDesktop::Palette();
   Shown();
@@ -339,9 +383,53 @@ TEST(StatusBarTest, AHugeTextIsKeptWholeButOnlyItsBeginningIsShown) {
   EXPECT_EQ(bar.PanelText(1), text);
   const qsizetype screen_width = bar.screen()->geometry().width();
   EXPECT_GE(bar.ShownText(1).size(), screen_width);
-  EXPECT_LE(bar.ShownText(1).size(), 4 * screen_width);
+  EXPECT_LE(bar.ShownText(1).size(), screen_width);
   EXPECT_TRUE(bar.ShownText(1).startsWith(QStringLiteral("hit      ")));
   EXPECT_FALSE(bar.grab().isNull());
+}
+
+// Characters of one byte and one of four bytes: as many characters as a
+// screen-wide panel could show are kept either way, and a pair of
+// surrogates is never split.
+struct ShownCharactersCase {
+  const char* name;
+  const char* character;
+  qsizetype units;  // UTF-16 code units a character takes
+};
+
+class StatusBarShownTest : public ::testing::TestWithParam<ShownCharactersCase> {};
+
+TEST_P(StatusBarShownTest, KeepsAScreenWideBeginningOfWholeCharacters) {
+  StatusBar bar;
+  std::string text;
+  while (text.size() < 100'000) text += GetParam().character;
+  bar.SetPanelText(0, text);
+  const qsizetype screen_width = bar.screen()->geometry().width();
+  EXPECT_EQ(bar.ShownText(0).size(), screen_width * GetParam().units);
+  EXPECT_EQ(bar.ShownText(0), QString::fromUtf8(text).left(screen_width * GetParam().units));
+}
+
+INSTANTIATE_TEST_SUITE_P(Characters, StatusBarShownTest,
+                         ::testing::Values(ShownCharactersCase{"OneByte", ".", 1},
+                                           ShownCharactersCase{"FourBytes", "\xF0\x9F\x98\x80", 2}),
+                         testing::RowName());
+
+// The narrowest characters still fill a panel to its right end.
+TEST(StatusBarTest, AHugeTextOfNarrowCharactersFillsItsPanel) {
+  StatusBar bar;
+  bar.resize(bar.screen()->geometry().width(), 19);
+  bar.SetPanelWidth(0, 4);
+  std::string text;
+  while (text.size() < 1'000'000) text += "|";
+  bar.SetPanelText(1, text);
+  const QImage drawn = bar.grab().toImage();
+  const QRect panel = bar.PanelRect(1);
+  const QRgb background = drawn.pixel(panel.left() + 10, 1);  // above the panel's frame
+  bool ink_near_end = false;
+  for (int x = panel.right() - 12; x < panel.right() - 4; ++x) {
+    if (drawn.pixel(x, panel.center().y()) != background) ink_near_end = true;
+  }
+  EXPECT_TRUE(ink_near_end);
 }
 
 TEST(StatusBarTest, ShowsItsPanelTexts) {
@@ -418,6 +506,26 @@ TEST(FileDialogTest, OpensWithTheNameChosenLastTimeAndCancelKeepsIt) {
   ASSERT_EQ(answerer.Seen().size(), 2u);
   EXPECT_EQ(answerer.Seen()[1].opened_with, QStringOf(dir.File("first.txt")));
   EXPECT_EQ(dialog->FileName(), dir.File("first.txt"));
+}
+
+// The dialog is kept between uses: a name typed and then cancelled must not
+// come back as if it had been chosen.
+TEST(FileDialogTest, ANameTypedThenCancelledIsNotOfferedNextTime) {
+  const TempDir dir;
+  const auto dialog = MakeFileDialog(FileDialog::Kind::kOpen);
+  std::vector<QString> typed_when_opened;
+  const testing::ModalWatcher typist([&](QWidget* modal) {
+    auto* file_dialog = qobject_cast<QFileDialog*>(modal);
+    auto* name = modal->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (file_dialog == nullptr || name == nullptr) return;
+    typed_when_opened.push_back(name->text());
+    name->setText(QStringOf(dir.File("typed.txt")));
+    file_dialog->reject();
+  });
+  EXPECT_FALSE(dialog->Execute());
+  EXPECT_FALSE(dialog->Execute());
+  ASSERT_EQ(typed_when_opened.size(), 2u);
+  EXPECT_EQ(typed_when_opened[1], QString());
 }
 
 TEST(FileDialogTest, BothDialogsOpenInTheFolderOfTheFileChosenLastInEither) {

@@ -404,6 +404,41 @@ TEST_F(WindowTest, ACardLargerThanTheScreenFillsItAndDrawsOnlyCellsInView) {
   EXPECT_EQ(BelowTextOf(form_->DrawGrid1->Picture(), 0, 0), kWhitePixel);
 }
 
+// Cells of one text are drawn alike wherever they are in the card. A text
+// wider than its cell runs onto the grid line right of every such cell,
+// until the next paint draws the lines again.
+struct SameTextCase {
+  const char* name;
+  const char* text;
+  bool runs_onto_line;
+};
+
+class SameTextCellsTest : public WindowTest, public ::testing::WithParamInterface<SameTextCase> {};
+
+TEST_P(SameTextCellsTest, AreDrawnAlikeEverywhere) {
+  const SameTextCase& row = GetParam();
+  const int size = 4;
+  Read(WriteCard("same.txt", std::vector<std::vector<std::string>>(
+                                 size, std::vector<std::string>(size, row.text))));
+  const QImage drawn = form_->DrawGrid1->Picture();  // as Read's repaint left it
+  const QImage first = drawn.copy(0, 0, 32, 32);
+  for (int col = 0; col < size; ++col) {
+    for (int row_index = 0; row_index < size; ++row_index) {
+      EXPECT_EQ(drawn.copy(34 * col, 34 * row_index, 32, 32), first) << col << "," << row_index;
+      const bool on_line = PixelAt(drawn, 34 * col + 32, 34 * row_index + 16) != kGreyPixel;
+      EXPECT_EQ(on_line, row.runs_onto_line) << col << "," << row_index;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SameTextCellsTest,
+                         ::testing::Values(SameTextCase{"OneByteNumber", "  7 ", false},
+                                           SameTextCase{"TwoByteNumber", " 42 ", false},
+                                           SameTextCase{"Blank", "    ", false},
+                                           SameTextCase{"Free", "FREE", false},
+                                           SameTextCase{"FourDigits", "1234", true}),
+                         testing::RowName());
+
 // ---- Small cards, the desktop's colours, 2x screens, Shift-JIS, the icon ----
 
 const std::vector<std::vector<std::string>> kThreeByThree = {

@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "card/card_file.h"
@@ -36,6 +37,11 @@ constexpr int kToolBarHeight = 29;
 constexpr int kStatusBarHeight = 19;
 constexpr int kControlTop = 2;
 constexpr int kControlHeight = 20;
+
+// Stamps kept at most; a card of more different cells draws the rest anew.
+constexpr std::size_t kMostStamps = 1024;
+// Around a stamp's cell, where a drawing that reaches outside it shows.
+constexpr int kStampMargin = 8;
 
 // Added to the grid's extent to give the window's outer size.
 constexpr int kExtraWidth = 8;
@@ -256,33 +262,92 @@ void TForm1::PaintEmptyCardCell() {
   });
 }
 
+// Every cell of the same colours and text is drawn alike wherever it is, so
+// the first is drawn apart and then copied, which costs far less than
+// drawing its disc and text again.
 void TForm1::PaintCell(std::int32_t col, std::int32_t row, const QColor& background,
                        const QColor& disc, std::string_view text) {
   const std::optional<QRect> cell = DrawGrid1->CellRect(col, row);
   if (!cell) return;  // out of view
-  const QRect& r = *cell;
-  DrawGrid1->DrawOnPicture(r, [&](QPainter& canvas) {
-    canvas.setPen(QPen(background, 1));
-    canvas.setBrush(background);
-    canvas.fillRect(r, background);
+  if (const QImage* stamp = StampOf(background, disc, text);
+      stamp != nullptr && DrawGrid1->PutOnPicture(cell->topLeft(), *stamp)) {
+    return;
+  }
+  DrawGrid1->DrawOnPicture(
+      *cell, [&](QPainter& canvas) { DrawCell(canvas, *cell, background, disc, text); });
+}
 
-    canvas.setPen(QPen(disc, 1));
-    canvas.setBrush(disc);
-    const int w = DrawGrid1->DefaultColWidth() / 2;
-    const int h = DrawGrid1->DefaultRowHeight() / 2;
-    canvas.drawEllipse(
-        EllipseBox(r.left() + 2, r.top() + h - w + 2, r.left() + 2 * w - 2, r.top() + h + w - 2));
+// The stamp for these colours and text, or nothing when this cell must be
+// drawn in place.
+const QImage* TForm1::StampOf(const QColor& background, const QColor& disc, std::string_view text) {
+  const std::optional<int> ratio = DrawGrid1->WholePixelRatio();
+  if (!ratio) return nullptr;  // cells would not land on whole pixels
+  if (*ratio != stamp_ratio_ || stamps_.size() >= kMostStamps) {
+    stamps_.clear();
+    stamp_ratio_ = *ratio;
+  }
+  std::string key(2 * sizeof(QRgb), '\0');
+  const QRgb colours[] = {background.rgb(), disc.rgb()};
+  std::memcpy(key.data(), colours, sizeof colours);
+  key += text;
+  const auto [place, added] = stamps_.try_emplace(std::move(key));
+  if (added) place->second = DrawStamp(background, disc, text, *ratio);
+  return place->second.isNull() ? nullptr : &place->second;
+}
 
-    // Also the text's colour: a number on a white disc is black on every
-    // desktop.
-    canvas.setPen(QPen(kBlack, 1));
-    canvas.setFont(cell_font_);
-    const std::string shown = (text.size() == 1 ? " " : "") + std::string(text);
-    DrawTextAt(canvas,
-               QPoint(r.left() + DrawGrid1->DefaultColWidth() / 4,
-                      r.top() + DrawGrid1->DefaultRowHeight() / 4),
-               CellTextToQString(shown));
-  });
+// The cell drawn on a picture of its own, twice over different fills: when
+// the margin around it kept both fills, nothing was drawn outside the cell
+// and the cell's pixels are its stamp.
+QImage TForm1::DrawStamp(const QColor& background, const QColor& disc, std::string_view text,
+                         int ratio) const {
+  const QRect cell(kStampMargin, kStampMargin, DrawGrid1->DefaultColWidth(),
+                   DrawGrid1->DefaultRowHeight());
+  const QRect device(cell.topLeft() * ratio, cell.size() * ratio);
+  QImage drawn;
+  for (const QRgb fill : {qRgb(0, 255, 0), qRgb(0, 0, 255)}) {
+    QImage scratch((cell.size() + 2 * QSize(kStampMargin, kStampMargin)) * ratio,
+                   QImage::Format_RGB32);
+    scratch.setDevicePixelRatio(ratio);
+    scratch.fill(fill);
+    {
+      QPainter canvas(&scratch);
+      DrawCell(canvas, cell, background, disc, text);
+    }
+    for (int y = 0; y < scratch.height(); ++y) {
+      const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+      for (int x = 0; x < scratch.width(); ++x) {
+        if (!device.contains(x, y) && line[x] != fill) return QImage();
+      }
+    }
+    drawn = std::move(scratch);
+  }
+  QImage stamp = drawn.copy(device);
+  stamp.setDevicePixelRatio(ratio);
+  return stamp;
+}
+
+void TForm1::DrawCell(QPainter& canvas, const QRect& r, const QColor& background,
+                      const QColor& disc, std::string_view text) const {
+  canvas.setPen(QPen(background, 1));
+  canvas.setBrush(background);
+  canvas.fillRect(r, background);
+
+  canvas.setPen(QPen(disc, 1));
+  canvas.setBrush(disc);
+  const int w = DrawGrid1->DefaultColWidth() / 2;
+  const int h = DrawGrid1->DefaultRowHeight() / 2;
+  canvas.drawEllipse(
+      EllipseBox(r.left() + 2, r.top() + h - w + 2, r.left() + 2 * w - 2, r.top() + h + w - 2));
+
+  // Also the text's colour: a number on a white disc is black on every
+  // desktop.
+  canvas.setPen(QPen(kBlack, 1));
+  canvas.setFont(cell_font_);
+  const std::string shown = (text.size() == 1 ? " " : "") + std::string(text);
+  DrawTextAt(canvas,
+             QPoint(r.left() + DrawGrid1->DefaultColWidth() / 4,
+                    r.top() + DrawGrid1->DefaultRowHeight() / 4),
+             CellTextToQString(shown));
 }
 
 }  // namespace tallumo

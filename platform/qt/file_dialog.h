@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <string>
 
+class QCompleter;
+class QFileDialog;
 class QWidget;
 
 namespace tallumo {
@@ -19,6 +22,7 @@ class FileDialog {
   enum class Kind { kOpen, kSave };
 
   FileDialog(Kind kind, QWidget* parent);
+  ~FileDialog();
 
   void SetDefaultExt(const QString& extension) { default_ext_ = extension; }
   // One filter, such as "TXT (*.txt)".
@@ -30,12 +34,21 @@ class FileDialog {
   const std::string& FileName() const { return file_name_; }
 
  private:
+  QFileDialog& Dialog();
+  int RunWithCompletion(QFileDialog& dialog);
+
   Kind kind_;
   QWidget* parent_;
   QString default_ext_;
   QString filter_;
   QString chosen_name_;  // the name chosen last time, without its folder
   std::string file_name_;
+  // Made at the first Execute and kept: a dialog made anew lists and
+  // watches its folder and loads its icons again, which costs more than
+  // reading a large card.
+  // Also gone when the parent goes first.
+  QPointer<QFileDialog> dialog_;
+  QPointer<QCompleter> completer_;  // the dialog's own, for its name field
 };
 
 }  // namespace tallumo

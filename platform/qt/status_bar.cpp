@@ -15,6 +15,18 @@ constexpr int kTextIndent = 3;
 // Every character drawn takes at least a pixel and at most this many bytes.
 constexpr std::size_t kMaxBytesPerCharacter = 4;
 
+// Where the first `count` characters of `text` end, a pair of surrogates
+// counted as the one character it is.
+qsizetype CharactersEnd(const QString& text, std::size_t count) {
+  qsizetype end = 0;
+  for (std::size_t seen = 0; seen < count && end < text.size(); ++seen) {
+    const bool pair =
+        text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate();
+    end += pair ? 2 : 1;
+  }
+  return end;
+}
+
 }  // namespace
 
 StatusBar::StatusBar(QWidget* parent) : QWidget(parent) {}
@@ -28,13 +40,16 @@ void StatusBar::SetPanelText(int panel, std::string text) {
   Panel& target = panels_[panel];
   target.text = std::move(text);
   const std::string_view text_view = target.text;
-  target.shown = BytesToQString(text_view.substr(0, ShownBytes()));
+  const std::size_t characters = ShownCharacters();
+  target.shown = BytesToQString(text_view.substr(0, characters * kMaxBytesPerCharacter));
+  // Fewer bytes a character, as in the usual ASCII texts, leave more
+  // characters than can show; laying them out is most of a paint's cost.
+  target.shown.truncate(CharactersEnd(target.shown, characters));
   update();
 }
 
-std::size_t StatusBar::ShownBytes() const {
-  return static_cast<std::size_t>(std::max(screen()->geometry().width(), 1)) *
-         kMaxBytesPerCharacter;
+std::size_t StatusBar::ShownCharacters() const {
+  return static_cast<std::size_t>(std::max(screen()->geometry().width(), 1));
 }
 
 QRect StatusBar::PanelRect(int panel) const {

@@ -42,7 +42,7 @@ class StatusBar : public QWidget {
     QString shown;
   };
 
-  std::size_t ShownBytes() const;
+  std::size_t ShownCharacters() const;
 
   std::array<Panel, kPanelCount> panels_;
 };
