@@ -179,8 +179,8 @@ class Card {
 // text from byte `first + c * stride`, fewer where the text ends sooner.
 // Every cell of the table is written once, nothing is cleared first; the
 // rows never given are empty texts. A band of rows is kept as given and cut
-// into the columns when full, so that the table is written a run of cells
-// at a time, not one cell a column.
+// into the columns when full: the band's cells of one column then lie in a
+// few lines the cache keeps while the band is cut, not one line a cell.
 class CardBuilder {
  public:
   struct RowLayout {
