@@ -5,30 +5,23 @@
 //   build/bench/tallumo_cli_bench
 //   build/bench/tallumo_cli_bench --benchmark_filter=OneCall   (the cost a cell of one call)
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
-#include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/bench_cards.h"
 #include "card/card_file.h"
 #include "card/number_check.h"
 #include "cli/check_card.h"
 #include "cli/complete_lines.h"
 #include "cli/win_pattern.h"
-
-extern char** environ;
 
 namespace tallumo {
 namespace {
@@ -38,23 +31,11 @@ constexpr int kLargeCalls = 90;
 constexpr int kHallCards = 10'000;
 constexpr int kHallCalls = 40;
 
-std::string NumberCell(int number) {
-  char cell[8];
-  std::snprintf(cell, sizeof cell, "%3d ", number);
-  return cell;
-}
-
 // A 2000 x 2000 card of the numbers 1 to 99 in random cells and a free
 // cell in the middle: the 90 calls hit nine cells in ten, so the count
 // behind the win is lowered some 3.6 million times.
 Card LargeCard() {
-  std::mt19937 random(75);
-  Card card(kLargeSize);
-  for (std::int32_t col = 0; col < kLargeSize; ++col) {
-    for (std::int32_t row = 0; row < kLargeSize; ++row) {
-      card.SetCardCell(col, row, NumberCell(1 + static_cast<int>(random() % 99)));
-    }
-  }
+  Card card = bench::RandomNumberCard(kLargeSize, 75);
   card.SetCardCell(kLargeSize / 2, kLargeSize / 2, "FREE");
   return card;
 }
@@ -163,80 +144,29 @@ void BM_OneCallAfterRead(benchmark::State& state) {
 }
 BENCHMARK(BM_OneCallAfterRead)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 
-// A hall of 5 x 5 cards as Save writes them: B 1-15, I 16-30, N 31-45 with
-// the free cell, G 46-60, O 61-75, each column drawn at random.
+// A hall of 5 x 5 cards as Save writes them.
 class Hall {
  public:
   Hall() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tallumo-hall-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
     std::mt19937 random(2024);
     for (int index = 0; index < kHallCards; ++index) {
-      const std::string path = (dir_ / ("card-" + std::to_string(index) + ".txt")).string();
-      // Not flushed to the disk one by one: the folder is gone with the run.
-      TextFile file;
-      file.BeginWriting(path, TextFile::Durability::kBatch);
-      WriteCardText(file, DrawnCard(random));
-      file.Close();
-      paths_.push_back(path);
+      paths_.push_back(
+          folder_.Save("card-" + std::to_string(index) + ".txt", bench::DrawnHallCard(random)));
     }
-    std::vector<int> numbers(75);
-    std::iota(numbers.begin(), numbers.end(), 1);
-    std::shuffle(numbers.begin(), numbers.end(), random);
-    for (int call = 0; call < kHallCalls; ++call) {
-      called_ += (call > 0 ? "," : "") + std::to_string(numbers[call]);
-    }
+    called_ = bench::DrawnCalls(random, kHallCalls);
   }
-  ~Hall() { std::filesystem::remove_all(dir_); }
-
-  struct Ran {
-    int exit_status;
-    double cpu_seconds;  // the program's own, user and system
-  };
 
   // Runs the program on every card with its output to /dev/null.
-  Ran Run(bool winners) const {
+  bench::ProgramRun Run(bool winners) const {
     std::vector<std::string> args = {TALLUMO_CHECK_PROGRAM};
     if (winners) args.emplace_back("--winners");
     args.push_back(called_);
     args.insert(args.end(), paths_.begin(), paths_.end());
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 1);
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int status = -1;
-    struct rusage usage {};
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-      ::wait4(pid, &status, 0, &usage);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    const auto seconds = [](const timeval& time) {
-      return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-    };
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-            seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+    return bench::RunProgram(std::move(args), ".", "/dev/null");
   }
 
  private:
-  static Card DrawnCard(std::mt19937& random) {
-    Card card(5);
-    for (std::int32_t col = 0; col < 5; ++col) {
-      std::vector<int> column(15);
-      std::iota(column.begin(), column.end(), 1 + 15 * col);
-      std::shuffle(column.begin(), column.end(), random);
-      for (std::int32_t row = 0; row < 5; ++row) {
-        card.SetCardCell(col, row, NumberCell(column[static_cast<std::size_t>(row)]));
-      }
-    }
-    card.SetCardCell(2, 2, "FREE");
-    return card;
-  }
-
-  std::filesystem::path dir_;
+  bench::CardFolder folder_;
   std::vector<std::string> paths_;
   std::string called_;
 };
@@ -253,7 +183,7 @@ void RunHall(benchmark::State& state, bool winners) {
   double wall_seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const Hall::Ran ran = hall.Run(winners);
+    const bench::ProgramRun ran = hall.Run(winners);
     wall_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // --winners: 1 when no card won.
     if (ran.exit_status != 0 && !(winners && ran.exit_status == 1)) {

@@ -16,9 +16,6 @@
 // so that the hall's three programs take their turns under the same load.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -26,14 +23,12 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_cards.h"
 #include "card/card_file.h"
-
-extern char** environ;
 
 namespace tallumo {
 namespace {
@@ -43,58 +38,23 @@ constexpr int kHallCards = 50'000;
 constexpr int kHallCalls = 40;
 constexpr std::size_t kReadBytes = 1 << 20;
 
-std::string NumberCell(int number) {
-  char cell[8];
-  std::snprintf(cell, sizeof cell, "%3d ", number);
-  return cell;
+using bench::CardFolder;
+
+// The 2,000 x 2,000 card of the numbers 1 to 99 at random, in a folder of
+// its own.
+const std::string& LargeCardPath() {
+  static const CardFolder folder;
+  static const std::string path =
+      folder.Save("card2000.txt", bench::RandomNumberCard(kLargeSize, 75));
+  return path;
 }
 
-// A folder of card files, gone with the object.
-class CardFolder {
- public:
-  CardFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tallumo-scale-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~CardFolder() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& Path() const { return path_; }
-
-  // Not flushed to the disk one by one: the folder is gone with the run,
-  // and 50,000 flushes would take minutes before the first figure.
-  void Save(const std::string& name, const Card& card) const {
-    TextFile file;
-    file.BeginWriting((path_ / name).string(), TextFile::Durability::kBatch);
-    WriteCardText(file, card);
-    file.Close();
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-// The 2,000 x 2,000 card of the numbers 1 to 99 at random.
-const CardFolder& LargeCard() {
-  static const CardFolder folder = [] {
-    CardFolder made;
-    std::mt19937 random(75);
-    Card card(kLargeSize);
-    for (std::int32_t col = 0; col < kLargeSize; ++col) {
-      for (std::int32_t row = 0; row < kLargeSize; ++row) {
-        card.SetCardCell(col, row, NumberCell(1 + static_cast<int>(random() % 99)));
-      }
-    }
-    made.Save("card2000.txt", card);
-    return made;
-  }();
-  return folder;
+std::string LargeCardFolder() {
+  return std::filesystem::path(LargeCardPath()).parent_path().string();
 }
 
-std::string LargeCardPath() { return (LargeCard().Path() / "card2000.txt").string(); }
-
-// 5 x 5 cards as Save writes them, each column of 15 numbers drawn at
-// random, with the free cell; named c0.txt, c1.txt, ... so that 50,000 of
-// them fit on one command line.
+// 5 x 5 cards as Save writes them, named c0.txt, c1.txt, ... so that 50,000
+// of them fit on one command line.
 struct Hall {
   CardFolder folder;
   std::vector<std::string> names;
@@ -103,58 +63,16 @@ struct Hall {
   Hall() {
     std::mt19937 random(2024);
     for (int index = 0; index < kHallCards; ++index) {
-      Card card(5);
-      for (std::int32_t col = 0; col < 5; ++col) {
-        std::vector<int> column(15);
-        std::iota(column.begin(), column.end(), 1 + 15 * col);
-        std::shuffle(column.begin(), column.end(), random);
-        for (std::int32_t row = 0; row < 5; ++row) {
-          card.SetCardCell(col, row, NumberCell(column[static_cast<std::size_t>(row)]));
-        }
-      }
-      card.SetCardCell(2, 2, "FREE");
       names.push_back("c" + std::to_string(index) + ".txt");
-      folder.Save(names.back(), card);
+      folder.Save(names.back(), bench::DrawnHallCard(random));
     }
-    std::vector<int> numbers(75);
-    std::iota(numbers.begin(), numbers.end(), 1);
-    std::shuffle(numbers.begin(), numbers.end(), random);
-    for (int call = 0; call < kHallCalls; ++call) {
-      called += (call > 0 ? "," : "") + std::to_string(numbers[call]);
-    }
+    called = bench::DrawnCalls(random, kHallCalls);
   }
 };
 
 const Hall& TheHall() {
   static const Hall hall;
   return hall;
-}
-
-// Runs `args` (a program found on PATH, or a path) in `dir`, its output to
-// `out`; gives its exit status, and adds its processor time (user and
-// system) to `cpu_seconds`.
-int RunProgram(std::vector<std::string> args, const std::string& dir, const char* out,
-               double& cpu_seconds) {
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC,
-                                   0666);
-  pid_t pid = 0;
-  int status = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
-    for (const timeval& time : {usage.ru_utime, usage.ru_stime}) {
-      cpu_seconds += static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
-    }
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Times a program's runs on the wall clock; "cpu_ms" beside it is its own
@@ -164,9 +82,9 @@ void TimeProgram(benchmark::State& state, const std::vector<std::string>& args,
   double cpu_seconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    if (RunProgram(args, dir, out, cpu_seconds) != 0) {
-      state.SkipWithError("the program failed");
-    }
+    const bench::ProgramRun ran = bench::RunProgram(args, dir, out);
+    cpu_seconds += ran.cpu_seconds;
+    if (ran.exit_status != 0) state.SkipWithError("the program failed");
     state.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
@@ -176,7 +94,7 @@ void TimeProgram(benchmark::State& state, const std::vector<std::string>& args,
 // ---- One large card ----------------------------------------------------
 
 void BM_CoreRead(benchmark::State& state) {
-  const std::string path = LargeCardPath();
+  const std::string& path = LargeCardPath();
   for (auto _ : state) {
     Card card;
     TextFile file;
@@ -190,7 +108,7 @@ BENCHMARK(BM_CoreRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The file read twice from its start into one buffer: what two passes over
 // it cost at the least.
 void BM_ReadTwice(benchmark::State& state) {
-  const std::string path = LargeCardPath();
+  const std::string& path = LargeCardPath();
   const auto buffer = std::make_unique<char[]>(kReadBytes);
   for (auto _ : state) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -206,14 +124,14 @@ void BM_ReadTwice(benchmark::State& state) {
 BENCHMARK(BM_ReadTwice)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ProgramOneNumber(benchmark::State& state) {
-  TimeProgram(state, {TALLUMO_CHECK_PROGRAM, "5", "card2000.txt"}, LargeCard().Path().string());
+  TimeProgram(state, {TALLUMO_CHECK_PROGRAM, "5", "card2000.txt"}, LargeCardFolder());
 }
 BENCHMARK(BM_ProgramOneNumber)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_GrepBars(benchmark::State& state) {
   // Into a file: GNU grep stops at the first match when its output is
   // /dev/null, as if asked -q.
-  TimeProgram(state, {"grep", "-c", "|", "card2000.txt"}, LargeCard().Path().string(), "grep.out");
+  TimeProgram(state, {"grep", "-c", "|", "card2000.txt"}, LargeCardFolder(), "grep.out");
 }
 BENCHMARK(BM_GrepBars)->Unit(benchmark::kMillisecond)->UseManualTime();
 
