@@ -9,6 +9,7 @@ run_packages=(
   build-essential cmake
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
   fonts-ipafont-gothic
+  libsodium-dev libqrencode-dev qt6-speech-dev qt6-speech-flite-plugin
 )
 test_packages=(
   clang libclang-rt-14-dev
@@ -17,6 +18,8 @@ test_packages=(
   desktop-file-utils appstream dpkg-dev file
   scdoc man-db lintian bash-completion pkgconf
   clang-tidy clang-format
+  at-spi2-core python3-pyatspi dbus-daemon
+  zbar-tools python3-reportlab
 )
 
 case "${1:-all}" in
