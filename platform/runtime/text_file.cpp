@@ -111,18 +111,20 @@ constexpr int kNameAttempts = 100;
 
 }  // namespace
 
-TextLines::TextLines(std::string_view bytes) : rest_(bytes.substr(0, bytes.find(kDataEnd))) {}
+TextLines::TextLines(std::string_view bytes)
+    : rest_(bytes.substr(0, bytes.find(kDataEnd))),
+      line_end_(rest_.find(kCr) == std::string_view::npos ? kLf : kCr) {}
 
 bool TextLines::Next(std::string_view& line) {
   if (rest_.empty()) return false;
-  const std::size_t end = rest_.find(kCr);
+  const std::size_t end = rest_.find(line_end_);
   line = rest_.substr(0, end);
   if (end == std::string_view::npos) {
     rest_ = {};
     return true;
   }
   rest_.remove_prefix(end + 1);
-  if (rest_.starts_with(kLf)) rest_.remove_prefix(1);
+  if (line_end_ == kCr && rest_.starts_with(kLf)) rest_.remove_prefix(1);
   return true;
 }
 

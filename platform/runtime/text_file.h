@@ -19,9 +19,10 @@ struct FileIdentity {
 };
 
 // Cuts bytes read from a text file into lines: a line ends at CR, and one LF
-// right after the CR goes with it; an LF alone stays in the line; a 0x1A
-// byte ends the data; the last line needs no terminator. Bytes are passed
-// on untouched.
+// right after the CR goes with it; an LF alone stays in the line; unless the
+// data holds no CR at all, and then, as in a file from a Linux editor, each
+// LF ends a line. A 0x1A byte ends the data; the last line needs no
+// terminator. Bytes are passed on untouched.
 class TextLines {
  public:
   explicit TextLines(std::string_view bytes);
@@ -30,6 +31,7 @@ class TextLines {
 
  private:
   std::string_view rest_;  // the data not yet cut
+  char line_end_;          // CR, or LF for data without a CR
 };
 
 // A run-time text file, opened for reading or for writing within one command.
