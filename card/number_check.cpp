@@ -107,6 +107,15 @@ CheckResult CheckCalledNumbers(Card& card, const CalledList& called, const HitMa
                                const FieldStarted& field_started) {
   CheckResult result{called.CheckedText(), std::string(kHitStart)};
   const FiledCells filed = FileCells(card, called);
+  // Room for the hits of every field but "**", whose come as they come: a
+  // text grown by doubling would hold its old bytes beside the new ones.
+  std::size_t hit_bytes = result.hit_text.size();
+  for (std::int32_t k = 1; k <= called.FieldCount(); ++k) {
+    if (called.HitsMarked(k)) continue;
+    const auto count = static_cast<std::size_t>(filed.count[static_cast<std::size_t>(k)]);
+    hit_bytes += count * (1 + called.Field(k).size());
+  }
+  result.hit_text.reserve(hit_bytes);
   // With a field "**": what reads as marked, kept in order up to `sorted`,
   // the hits after it added since the last such field.
   std::vector<Position> marked;
