@@ -18,6 +18,7 @@
 #include "platform/runtime/io_error.h"
 #include "platform/runtime/system_calls.h"
 #include "tests/scoped_limit.h"
+#include "tests/table_rows.h"
 #include "tests/temp_dir.h"
 
 namespace tallumo {
@@ -131,6 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"MissingCellsAreEmpty",
                  "|  1 |  2 |\r\n|  4 |\r\n|  7 |  8 |  9 |\r\n",
                  {"[  1 ][  2 ][]", "[  4 ][][]", "[  7 ][  8 ][  9 ]"}},
+        ReadCase{"LinesEndingInEveryCellByte",
+                 "|a\r\n|abcd|e\r\n|abcd|efgh|ijk\r\n",
+                 {"[a][][]", "[abcd][e][]", "[abcd][efgh][ijk]"}},
         ReadCase{"ShortCellKeepsItsBytes", "|  1 | 2\r\n|\r\n", {"[  1 ][ 2]", "[][]"}},
         ReadCase{"TitleWithBarIsRowZero",
                  "Bingo | night\r\n|  1 |  2 |\r\n|  3 |  4 |\r\n",
@@ -261,45 +265,35 @@ TEST(LoadCardLinesTest, CardTooLargeForMemoryIsRefusedBeforeAllocating) {
   EXPECT_TRUE(sizes.empty());
 }
 
-TEST(LoadCardLinesTest, FailedSecondPassKeepsTheOldCardWhole) {
-  TempDir dir;
-  const std::string path = dir.File("card.txt");
-  WriteBytes(path, PastOneRead("|  1 |  2 |  3 |\r\n|  4 |\r\n|  7 |\r\n"));
-  Card card = TwoByTwoExample();
-  std::vector<std::int32_t> sizes;
-  // The file goes away between the passes: the reopen fails.
-  TextFile file;
-  EXPECT_THROW(LoadCardLines(file, path, card,
-                             [&](std::int32_t size) {
-                               sizes.push_back(size);
-                               std::filesystem::remove(path);
-                             }),
-               IoError);
-  EXPECT_EQ(sizes, std::vector<std::int32_t>{3});
-  EXPECT_EQ(card, TwoByTwoExample());
-  try {
-    file.Close();
-    FAIL() << "closing a file that never reopened must fail";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Number(), 103);
-  }
-}
+// Ways a card file can change after its size was told.
+struct ChangeCase {
+  const char* name;
+  std::string bytes;  // the file read
+  std::function<void(const std::string& path)> between_passes;
 
-// A file that one read brings in whole is cut from those same bytes: the
-// card is the file as pass 1 counted it, whatever happens to the file
-// after, and it is opened only once.
-TEST(LoadCardLinesTest, ASmallFileIsCutFromTheBytesPassOneRead) {
+  friend void PrintTo(const ChangeCase& test, std::ostream* out) { *out << test.name; }
+};
+
+class ChangedFileTest : public ::testing::TestWithParam<ChangeCase> {};
+
+// The file is read once, into memory: the card is the file as pass 1
+// counted it, whatever happens to the file after, and it is opened once.
+TEST_P(ChangedFileTest, TheCardIsTheFileAsItWasRead) {
   TempDir dir;
   const std::string path = dir.File("card.txt");
-  WriteBytes(path, "|  1 |  2 |\r\n|  3 |  4 |\r\n");
+  WriteBytes(path, GetParam().bytes);
   int opens = 0;
   ScopedSystemCallFault count_opens([&](SystemCall call) {
     if (call == SystemCall::kOpen) ++opens;
     return 0;
   });
-  Card card;
+  Card card = TwoByTwoExample();
+  std::vector<std::int32_t> sizes;
   TextFile file;
-  LoadCardLines(file, path, card, [&](std::int32_t) { WriteBytes(path, "|  9 |\r\n"); });
+  LoadCardLines(file, path, card, [&](std::int32_t size) {
+    sizes.push_back(size);
+    GetParam().between_passes(path);
+  });
   file.Close();
   Card counted(2);
   counted.SetCardCell(0, 0, "  1 ");
@@ -307,105 +301,32 @@ TEST(LoadCardLinesTest, ASmallFileIsCutFromTheBytesPassOneRead) {
   counted.SetCardCell(0, 1, "  3 ");
   counted.SetCardCell(1, 1, "  4 ");
   EXPECT_EQ(card, counted);
+  EXPECT_EQ(sizes, std::vector<std::int32_t>{2});
   EXPECT_EQ(opens, 1);
 }
 
-// Ways a card file can change between or during the two passes.
-struct ChangeCase {
-  const char* name;
-  // Changes the file at `path` between the passes.
-  std::function<void(const std::string& path)> between_passes;
-  // Changes it while pass 2 reads, when set.
-  std::function<void(const std::string& path)> during_second_pass;
-};
-
-class ChangedFileTest : public ::testing::TestWithParam<ChangeCase> {};
-
-// Cells cut from one file with the size of another would be a card that
-// no file holds: the read fails instead and the old card stays.
-TEST_P(ChangedFileTest, IsRefusedAndTheOldCardKept) {
-  TempDir dir;
-  const std::string path = dir.File("card.txt");
-  WriteBytes(path, PastOneRead("|  1 |  2 |\r\n|  3 |  4 |\r\n"));
-  Card card = TwoByTwoExample();
-  std::vector<std::int32_t> sizes;
-  int opens = 0;
-  bool changed = false;
-  ScopedSystemCallFault during_second_pass([&](SystemCall call) {
-    // Pass 2 opens the file again; its first read is where the change goes.
-    if (call == SystemCall::kOpen) ++opens;
-    if (call == SystemCall::kRead && opens == 2 && !changed && GetParam().during_second_pass) {
-      changed = true;
-      GetParam().during_second_pass(path);
-    }
-    return 0;
-  });
-  TextFile file;
-  try {
-    RunThenClose(file, [&] {
-      LoadCardLines(file, path, card, [&](std::int32_t size) {
-        sizes.push_back(size);
-        if (GetParam().between_passes) GetParam().between_passes(path);
-      });
-    });
-    ADD_FAILURE() << "a changed file must not be read";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.SystemError(), ESTALE);
-    EXPECT_EQ(error.what(), IoErrorMessage(ESTALE));
-  }
-  EXPECT_EQ(sizes, std::vector<std::int32_t>{2});
-  EXPECT_EQ(card, TwoByTwoExample());
-}
-
-// Puts the file's modification time back to what it was, so that only
-// the change time tells.
-void RewriteKeepingTheModificationTime(const std::string& path, const std::string& bytes) {
-  struct stat before;
-  ASSERT_EQ(::stat(path.c_str(), &before), 0);
-  struct stat after = before;
-  // A coarse file-system clock may need a tick to show the change.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    WriteBytes(path, bytes);
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    ASSERT_EQ(::stat(path.c_str(), &after), 0);
-    if (after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
-        after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) {
-      return;
-    }
-    ::usleep(10000);
-  }
-  FAIL() << "the change time never moved";
-}
+const std::string kTwoLines = "|  1 |  2 |\r\n|  3 |  4 |\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, ChangedFileTest,
-    ::testing::Values(
-        ChangeCase{
-            "FewerCardLines", [](const std::string& path) { WriteBytes(path, "|  9 |\r\n"); }, {}},
-        ChangeCase{"MoreCardLines",
-                   [](const std::string& path) {
-                     WriteBytes(path, "|  a |  b |\r\n|  c |  d |\r\n|  e |  f |\r\n");
-                   },
-                   {}},
-        ChangeCase{"ReplacedByAnotherFileOfTheSameBytes",
-                   [](const std::string& path) {
-                     WriteBytes(path + ".new", PastOneRead("|  1 |  2 |\r\n|  3 |  4 |\r\n"));
-                     std::filesystem::rename(path + ".new", path);
-                   },
-                   {}},
-        ChangeCase{"SameSizeAndModificationTime",
-                   [](const std::string& path) {
-                     RewriteKeepingTheModificationTime(
-                         path, PastOneRead("|  5 |  6 |\r\n|  7 |  8 |\r\n"));
-                   },
-                   {}},
-        ChangeCase{"GrowsWhilePassTwoReads",
-                   {},
-                   [](const std::string& path) {
-                     std::ofstream(path, std::ios::app) << "|  5 |  6 |\r\n";
-                   }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(ChangeCase{"SmallFileRewritten", kTwoLines,
+                                 [](const std::string& path) { WriteBytes(path, "|  9 |\r\n"); }},
+                      ChangeCase{"FewerCardLines", PastOneRead(kTwoLines),
+                                 [](const std::string& path) { WriteBytes(path, "|  9 |\r\n"); }},
+                      ChangeCase{"MoreCardLines", PastOneRead(kTwoLines),
+                                 [](const std::string& path) {
+                                   WriteBytes(path,
+                                              "|  a |  b |\r\n|  c |  d |\r\n|  e |  f |\r\n");
+                                 }},
+                      ChangeCase{"ReplacedByAnotherFile", PastOneRead(kTwoLines),
+                                 [](const std::string& path) {
+                                   WriteBytes(path + ".new",
+                                              PastOneRead("|  5 |  6 |\r\n|  7 |  8 |\r\n"));
+                                   std::filesystem::rename(path + ".new", path);
+                                 }},
+                      ChangeCase{"Removed", PastOneRead(kTwoLines),
+                                 [](const std::string& path) { std::filesystem::remove(path); }}),
+    testing::RowName());
 
 // A card that would take more than half of the memory the process has left
 // under its own limit is refused before the window is fitted to it.

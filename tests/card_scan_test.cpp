@@ -20,8 +20,7 @@ namespace {
 using testing::TempDir;
 using testing::WriteBytes;
 
-// The reader reads a larger file in pieces of this size: lines may cross
-// them.
+// Lines that cross this many bytes, where reads of a larger file may end.
 constexpr std::size_t kScanBuffer = std::size_t{256} * 1024;
 
 struct ScanCase {
@@ -52,14 +51,12 @@ TEST_P(CardScanTest, FollowsTheReadersLineRules) {
   WriteBytes(path, row.bytes);
 
   Card card;
-  CardFileScan scan;
   TextFile file;
-  LoadCardLines(
-      file, path, card, [](std::int32_t) {}, &scan);
+  LoadCardLines(file, path, card, [](std::int32_t) {});
   file.Close();
   ASSERT_EQ(card.CardCols(), row.card_lines);
 
-  const CardScan found = scan.Result();
+  const CardScan found = ScanCardFile(row.bytes);
   EXPECT_EQ(found.card_lines, row.card_lines);
   EXPECT_EQ(found.lone_lf_line, row.lone_lf_line);
   EXPECT_EQ(found.odd_bars_line, row.odd_bars_line);
@@ -186,14 +183,9 @@ TEST(CardScanTest, ACardSaveWroteGivesNoWarning) {
   card.SetCardCell(2, 2, "FREE");
   const std::string path = dir.File("saved.txt");
   testing::WriteCardFile(path, card);
-  Card read;
-  CardFileScan scan;
-  TextFile file;
-  LoadCardLines(
-      file, path, read, [](std::int32_t) {}, &scan);
-  file.Close();
-  EXPECT_EQ(scan.Result().card_lines, 5);
-  EXPECT_EQ(CardWarnings(scan.Result(), 5), std::vector<std::string>{});
+  const std::string bytes = testing::ReadBytes(path);
+  EXPECT_EQ(ScanCardFile(bytes).card_lines, 5);
+  EXPECT_EQ(CardWarnings(ScanCardFile(bytes), 5), std::vector<std::string>{});
 }
 
 }  // namespace

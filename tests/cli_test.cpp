@@ -179,34 +179,41 @@ TEST_F(CheckProgramTest, AnUnreadableCardIsPermissionDenied) {
   EXPECT_EQ(outcome.err, "tallumo-check: locked.txt: Permission denied\n");
 }
 
-TEST_F(CheckProgramTest, ACardTooLargeForMemorySaysItsSize) {
-  // Two million card lines: 2000000 x 2000000 cells, some 20 TB.
+// A card too large for memory, or for the memory the program may take.
+struct TooLargeCase {
+  const char* name;
+  int lines;                // "|" lines: a card of lines x lines cells
+  const char* shell_setup;  // run before the program
+};
+
+class TooLargeCardTest : public CheckProgramTest,
+                         public ::testing::WithParamInterface<TooLargeCase> {};
+
+TEST_P(TooLargeCardTest, SaysItsSize) {
+  const TooLargeCase& test = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+  if (*test.shell_setup != '\0') {
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+  }
+#endif
   std::string lines;
-  for (int line = 0; line < 2'000'000; ++line) lines += "|\r\n";
-  Write("huge.txt", lines);
-  const Outcome outcome = Start({"5", "huge.txt"});
+  for (int line = 0; line < test.lines; ++line) lines += "|\r\n";
+  Write("big.txt", lines);
+  const Outcome outcome = Start({"5", "big.txt"}, "", test.shell_setup);
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err,
-            "tallumo-check: huge.txt: a card of 2000000 x 2000000 cells is too "
-            "large for memory\n");
+  const std::string n = std::to_string(test.lines);
+  EXPECT_EQ(outcome.err, "tallumo-check: big.txt: a card of " + n + " x " + n +
+                             " cells is too large for memory\n");
 }
 
-TEST_F(CheckProgramTest, ACardOverTheMemoryLimitSaysItsSize) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
-#endif
-  // 20000 x 20000 cells take 2 GB, over a limit of 1 GB of address space.
-  std::string lines;
-  for (int line = 0; line < 20'000; ++line) lines += "|\r\n";
-  Write("big.txt", lines);
-  const Outcome outcome = Start({"5", "big.txt"}, "", "ulimit -v 1000000;");
-  EXPECT_EQ(outcome.exit_code, 1);
-  EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err,
-            "tallumo-check: big.txt: a card of 20000 x 20000 cells is too "
-            "large for memory\n");
-}
+INSTANTIATE_TEST_SUITE_P(Table, TooLargeCardTest,
+                         // Two million lines make some 20 TB of cells; 20,000 lines 2 GB, over
+                         // a limit of 1 GB of address space.
+                         ::testing::Values(TooLargeCase{"ForTheMachine", 2'000'000, ""},
+                                           TooLargeCase{"ForTheMemoryLimit", 20'000,
+                                                        "ulimit -v 1000000;"}),
+                         testing::RowName());
 
 TEST_F(CheckProgramTest, ReadsCalledNumbersOneALineFromStandardInput) {
   Write("card.txt", kCard3);
