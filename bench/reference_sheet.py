@@ -16,10 +16,10 @@ from reportlab.pdfgen import canvas
 count, out = int(sys.argv[1]), sys.argv[2]
 seed = 2024
 rng = random.Random(seed)
-cell, gap, margin = 13.4 * mm, 8 * mm, 10 * mm
+cell, gap, margin = 13.1 * mm, 8 * mm, 10 * mm
 width, height = A4
 columns, rows = 2, 3
-card_w, card_h = 5 * cell, 5.6 * cell + 12 * mm
+card_w, card_h = 5 * cell, 5.6 * cell + 14 * mm
 left = (width - columns * card_w - (columns - 1) * gap) / 2
 top = height - (height - rows * card_h - (rows - 1) * gap) / 2
 
@@ -47,7 +47,7 @@ for index in range(count):
             sheet.drawCentredString(x + (col + 0.5) * cell,
                                     grid_top - (row + 0.68) * cell, text)
     sheet.setFont("Helvetica-Bold", 4 * mm)
-    sheet.drawString(x, grid_top - 5 * cell - 5.5 * mm, "%04d" % (index + 1))
+    sheet.drawString(x, grid_top - 5 * cell - 6 * mm, "%04d" % (index + 1))
     sheet.setFont("Helvetica", 2.5 * mm)
-    sheet.drawString(x, grid_top - 5 * cell - 9.5 * mm, "75-ball  seed %d" % seed)
+    sheet.drawString(x, grid_top - 5 * cell - 10.5 * mm, "75-ball  seed %d" % seed)
 sheet.save()

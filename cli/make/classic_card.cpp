@@ -18,13 +18,13 @@ constexpr double kCapHeight = 0.718;  // of the bold face's size
 constexpr double kCutLineWidth = 0.2;
 constexpr double kSerialSize = 4;     // the footer's font sizes, mm
 constexpr double kSeedSize = 2.5;
-constexpr double kSerialBaseline = 5;  // below the grid
-constexpr double kSeedBaseline = 9.5;
+constexpr double kSerialBaseline = 6;  // below the grid
+constexpr double kSeedBaseline = 10.5;
 constexpr std::string_view kLetters = "BINGO";
-// The 80-ball columns' bands: red, yellow, green and blue, each dark enough
-// to tell from the next in grey.
-constexpr std::array<std::string_view, 4> kBandColours{"0.85 0.15 0.15", "0.9 0.65 0",
-                                                       "0.1 0.6 0.25", "0.15 0.3 0.8"};
+// The 80-ball columns' bands: red, yellow, green and blue, light enough to
+// spare the ink, and still grey enough to see on a black-and-white print.
+constexpr std::array<std::string_view, 4> kBandColours{"0.93 0.35 0.35", "0.95 0.75 0.1",
+                                                       "0.3 0.7 0.4", "0.4 0.55 0.95"};
 
 // Appends the numbers in `values`, each followed by a blank.
 template <typename... Values>

@@ -18,9 +18,10 @@
 
 namespace tallumo {
 
-// A QR code's module, and how far the code keeps from the grid above it.
-inline constexpr double kQrModule = 0.5;  // mm
-inline constexpr double kQrGap = 1.5;     // mm
+// A QR code's module, and how far the code keeps from the grid above it:
+// the 4 modules of clear space that a scanner needs to find the code.
+inline constexpr double kQrModule = 0.55;  // mm
+inline constexpr double kQrGap = 4 * kQrModule;
 
 // Sets up millimetres, y down, on a page `height` mm high.
 void AppendPageTransform(std::string& out, double height);

@@ -10,9 +10,12 @@ namespace {
 
 constexpr double kMargin = 10;   // kept clear for any printer
 constexpr double kGap = 8;       // room to cut between cards
-constexpr double kFooter = 12;   // the serial, the seed and the code
+constexpr double kFooter = 14;   // the serial, the seed and the code
 constexpr double kNumberSize = 0.5;  // of a cell, as a font size
 constexpr double kLargeNumberSize = kLargeDigitHeight / kPdfDigitHeight;
+// How much of a cell's width two digits of large print may take, with room
+// to spare for a viewer's wider stand-in for the standard font.
+constexpr double kLargeFill = 0.8;
 // Landscape only when it makes the cells this much larger: a page that
 // needs turning is a cost of its own.
 constexpr double kLandscapeGain = 1.1;
@@ -45,6 +48,10 @@ Grid BestGrid(std::int32_t size, std::int32_t per_page, double width, double hei
 }
 
 }  // namespace
+
+bool LargeNumbersFit(const ClassicLayout& layout) {
+  return PdfTextWidth(PdfFont::kBold, "88") * layout.number_size <= kLargeFill * layout.cell;
+}
 
 std::span<const std::int32_t> PerPageChoices(std::int32_t size) {
   if (size == 5) return k75BallChoices;
@@ -83,7 +90,7 @@ ClassicLayout LayOutClassicSheet(const ClassicRequest& request) {
   layout.footer = kFooter;
   layout.number_size =
       std::max(grid.cell * kNumberSize, request.large ? kLargeNumberSize : 0.0);
-  layout.line = request.large ? 0.5 : 0.3;
+  layout.line = request.large ? 0.3 : 0.25;
   layout.card_width = grid.cell * request.size;
   layout.card_height = layout.header + grid.cell * request.size + layout.footer;
   layout.gap = kGap;
@@ -110,6 +117,9 @@ std::optional<std::string> ClassicLayoutProblem(const ClassicRequest& request) {
   }
   if (request.large && request.per_page > kLargeMostPerPage) {
     return asked + ": --large prints 1 or 2 cards a page";
+  }
+  if (request.large && !LargeNumbersFit(LayOutClassicSheet(request))) {
+    return asked + ": large " + kind + " cards take a page each";
   }
   return std::nullopt;
 }

@@ -62,6 +62,9 @@ struct ClassicLayout {
   double GridTop(std::int32_t slot) const { return CardTop(slot) + header; }
 };
 
+// Whether two digits of the layout's numbers leave room in their cell.
+bool LargeNumbersFit(const ClassicLayout& layout);
+
 // The layout for `request`, whose per_page is one of PerPageChoices (at
 // most kLargeMostPerPage when large).
 ClassicLayout LayOutClassicSheet(const ClassicRequest& request);

@@ -65,7 +65,7 @@ constexpr char kHelp[] =
     "                  75-ball cards; 1, 2, 4, 6, 9 or 12 (the default; 9 on\n"
     "                  letter) of 80-ball cards\n"
     "  --large         large print, numbers at least 14 mm high: 1 card a\n"
-    "                  page, or 2 with --per-page 2\n"
+    "                  page, or 2 80-ball cards with --per-page 2\n"
     "\n"
     "Nothing is replaced: when any file to be written exists already, nothing\n"
     "is written. A run that fails takes back the files it wrote.\n"
