@@ -218,8 +218,8 @@ TEST_P(ClassicSheetTest, FillsThePageInsideItsMarginsCentred) {
 TEST_P(ClassicSheetTest, LeavesMostOfEachCardPaper) {
   for (std::int32_t slot = 0; slot < layout_.CardsPerPage(); ++slot) {
     int dark = 0, all = 0;
-    for (int y = Pixel(layout_.CardTop(slot)); y < Pixel(layout_.CardTop(slot) + layout_.card_height);
-         ++y) {
+    for (int y = Pixel(layout_.CardTop(slot));
+         y < Pixel(layout_.CardTop(slot) + layout_.card_height); ++y) {
       for (int x = Pixel(layout_.CardLeft(slot));
            x < Pixel(layout_.CardLeft(slot) + layout_.card_width); ++x) {
         dark += Dark(x, y) ? 1 : 0;
@@ -260,13 +260,15 @@ TEST_P(ClassicSheetTest, LabelsEachCardWithLettersSerialAndSeed) {
 // Each card's code reads as its serial.
 TEST_P(ClassicSheetTest, EachCardsCodeReadsAsItsSerial) {
   std::vector<std::string> serials;
-  for (int serial = 1; serial <= layout_.CardsPerPage(); ++serial) serials.push_back(Serial(serial));
+  for (int serial = 1; serial <= layout_.CardsPerPage(); ++serial)
+    serials.push_back(Serial(serial));
   EXPECT_EQ(CodesOfCards(page_, layout_, layout_.CardsPerPage(), dir_.File("card.ppm")), serials);
 }
 
-// Large print: every number at least 14 mm high, measured on the page.
-TEST_P(ClassicSheetTest, LargePrintHasNumbersAtLeast14MmHigh) {
-  if (!GetParam().large) GTEST_SKIP() << "not large print";
+// The numbers of the first row, measured on the page: half a cell's size
+// as a font, and at least 14 mm high in large print.
+TEST_P(ClassicSheetTest, NumbersAreLargeAndInLargePrintAtLeast14MmHigh) {
+  const double least = GetParam().large ? 14.0 : 0.5 * layout_.cell * 0.7 - 2 * kPixelMm;
   const double inset = 1;
   for (std::int32_t col = 0; col < layout_.size; ++col) {
     const double cell_left = layout_.CardLeft(0) + layout_.cell * col + inset;
@@ -279,7 +281,7 @@ TEST_P(ClassicSheetTest, LargePrintHasNumbersAtLeast14MmHigh) {
         last = y;
       }
     }
-    EXPECT_GE(Mm(last - first + 1), 14.0) << "column " << col;
+    EXPECT_GE(Mm(last - first + 1), least) << "column " << col;
   }
 }
 
@@ -298,8 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The codes of the cards on pages `first` to `last` of the sheet in `dir`
 // laid out as `request` asks.
-std::vector<std::string> CodesOfPages(const TempDir& dir, const ClassicRequest& request,
-                                      int cards, int first, int last) {
+std::vector<std::string> CodesOfPages(const TempDir& dir, const ClassicRequest& request, int cards,
+                                      int first, int last) {
   const ClassicLayout layout = LayOutClassicSheet(request);
   std::vector<std::string> codes;
   for (int page = first; page <= last; ++page) {
@@ -319,10 +321,11 @@ std::vector<std::string> CodesOfPages(const TempDir& dir, const ClassicRequest& 
 TEST(ClassicSheetCodesTest, EveryCodeOfASheetReadsAsItsCardsSerial) {
   {
     TempDir dir;
-    ASSERT_EQ(testing::RunIn(dir, TALLUMO_MAKE_PROGRAM,
-                             {"--kind", "80", "--count", "25", "--seed", "9", "--pdf", "s.pdf", "c"})
-                  .exit_code,
-              0);
+    ASSERT_EQ(
+        testing::RunIn(dir, TALLUMO_MAKE_PROGRAM,
+                       {"--kind", "80", "--count", "25", "--seed", "9", "--pdf", "s.pdf", "c"})
+            .exit_code,
+        0);
     std::vector<std::string> serials;
     for (int serial = 1; serial <= 25; ++serial) serials.push_back(Serial(serial));
     EXPECT_EQ(CodesOfPages(dir, {Paper::kA4, 4, 12, false}, 25, 1, 3), serials);
@@ -381,6 +384,29 @@ TEST(ClassicLayoutTest, LargePrintFitsItsNumbersWhereverItIsAllowed) {
         EXPECT_GE(layout.number_size * 0.71, kLargeDigitHeight - 0.01);
       }
     }
+  }
+}
+
+// With TALLUMO_SHEET_PICTURES set to a folder, page 1 of a sheet of 75-ball
+// cards and a large-print page are written there as cards.png and
+// cards-large.png, for the README.
+TEST(SheetPictureTest, WritesPagesForTheReadmeWhenAsked) {
+  const char* folder = std::getenv("TALLUMO_SHEET_PICTURES");
+  if (folder == nullptr) GTEST_SKIP() << "TALLUMO_SHEET_PICTURES not set";
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+  } pictures[] = {{"cards", {}}, {"cards-large", {"--large"}}};
+  for (const auto& picture : pictures) {
+    TempDir dir;
+    std::vector<std::string> args = {"--count", "6",         "--seed", "2024",
+                                     "--pdf",   "sheet.pdf", "cards"};
+    args.insert(args.begin(), picture.options.begin(), picture.options.end());
+    ASSERT_EQ(testing::RunIn(dir, TALLUMO_MAKE_PROGRAM, args).exit_code, 0);
+    const std::string target = std::string(folder) + "/" + picture.name;
+    const std::string command = "pdftoppm -r 60 -f 1 -l 1 -singlefile -png " +
+                                Quoted(dir.File("sheet.pdf")) + " " + Quoted(target);
+    ASSERT_EQ(std::system(command.c_str()), 0);
   }
 }
 

@@ -25,10 +25,10 @@ using testing::Near;
 using testing::Outcome;
 using testing::Output;
 using testing::Picture;
-using testing::Rgb;
-using testing::Shown;
 using testing::Quoted;
 using testing::ReadBytes;
+using testing::Rgb;
+using testing::Shown;
 using testing::TempDir;
 
 constexpr int kDotsPerInch = 100;
@@ -195,9 +195,9 @@ TEST(SheetFailureTest, AFailedSheetLeavesNothingBehind) {
 TEST(SheetFailureTest, ASheetNamedLikeACardOfTheRunReplacesNothing) {
   for (const char* style : {"classic", "window"}) {
     TempDir dir;
-    const Outcome outcome = testing::RunIn(dir, TALLUMO_MAKE_PROGRAM,
-                                           {"--count", "3", "--seed", "1", "--style", style,
-                                            "--pdf", "cards/card-0002.txt", "cards"});
+    const Outcome outcome = testing::RunIn(
+        dir, TALLUMO_MAKE_PROGRAM,
+        {"--count", "3", "--seed", "1", "--style", style, "--pdf", "cards/card-0002.txt", "cards"});
     EXPECT_EQ(outcome.exit_code, 1) << style;
     EXPECT_EQ(outcome.err, "tallumo-make: cards/card-0002.txt: File exists\n") << style;
     EXPECT_EQ(testing::NamesIn(dir.Path()), std::vector<std::string>{}) << style;

@@ -494,8 +494,7 @@ TEST_P(RefusingTest, AnEntryThereAtTheStartIsRefused) {
   if (!GetParam().unnamed_files) fault.emplace(Failing(SystemCall::kOpenUnnamed, EOPNOTSUPP));
   TextFile file;
   EXPECT_EQ(ErrorNumberOf([&] {
-              file.BeginWriting(path, TextFile::Durability::kEachFile,
-                                TextFile::Existing::kRefuse);
+              file.BeginWriting(path, TextFile::Durability::kEachFile, TextFile::Existing::kRefuse);
             }),
             EEXIST);
   EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"sheet.pdf"});

@@ -16,7 +16,7 @@ namespace {
 constexpr double kPointsPerMm = 72 / 25.4;
 constexpr double kCapHeight = 0.718;  // of the bold face's size
 constexpr double kCutLineWidth = 0.2;
-constexpr double kSerialSize = 4;     // the footer's font sizes, mm
+constexpr double kSerialSize = 4;  // the footer's font sizes, mm
 constexpr double kSeedSize = 2.5;
 constexpr double kSerialBaseline = 6;  // below the grid
 constexpr double kSeedBaseline = 10.5;

@@ -8,9 +8,9 @@
 namespace tallumo {
 namespace {
 
-constexpr double kMargin = 10;   // kept clear for any printer
-constexpr double kGap = 8;       // room to cut between cards
-constexpr double kFooter = 14;   // the serial, the seed and the code
+constexpr double kMargin = 10;       // kept clear for any printer
+constexpr double kGap = 8;           // room to cut between cards
+constexpr double kFooter = 14;       // the serial, the seed and the code
 constexpr double kNumberSize = 0.5;  // of a cell, as a font size
 constexpr double kLargeNumberSize = kLargeDigitHeight / kPdfDigitHeight;
 // How much of a cell's width two digits of large print may take, with room
@@ -88,8 +88,7 @@ ClassicLayout LayOutClassicSheet(const ClassicRequest& request) {
   layout.cell = grid.cell;
   layout.header = grid.cell * HeaderCells(request.size);
   layout.footer = kFooter;
-  layout.number_size =
-      std::max(grid.cell * kNumberSize, request.large ? kLargeNumberSize : 0.0);
+  layout.number_size = std::max(grid.cell * kNumberSize, request.large ? kLargeNumberSize : 0.0);
   layout.line = request.large ? 0.3 : 0.25;
   layout.card_width = grid.cell * request.size;
   layout.card_height = layout.header + grid.cell * request.size + layout.footer;

@@ -27,8 +27,8 @@ void WritePages(TextFile& file, std::span<const Card> cards, const ClassicReques
                 std::string_view seed, const CardSerialOf& serial_of) {
   const ClassicLayout layout = LayOutClassicSheet(request);
   PdfWriter pdf([&](std::string_view bytes) { file.WriteBytes(bytes); },
-                layout.page_width * kPointsPerMm, layout.page_height * kPointsPerMm,
-                "Bingo cards", SourceDateEpoch());
+                layout.page_width * kPointsPerMm, layout.page_height * kPointsPerMm, "Bingo cards",
+                SourceDateEpoch());
   const auto per_page = static_cast<std::size_t>(layout.CardsPerPage());
   std::string content;
   for (std::size_t first = 0; first < cards.size(); first += per_page) {

@@ -85,9 +85,9 @@ enum OptionId {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {kKindOption, '\0', "kind", "KIND"},       {kCountOption, '\0', "count", "K"},
-    {kSeedOption, '\0', "seed", "S"},          {kPdfOption, '\0', "pdf", "FILE"},
-    {kPaperOption, '\0', "paper", "PAPER"},    {kStyleOption, '\0', "style", "STYLE"},
+    {kKindOption, '\0', "kind", "KIND"},     {kCountOption, '\0', "count", "K"},
+    {kSeedOption, '\0', "seed", "S"},        {kPdfOption, '\0', "pdf", "FILE"},
+    {kPaperOption, '\0', "paper", "PAPER"},  {kStyleOption, '\0', "style", "STYLE"},
     {kPerPageOption, '\0', "per-page", "N"}, {kLargeOption, '\0', "large", nullptr},
 };
 
@@ -115,8 +115,7 @@ ClassicRequest ClassicRequestOf(const Request& request) {
 }
 
 // The problem of a sheet's options that do not go together, or nothing.
-std::optional<std::string> SheetProblem(const Request& request,
-                                        const std::vector<bool>& given) {
+std::optional<std::string> SheetProblem(const Request& request, const std::vector<bool>& given) {
   for (const OptionId id : {kPaperOption, kStyleOption, kPerPageOption, kLargeOption}) {
     if (given[id] && !request.pdf) {
       return std::string("--") + kOptions[id].long_name + " is for the sheet: give --pdf FILE too";

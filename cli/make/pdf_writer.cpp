@@ -134,11 +134,13 @@ PdfWriter::PdfWriter(Sink sink, double width, double height, std::string_view ti
   // A comment of bytes past 127 tells file tools the file is binary.
   Write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
   BeginObject(kBoldFont);
-  Write("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>\n"
-        "endobj\n");
+  Write(
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>\n"
+      "endobj\n");
   BeginObject(kRegularFont);
-  Write("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>\n"
-        "endobj\n");
+  Write(
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>\n"
+      "endobj\n");
   BeginObject(kResources);
   Write("<< /Font << /F1 " + Reference(kBoldFont) + " /F2 " + Reference(kRegularFont) +
         " >> /ProcSet [/PDF /Text] >>\nendobj\n");
