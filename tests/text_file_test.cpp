@@ -513,7 +513,9 @@ TEST_P(RefusingTest, AnEntryThatTurnsUpMeanwhileIsKept) {
   MakeEntry(path);
   EXPECT_EQ(ErrorNumberOf([&] { file.Close(); }), EEXIST);
   EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"sheet.pdf"});
-  if (!GetParam().link) EXPECT_EQ(ReadBytes(path), "theirs");
+  if (!GetParam().link) {
+    EXPECT_EQ(ReadBytes(path), "theirs");
+  }
 }
 
 TEST_P(RefusingTest, AFreeNameGetsTheWholeFile) {

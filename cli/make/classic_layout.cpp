@@ -69,7 +69,8 @@ double ClassicLayout::CardLeft(std::int32_t slot) const {
 }
 
 double ClassicLayout::CardTop(std::int32_t slot) const {
-  return first_top + step_y * (slot / columns);
+  const std::int32_t row = slot / columns;
+  return first_top + step_y * row;
 }
 
 ClassicLayout LayOutClassicSheet(const ClassicRequest& request) {
