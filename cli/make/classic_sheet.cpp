@@ -1,6 +1,8 @@
 #include "cli/make/classic_sheet.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 #include "cli/make/card_files.h"
@@ -18,7 +20,8 @@ constexpr double kPointsPerMm = 72 / 25.4;
 std::optional<std::int64_t> SourceDateEpoch() {
   const char* text = std::getenv("SOURCE_DATE_EPOCH");
   if (text == nullptr) return std::nullopt;
-  const std::optional<std::uint64_t> seconds = ParseUnsigned(text, INT64_MAX);
+  const std::optional<std::uint64_t> seconds =
+      ParseUnsigned(text, std::numeric_limits<std::int64_t>::max());
   if (!seconds) return std::nullopt;
   return static_cast<std::int64_t>(*seconds);
 }
