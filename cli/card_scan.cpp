@@ -102,9 +102,9 @@ std::vector<std::string> CardWarnings(const CardScan& scan, std::int32_t size) {
   std::vector<std::string> warnings;
   if (scan.lone_lf_line != 0) {
     warnings.push_back("line " + std::to_string(scan.lone_lf_line) +
-                       " holds an LF that follows no CR: card files need "
-                       "CR LF line ends, and lines that end in LF alone "
-                       "read as one line");
+                       " holds an LF that follows no CR: in a file that "
+                       "holds a CR, lines that end in LF alone read as "
+                       "one line");
   }
   if (scan.odd_bars_line != 0 && size > 0) {
     const std::string n = std::to_string(size);

@@ -10,12 +10,13 @@
 namespace tallumo {
 
 // What a look at a card file's lines finds, under the reader's line rules
-// (a line ends at CR, with one LF after the CR; 0x1A ends the data). Lines
-// are counted from 1.
+// (a line ends at CR, with one LF after the CR, or at LF in a file without a
+// CR; 0x1A ends the data). Lines are counted from 1.
 struct CardScan {
   std::int64_t card_lines = 0;      // lines that hold a "|"
   std::int64_t lone_lf_line = 0;    // the first line holding an LF that
-                                    // follows no CR; 0 when none does
+                                    // follows no CR, in a file that holds
+                                    // a CR; 0 when none does
   std::int64_t odd_bars_line = 0;   // the first card line whose "|" count
                                     // is not that of a row of the card the
                                     // file makes (N + 1); 0 when none

@@ -28,19 +28,21 @@ TALLUMO_MODEL inline void Require(bool holds, const char* what) {
 
 // Lines: CR ends a line and takes one LF after it; an LF alone stays; 0x1A
 // ends the data; the last line needs no terminator and a final CR makes no
-// empty line after it.
+// empty line after it. Data without any CR before its 0x1A has its lines end
+// at LF instead.
 TALLUMO_MODEL inline std::vector<std::string> SplitLines(std::string_view bytes) {
+  const std::string_view data = bytes.substr(0, bytes.find('\x1A'));
+  const char line_end = data.find('\r') == std::string_view::npos ? '\n' : '\r';
   std::vector<std::string> lines;
   std::string line;
   bool line_open = false;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char byte = bytes[i];
-    if (byte == '\x1A') break;
-    if (byte == '\r') {
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const char byte = data[i];
+    if (byte == line_end) {
       lines.push_back(line);
       line.clear();
       line_open = false;
-      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      if (line_end == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
       continue;
     }
     line += byte;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,20 @@ TEST_P(LoadCardLinesTest, CutsCellsByPosition) {
   EXPECT_EQ(sizes, std::vector<std::int32_t>{card.CardRows()});
 }
 
+// The same file behind a title line longer than one read, ended as the
+// file's lines end (LF where the data holds no CR): the line-end rule looks
+// at the whole data, not only at what the first read brought.
+TEST_P(LoadCardLinesTest, CutsCellsByPositionBehindALongTitle) {
+  const std::string& bytes = GetParam().bytes;
+  const bool holds_cr = bytes.substr(0, bytes.find('\x1A')).find('\r') != std::string::npos;
+  TempDir dir;
+  const std::string path = dir.File("card.txt");
+  WriteBytes(path, std::string(std::size_t{300} * 1024, '-') + (holds_cr ? "\r\n" : "\n") + bytes);
+  Card card = TwoByTwoExample();
+  EXPECT_EQ(ReadCard(path, card), 0);
+  EXPECT_EQ(RowsOf(card), GetParam().rows);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadCardLinesTest,
     ::testing::Values(
@@ -121,9 +136,59 @@ INSTANTIATE_TEST_SUITE_P(
                  "Bingo | night\r\n|  1 |  2 |\r\n|  3 |  4 |\r\n",
                  {"[ingo][| ni][ht]", "[  1 ][  2 ][]", "[  3 ][  4 ][]"}},
         ReadCase{"BarsAreNotChecked", "xabcdyefghz|\r\n", {"[abcd]"}},
-        ReadCase{"LfOnlyFileIsOneLine", "+----+\n| 12 |\n+----+\n| 13 |\n", {"[----]"}},
-        ReadCase{"NothingAfterDataEnd", "| 12 |\r\n\x1A| 13 |\r\n", {"[ 12 ]"}}),
+        ReadCase{"NothingAfterDataEnd", "| 12 |\r\n\x1A| 13 |\r\n", {"[ 12 ]"}},
+        // Without any CR, as Linux editors write cards, each LF ends a line.
+        ReadCase{"LfOnlyCardReadsAsWritten",
+                 "+----+----+\n|  3 | 17 |\n+----+----+\n| ** |FREE|\n+----+----+\n",
+                 {"[  3 ][ 17 ]", "[ ** ][FREE]"}},
+        ReadCase{"LfOnlyLastLineWithoutItsEnd",
+                 "|  1 |  2 |\n\n|  3 |  4 |",
+                 {"[  1 ][  2 ]", "[  3 ][  4 ]"}},
+        ReadCase{"LfOnlyUpToDataEnd", "|  1 |\n\x1A|  2 |\n", {"[  1 ]"}},
+        // A CR after the data's end is never read, so it does not count.
+        ReadCase{"CrAfterDataEndLeavesLfEnds",
+                 "|  1 |  2 |\n|  3 |  4 |\n\x1A\r\n",
+                 {"[  1 ][  2 ]", "[  3 ][  4 ]"}},
+        // Any CR before it keeps a lone LF inside its line.
+        ReadCase{"CrBeforeDataEndKeepsLfInTheLine", "|  1 |  2 |\n|  3 |  4 |\r\x1A", {"[  1 ]"}},
+        ReadCase{"MixedFileJoinsItsLfLines",
+                 "|  1 |  2 |\r\n|  3 |  4 |\n|  5 |  6 |\r\n",
+                 {"[  1 ][  2 ]", "[  3 ][  4 ]"}},
+        ReadCase{"OneCrMakesAnLfFileOneLine", "+----+\n| 12 |\n+----+\n| 13 |\r\n", {"[----]"}},
+        ReadCase{"OnlyLineEnds", "\n\n\n", {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A card of many rows written by a Linux editor: larger than one read, so
+// the reader looks through all of it for a CR before it cuts a line.
+TEST(LoadCardLinesTest, LargeLfOnlyCardReadsAsItsCrLfTwin) {
+  Card card(400);
+  for (std::int32_t col = 0; col < 400; ++col) {
+    for (std::int32_t row = 0; row < 400; ++row) {
+      card.SetCardCell(col, row, (col + row) % 7 == 0 ? " ** " : " 17 ");
+    }
+  }
+  TempDir dir;
+  const std::string crlf_path = dir.File("crlf.txt");
+  ASSERT_EQ(SaveCard(crlf_path, card), 0);
+  std::string lf_only = ReadBytes(crlf_path);
+  std::erase(lf_only, '\r');
+  ASSERT_GT(lf_only.size(), std::size_t{4} * 256 * 1024);
+  const std::string lf_path = dir.File("lf.txt");
+  WriteBytes(lf_path, lf_only);
+  for (const std::size_t most_read : {std::size_t{0}, std::size_t{4093}}) {
+    std::optional<ScopedShortReads> short_reads;
+    if (most_read != 0) short_reads.emplace(most_read);
+    Card read;
+    EXPECT_EQ(ReadCard(lf_path, read), 0);
+    EXPECT_EQ(read, card) << most_read << " bytes a read at most";
+  }
+  // One CR at the very end, far past the first read, and the file is one line.
+  WriteBytes(lf_path, lf_only + "\r");
+  Card read;
+  EXPECT_EQ(ReadCard(lf_path, read), 0);
+  EXPECT_EQ(read.CardRows(), 1);
+  EXPECT_EQ(read.CardCells(0, 0), "----");
+}
 
 TEST(SaveCardTextTest, WritesTheTwoByTwoExampleExactly) {
   TempDir dir;

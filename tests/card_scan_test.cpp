@@ -68,8 +68,8 @@ TEST_P(CardScanTest, FollowsTheReadersLineRules) {
 }
 
 const std::string kLoneLf =
-    "line 1 holds an LF that follows no CR: card files need CR LF line "
-    "ends, and lines that end in LF alone read as one line";
+    "line 1 holds an LF that follows no CR: in a file that holds a CR, lines "
+    "that end in LF alone read as one line";
 
 const ScanCase kScanCases[] = {
     {"empty file", "", 0, 0, 0, 0, {}},
@@ -84,8 +84,22 @@ const ScanCase kScanCases[] = {
     {"last line without its end", "|  1 |  2 |\r\n|  3 |  4 |", 2, 0, 0, 0, {}},
     {"lines ended by CR alone", "|  1 |  2 |\r|  3 |  4 |\r", 2, 0, 0, 0, {}},
     {"CR CR LF is an empty line between", "|  1 |  2 |\r\r\n|  3 |  4 |\r\n", 2, 0, 0, 0, {}},
-    {"lines ended by LF alone",
+    {"lines ended by LF alone, with no CR at all",
      "+----+----+\n|  1 |  2 |\n+----+----+\n|  3 |  4 |\n+----+----+\n",
+     2,
+     0,
+     0,
+     0,
+     {}},
+    {"LF-only lines past the first buffer",
+     AtBufferEnd("|  1 |  2 |\n", "|  3 |  4 |\n"),
+     2,
+     0,
+     0,
+     0,
+     {}},
+    {"LF alone in a file whose one CR comes last",
+     "+----+----+\n|  1 |  2 |\n+----+----+\n|  3 |  4 |\n+----+----+\r\n",
      1,
      1,
      1,
@@ -97,8 +111,8 @@ const ScanCase kScanCases[] = {
      3,
      0,
      0,
-     {"line 3 holds an LF that follows no CR: card files need CR LF line "
-      "ends, and lines that end in LF alone read as one line"}},
+     {"line 3 holds an LF that follows no CR: in a file that holds a CR, "
+      "lines that end in LF alone read as one line"}},
     {"a header row",
      "| B  | I  |\r\n|  1 |  2 |\r\n|  3 |  4 |\r\n",
      3,

@@ -444,8 +444,10 @@ class HallTest : public CheckProgramTest, public ::testing::WithParamInterface<R
     Write("card4.txt", CardText({"  1 |  2 |  3 |  4 ", "  5 |  6 |  7 |  8 ",
                                  "  9 | 10 | 11 | 12 ", " 13 | 14 | 15 | 16 "}));
     Write("corners.txt", kCorners);
+    Write("corners-lf.txt", WithLfEnds(kCorners));
     Write("blank.txt", CardText({"    |    |    ", "    |    |    ", "    |    |    "}));
     Write("lf.txt", WithLfEnds(kCard3));
+    Write("mixed.txt", "title\n" + kCard3);
     Write("header.txt", "| B  | I  | N  |\r\n" + kCard3);
     Write("wide.txt", CardText({"  1 |  2 |  3 ", "  4 |FREE|  6 | 10 ", "  7 |  8 |  9 "}));
     MakeFolder("folder");
@@ -476,9 +478,8 @@ const std::string kCorners4 =
     Record("card.txt", " 1 3 7 9", " 1 3 7 9", "diagonal, anti-diagonal", "at call 4 (9)");
 const std::string kUsage = "tallumo-check: ";
 const std::string kLoneLfWarning =
-    "tallumo-check: lf.txt: warning: line 1 holds an LF that follows no CR: "
-    "card files need CR LF line ends, and lines that end in LF alone read as "
-    "one line\n";
+    "tallumo-check: mixed.txt: warning: line 1 holds an LF that follows no CR: "
+    "in a file that holds a CR, lines that end in LF alone read as one line\n";
 const std::string kOnce =
     "tallumo-check: \"-\" given more than once: standard input is read once\n" + kHint;
 
@@ -606,18 +607,29 @@ const RunCase kRunCases[] = {
      "tallumo-check: card4.txt: a 4 x 4 card does not fit the 3 x 3 pattern "
      "corners.txt\n"},
     // Warnings: they change neither the output nor the exit status.
-    {"LF line ends",
-     {"5", "lf.txt"},
+    {"LF line ends, read as written",
+     {"2,8", "lf.txt"},
      "",
      0,
-     Record("lf.txt", " 5", "", "none", "none"),
-     kLoneLfWarning + "tallumo-check: lf.txt: warning: line 1 holds 12 \"|\" where a row "
-                      "of a 1 x 1 card holds 2\n"},
-    {"LF line ends quiet",
-     {"5", "lf.txt", "--quiet"},
+     Record("lf.txt", " 2 8", " 2 8", "column 2", "at call 2 (8)"),
+     ""},
+    {"an LF alone in a file of CR LF lines",
+     {"2,8", "mixed.txt"},
      "",
      0,
-     Record("lf.txt", " 5", "", "none", "none"),
+     Record("mixed.txt", " 2 8", " 2 8", "column 2", "at call 2 (8)"),
+     kLoneLfWarning},
+    {"a pattern file with LF line ends",
+     {"-w", "-p", "corners-lf.txt", "1,3,7,9", "card.txt"},
+     "",
+     0,
+     "4\t9\tcard.txt\n",
+     ""},
+    {"an LF alone quiet",
+     {"2,8", "mixed.txt", "--quiet"},
+     "",
+     0,
+     Record("mixed.txt", " 2 8", " 2 8", "column 2", "at call 2 (8)"),
      ""},
     {"a header row",
      {"5", "header.txt"},
@@ -639,13 +651,7 @@ const RunCase kRunCases[] = {
      Record("wide.txt", " 4 6", " 4 6", "row 2", "at call 2 (6)"),
      "tallumo-check: wide.txt: warning: line 4 holds 5 \"|\" where a row of a "
      "3 x 3 card holds 4\n"},
-    {"warnings beside winners",
-     {"-w", "5", "lf.txt"},
-     "",
-     1,
-     "",
-     kLoneLfWarning + "tallumo-check: lf.txt: warning: line 1 holds 12 \"|\" where a row "
-                      "of a 1 x 1 card holds 2\n"},
+    {"warnings beside winners", {"-w", "5", "mixed.txt"}, "", 1, "", kLoneLfWarning},
     {"no warning on a well-formed card",
      {"5", "card.txt"},
      "",

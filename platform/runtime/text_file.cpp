@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string_view>
 
@@ -153,6 +154,38 @@ void TextFile::OpenForReading(const std::string& path) {
   opened_ = IdentityOf(info);
   first_read_ = true;
   whole_in_buffer_ = false;
+  ChooseLineEnd();
+}
+
+// The one line-end rule: lines end at CR (an LF after it going with it),
+// unless the data holds no CR at all; then, as in a file from a Linux
+// editor, each LF ends a line. A file with any CR keeps its lone LFs in
+// its lines.
+void TextFile::ChooseLineEnd() { line_end_ = DataHoldsCr() ? kCr : kLf; }
+
+// Whether a CR comes before the data's end (0x1A or the file's end). Looks
+// ahead from the first buffer without moving the reading position: a file
+// larger than the buffer whose first CR lies beyond it is read through.
+bool TextFile::DataHoldsCr() {
+  // A CR, or a 0x1A first, settles it; nothing in `bytes` does not.
+  const auto settles = [](std::string_view bytes) -> std::optional<bool> {
+    const std::size_t cr = bytes.find(kCr);
+    const std::size_t data_end = bytes.find(kDataEnd);
+    if (cr == std::string_view::npos && data_end == std::string_view::npos) return std::nullopt;
+    return cr < data_end;
+  };
+  if (!FillBuffer()) return false;
+  if (const auto found = settles({buffer_.get() + begin_, end_ - begin_})) return *found;
+  if (data_ended_) return false;
+  const auto ahead = std::make_unique_for_overwrite<char[]>(capacity_);
+  auto offset = static_cast<off_t>(end_);
+  for (;;) {
+    const ssize_t count = sys::Pread(fd_, ahead.get(), capacity_, offset);
+    if (count < 0) ThrowIoErrorFromErrno(errno);
+    if (count == 0) return false;
+    if (const auto found = settles({ahead.get(), static_cast<std::size_t>(count)})) return *found;
+    offset += count;
+  }
 }
 
 void TextFile::PrepareBuffer(std::int64_t file_size) {
@@ -201,7 +234,7 @@ bool TextFile::Rewind() {
 }
 
 void TextFile::SkipLfAfterCr() {
-  if (!lf_may_follow_) return;
+  if (!lf_may_follow_ || line_end_ != kCr) return;
   if (!FillBuffer()) return;
   lf_may_follow_ = false;
   if (buffer_[begin_] == kLf) ++begin_;
@@ -225,17 +258,17 @@ TextFile::LinePiece TextFile::ReadLinePiece() {
   if (!FillBuffer()) return {{}, true};
   const char* start = buffer_.get() + begin_;
   const std::size_t available = end_ - begin_;
-  const auto* cr = static_cast<const char*>(std::memchr(start, kCr, available));
-  const std::size_t until_cr = cr ? static_cast<std::size_t>(cr - start) : available;
-  if (const auto* stop = static_cast<const char*>(std::memchr(start, kDataEnd, until_cr))) {
+  const auto* line_end = static_cast<const char*>(std::memchr(start, line_end_, available));
+  const std::size_t until_end = line_end ? static_cast<std::size_t>(line_end - start) : available;
+  if (const auto* stop = static_cast<const char*>(std::memchr(start, kDataEnd, until_end))) {
     data_ended_ = true;
     begin_ = end_;
     return {{start, static_cast<std::size_t>(stop - start)}, true};
   }
-  if (cr != nullptr) {
-    begin_ += until_cr + 1;
+  if (line_end != nullptr) {
+    begin_ += until_end + 1;
     lf_may_follow_ = true;
-    return {{start, until_cr}, true};
+    return {{start, until_end}, true};
   }
   begin_ = end_;
   return {{start, available}, false};

@@ -26,7 +26,9 @@ struct FileIdentity {
 //
 // Reading: a line ends at CR, and one LF right after the CR goes with it; an
 // LF alone stays in the line; a 0x1A byte ends the data; the last line needs
-// no terminator. Bytes are passed on untouched.
+// no terminator. Data that holds no CR at all (before its 0x1A), as Linux
+// editors write it, has its lines end at LF instead. Bytes are passed on
+// untouched.
 //
 // Writing: every line is followed by CR LF. The lines go to an unnamed file
 // in the target's folder, which takes the target's place only when Close()
@@ -105,6 +107,8 @@ class TextFile {
  private:
   enum class Mode { kClosed, kReading, kWriting, kDiscarded };
 
+  void ChooseLineEnd();
+  bool DataHoldsCr();
   void PrepareBuffer(std::int64_t file_size);
   bool FillBuffer();
   void NoteFirstRead();
@@ -132,6 +136,7 @@ class TextFile {
   std::size_t end_ = 0;    // end of the bytes in buffer_
   bool data_ended_ = false;
   bool lf_may_follow_ = false;
+  char line_end_ = '\r';  // the byte that ends a line: CR, or LF in data without a CR
   FileIdentity opened_;
   bool first_read_ = false;      // no read(2) made yet on this file
   std::size_t whole_bytes_ = 0;  // the whole file, when one read(2) held it
