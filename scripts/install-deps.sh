@@ -10,6 +10,7 @@ run_packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
   fonts-ipafont-gothic
   libsodium-dev libqrencode-dev qt6-speech-dev qt6-speech-flite-plugin
+  zlib1g-dev pkgconf
 )
 test_packages=(
   clang libclang-rt-14-dev

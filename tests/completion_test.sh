@@ -50,7 +50,13 @@ END
 cases_tallumo-make() {
   cat <<'END'
 tallumo-make --k|               --kind
-tallumo-make --p|               --paper --pdf
+tallumo-make --p|               --paper --pdf --per-page
+tallumo-make --st|              --style
+tallumo-make --style |          classic window
+tallumo-make --sty=w|           window
+tallumo-make --per-page |       1 12 2 4 6 9
+tallumo-make --pe=1|            1 12
+tallumo-make --large |          cards marked
 tallumo-make --kind |           75 80
 tallumo-make --kind=|           75 80
 tallumo-make --ki 8|            80

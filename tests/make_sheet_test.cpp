@@ -1,6 +1,6 @@
-// The printed sheet of tallumo-make, as a viewer shows it: page 1 rendered
-// by poppler's pdftoppm, its pixels looked at where the layout puts the
-// cards.
+// The printed sheet of tallumo-make in the window's style, as a viewer
+// shows it: page 1 rendered by poppler's pdftoppm, its pixels looked at
+// where the layout puts the cards.
 
 #include <gtest/gtest.h>
 
@@ -15,67 +15,23 @@
 
 #include "cli/make/sheet_layout.h"
 #include "tests/made_cards.h"
+#include "tests/rendered_page.h"
 #include "tests/table_rows.h"
 
 namespace tallumo {
 namespace {
 
+using testing::Near;
 using testing::Outcome;
+using testing::Output;
+using testing::Picture;
 using testing::Quoted;
 using testing::ReadBytes;
+using testing::Rgb;
+using testing::Shown;
 using testing::TempDir;
 
 constexpr int kDotsPerInch = 100;
-
-struct Rgb {
-  int r, g, b;
-};
-
-// A binary PPM (P6, 8 bits a channel), as pdftoppm writes it.
-class Picture {
- public:
-  static std::optional<Picture> Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, max = 0;
-    in >> magic >> width >> height >> max;
-    in.get();
-    if (magic != "P6" || max != 255 || width <= 0 || height <= 0) return std::nullopt;
-    Picture picture;
-    picture.width_ = width;
-    picture.height_ = height;
-    picture.bytes_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-    in.read(picture.bytes_.data(), static_cast<std::streamsize>(picture.bytes_.size()));
-    if (!in) return std::nullopt;
-    return picture;
-  }
-
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  Rgb At(int x, int y) const {
-    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                            static_cast<std::size_t>(x)) *
-                           3;
-    return {static_cast<unsigned char>(bytes_[at]), static_cast<unsigned char>(bytes_[at + 1]),
-            static_cast<unsigned char>(bytes_[at + 2])};
-  }
-
- private:
-  int width_ = 0;
-  int height_ = 0;
-  std::vector<char> bytes_;
-};
-
-bool Near(const Rgb& seen, const Rgb& wanted) {
-  constexpr int kSlack = 40;
-  return std::abs(seen.r - wanted.r) <= kSlack && std::abs(seen.g - wanted.g) <= kSlack &&
-         std::abs(seen.b - wanted.b) <= kSlack;
-}
-
-std::string Shown(const Rgb& rgb) {
-  return "(" + std::to_string(rgb.r) + ", " + std::to_string(rgb.g) + ", " + std::to_string(rgb.b) +
-         ")";
-}
 
 constexpr Rgb kRed{255, 0, 0};
 constexpr Rgb kWhite{255, 255, 255};
@@ -83,18 +39,6 @@ constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kGrey{192, 192, 192};
 
 int Pixel(double mm) { return static_cast<int>(mm * kDotsPerInch / 25.4); }
-
-// What a shell command printed, or "" when it failed.
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, count);
-    if (::pclose(pipe) != 0) out.clear();
-  }
-  return out;
-}
 
 struct SheetCase {
   const char* name;
@@ -117,7 +61,7 @@ class SheetTest : public ::testing::TestWithParam<SheetCase> {
     const Outcome outcome =
         testing::RunIn(dir_, TALLUMO_MAKE_PROGRAM,
                        {"--kind", GetParam().kind, "--count", count, "--seed", "3", "--paper",
-                        GetParam().paper, "--pdf", "sheet.pdf", "cards"});
+                        GetParam().paper, "--style", "window", "--pdf", "sheet.pdf", "cards"});
     ASSERT_EQ(outcome.exit_code, 0) << outcome.err;
     ASSERT_EQ(outcome.err, "");
   }
@@ -232,44 +176,32 @@ INSTANTIATE_TEST_SUITE_P(
     testing::RowName());
 
 // Over a file-size limit the sheet cannot be written: the run fails and
-// takes back the cards, and no piece of the sheet is left.
+// takes back the cards, and no piece of the sheet is left, in either style.
 TEST(SheetFailureTest, AFailedSheetLeavesNothingBehind) {
-  TempDir dir;
-  const Outcome outcome = testing::RunIn(
-      dir, TALLUMO_MAKE_PROGRAM, {"--count", "3", "--seed", "1", "--pdf", "sheet.pdf", "cards"},
-      "ulimit -f 8;");
-  EXPECT_EQ(outcome.exit_code, 1);
-  EXPECT_EQ(outcome.err, "tallumo-make: sheet.pdf: File too large\n");
-  EXPECT_EQ(testing::NamesIn(dir.Path()), std::vector<std::string>{});
+  for (const char* style : {"classic", "window"}) {
+    TempDir dir;
+    const Outcome outcome = testing::RunIn(
+        dir, TALLUMO_MAKE_PROGRAM,
+        {"--count", "60", "--seed", "1", "--style", style, "--pdf", "sheet.pdf", "cards"},
+        "ulimit -f 8;");
+    EXPECT_EQ(outcome.exit_code, 1) << style;
+    EXPECT_EQ(outcome.err, "tallumo-make: sheet.pdf: File too large\n") << style;
+    EXPECT_EQ(testing::NamesIn(dir.Path()), std::vector<std::string>{}) << style;
+  }
 }
 
 // A sheet named like one of the run's own cards would replace it: refused,
 // and the run takes back its cards.
 TEST(SheetFailureTest, ASheetNamedLikeACardOfTheRunReplacesNothing) {
-  TempDir dir;
-  const Outcome outcome =
-      testing::RunIn(dir, TALLUMO_MAKE_PROGRAM,
-                     {"--count", "3", "--seed", "1", "--pdf", "cards/card-0002.txt", "cards"});
-  EXPECT_EQ(outcome.exit_code, 1);
-  EXPECT_EQ(outcome.err, "tallumo-make: cards/card-0002.txt: File exists\n");
-  EXPECT_EQ(testing::NamesIn(dir.Path()), std::vector<std::string>{});
-}
-
-// With TALLUMO_SHEET_PICTURE set, page 1 of a sheet of 75-ball cards is
-// written there as a PNG, for the README.
-TEST(SheetPictureTest, WritesPageOneForTheReadmeWhenAsked) {
-  const char* picture = std::getenv("TALLUMO_SHEET_PICTURE");
-  if (picture == nullptr) GTEST_SKIP() << "TALLUMO_SHEET_PICTURE not set";
-  TempDir dir;
-  ASSERT_EQ(testing::RunIn(dir, TALLUMO_MAKE_PROGRAM,
-                           {"--count", "6", "--seed", "2024", "--pdf", "sheet.pdf", "cards"})
-                .exit_code,
-            0);
-  std::string target = picture;
-  if (target.ends_with(".png")) target.resize(target.size() - 4);
-  const std::string command = "pdftoppm -r 60 -f 1 -l 1 -singlefile -png " +
-                              Quoted(dir.File("sheet.pdf")) + " " + Quoted(target);
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (const char* style : {"classic", "window"}) {
+    TempDir dir;
+    const Outcome outcome = testing::RunIn(
+        dir, TALLUMO_MAKE_PROGRAM,
+        {"--count", "3", "--seed", "1", "--style", style, "--pdf", "cards/card-0002.txt", "cards"});
+    EXPECT_EQ(outcome.exit_code, 1) << style;
+    EXPECT_EQ(outcome.err, "tallumo-make: cards/card-0002.txt: File exists\n") << style;
+    EXPECT_EQ(testing::NamesIn(dir.Path()), std::vector<std::string>{}) << style;
+  }
 }
 
 }  // namespace

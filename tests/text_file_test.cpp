@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -450,6 +451,91 @@ TEST(TextFileTest, ALeftoverTemporaryGoesWithTheNextSaveInItsFolder) {
   EXPECT_EQ(FilesIn(dir), (std::vector<std::string>{".tallumo-save-inuse0inuse0",
                                                     ".tallumo-save-notes.txt", "card.txt"}));
 }
+
+}  // namespace
+}  // namespace tallumo
+
+namespace tallumo {
+namespace {
+
+TEST(TextFileTest, WritesBytesAsTheyAre) {
+  TempDir dir;
+  const std::string path = dir.File("sheet.pdf");
+  TextFile file;
+  file.BeginWriting(path, TextFile::Durability::kEachFile, TextFile::Existing::kRefuse);
+  file.WriteBytes("%PDF\n\r\x1A"s + '\0' + "end");
+  file.Close();
+  EXPECT_EQ(ReadBytes(path), "%PDF\n\r\x1A"s + '\0' + "end");
+}
+
+struct RefusedCase {
+  const char* name;
+  bool unnamed_files;  // else a named temporary stands in
+  bool link;           // a dangling link turns up, else a file
+};
+
+class RefusingTest : public ::testing::TestWithParam<RefusedCase> {
+ protected:
+  void MakeEntry(const std::string& path) const {
+    if (GetParam().link) {
+      std::filesystem::create_symlink("nowhere", path);
+    } else {
+      WriteBytes(path, "theirs");
+    }
+  }
+};
+
+TEST_P(RefusingTest, AnEntryThereAtTheStartIsRefused) {
+  TempDir dir;
+  const std::string path = dir.File("sheet.pdf");
+  MakeEntry(path);
+  std::optional<ScopedSystemCallFault> fault;
+  if (!GetParam().unnamed_files) fault.emplace(Failing(SystemCall::kOpenUnnamed, EOPNOTSUPP));
+  TextFile file;
+  EXPECT_EQ(ErrorNumberOf([&] {
+              file.BeginWriting(path, TextFile::Durability::kEachFile, TextFile::Existing::kRefuse);
+            }),
+            EEXIST);
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"sheet.pdf"});
+}
+
+// A file that turns up while the write goes on is not replaced either, and
+// the written file goes.
+TEST_P(RefusingTest, AnEntryThatTurnsUpMeanwhileIsKept) {
+  TempDir dir;
+  const std::string path = dir.File("sheet.pdf");
+  std::optional<ScopedSystemCallFault> fault;
+  if (!GetParam().unnamed_files) fault.emplace(Failing(SystemCall::kOpenUnnamed, EOPNOTSUPP));
+  TextFile file;
+  file.BeginWriting(path, TextFile::Durability::kEachFile, TextFile::Existing::kRefuse);
+  file.WriteBytes("mine");
+  MakeEntry(path);
+  EXPECT_EQ(ErrorNumberOf([&] { file.Close(); }), EEXIST);
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"sheet.pdf"});
+  if (!GetParam().link) {
+    EXPECT_EQ(ReadBytes(path), "theirs");
+  }
+}
+
+TEST_P(RefusingTest, AFreeNameGetsTheWholeFile) {
+  TempDir dir;
+  const std::string path = dir.File("sheet.pdf");
+  std::optional<ScopedSystemCallFault> fault;
+  if (!GetParam().unnamed_files) fault.emplace(Failing(SystemCall::kOpenUnnamed, EOPNOTSUPP));
+  TextFile file;
+  file.BeginWriting(path, TextFile::Durability::kEachFile, TextFile::Existing::kRefuse);
+  file.WriteBytes("mine");
+  file.Close();
+  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"sheet.pdf"});
+  EXPECT_EQ(ReadBytes(path), "mine");
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, RefusingTest,
+                         ::testing::Values(RefusedCase{"FileWithUnnamedFiles", true, false},
+                                           RefusedCase{"LinkWithUnnamedFiles", true, true},
+                                           RefusedCase{"FileWithANamedTemporary", false, false},
+                                           RefusedCase{"LinkWithANamedTemporary", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tallumo

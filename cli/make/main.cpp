@@ -2,7 +2,8 @@
 // each, and with --pdf a sheet to print them on.
 //
 //   tallumo-make [--kind 75|80] [--count K] [--seed S] [--pdf FILE]
-//                [--paper a4|letter] DIR
+//                [--paper a4|letter] [--style classic|window]
+//                [--per-page N] [--large] DIR
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +19,8 @@
 
 #include "cli/make/card_files.h"
 #include "cli/make/card_maker.h"
+#include "cli/make/classic_layout.h"
+#include "cli/make/classic_sheet.h"
 #include "cli/make/sheet_layout.h"
 #include "cli/options.h"
 #include "platform/runtime/process_signals.h"
@@ -38,7 +41,8 @@ constexpr int kExitFailed = 1;
 
 constexpr char kHelp[] =
     "usage: tallumo-make [--kind 75|80] [--count K] [--seed S] [--pdf FILE]\n"
-    "                    [--paper a4|letter] DIR\n"
+    "                    [--paper a4|letter] [--style classic|window]\n"
+    "                    [--per-page N] [--large] DIR\n"
     "       tallumo-make --help | --version\n"
     "\n"
     "Makes K distinct bingo cards that Tallumo reads, each in its own file\n"
@@ -53,6 +57,15 @@ constexpr char kHelp[] =
     "                  standard error so that the run can be repeated\n"
     "  --pdf FILE      also write the cards to FILE, a PDF sheet to print\n"
     "  --paper PAPER   the sheet's paper: a4 (the default) or letter\n"
+    "  --style classic the sheet's cards black on white, with B I N G O (or\n"
+    "                  coloured bands) over the columns, the serial, the seed\n"
+    "                  and a QR code of the serial under each (the default)\n"
+    "  --style window  the sheet's cards as the window draws them, red\n"
+    "  --per-page N    classic cards a page: 1, 2, 4 or 6 (the default) of\n"
+    "                  75-ball cards; 1, 2, 4, 6, 9 or 12 (the default; 9 on\n"
+    "                  letter) of 80-ball cards\n"
+    "  --large         large print, numbers at least 14 mm high: 1 card a\n"
+    "                  page, or 2 80-ball cards with --per-page 2\n"
     "\n"
     "Nothing is replaced: when any file to be written exists already, nothing\n"
     "is written. A run that fails takes back the files it wrote.\n"
@@ -60,13 +73,25 @@ constexpr char kHelp[] =
     "Exit status: 0 when every file was written, 1 when the run failed and\n"
     "wrote nothing, 2 for a usage error.\n";
 
-enum OptionId { kKindOption, kCountOption, kSeedOption, kPdfOption, kPaperOption };
+enum OptionId {
+  kKindOption,
+  kCountOption,
+  kSeedOption,
+  kPdfOption,
+  kPaperOption,
+  kStyleOption,
+  kPerPageOption,
+  kLargeOption,
+};
 
 constexpr OptionSpec kOptions[] = {
-    {kKindOption, '\0', "kind", "KIND"},    {kCountOption, '\0', "count", "K"},
-    {kSeedOption, '\0', "seed", "S"},       {kPdfOption, '\0', "pdf", "FILE"},
-    {kPaperOption, '\0', "paper", "PAPER"},
+    {kKindOption, '\0', "kind", "KIND"},     {kCountOption, '\0', "count", "K"},
+    {kSeedOption, '\0', "seed", "S"},        {kPdfOption, '\0', "pdf", "FILE"},
+    {kPaperOption, '\0', "paper", "PAPER"},  {kStyleOption, '\0', "style", "STYLE"},
+    {kPerPageOption, '\0', "per-page", "N"}, {kLargeOption, '\0', "large", nullptr},
 };
+
+enum class SheetStyle { kClassic, kWindow };
 
 struct Request {
   CardKind kind = CardKind::k75Ball;
@@ -74,14 +99,43 @@ struct Request {
   std::optional<std::uint64_t> seed;
   std::optional<std::string> pdf;
   Paper paper = Paper::kA4;
+  SheetStyle style = SheetStyle::kClassic;
+  std::optional<std::int32_t> per_page;
+  bool large = false;
   std::string dir;
 };
+
+std::int32_t CardSize(CardKind kind) { return kind == CardKind::k75Ball ? 5 : 4; }
+
+ClassicRequest ClassicRequestOf(const Request& request) {
+  const std::int32_t size = CardSize(request.kind);
+  return {request.paper, size,
+          request.per_page.value_or(DefaultPerPage(size, request.paper, request.large)),
+          request.large};
+}
+
+// The problem of a sheet's options that do not go together, or nothing.
+std::optional<std::string> SheetProblem(const Request& request, const std::vector<bool>& given) {
+  for (const OptionId id : {kPaperOption, kStyleOption, kPerPageOption, kLargeOption}) {
+    if (given[id] && !request.pdf) {
+      return std::string("--") + kOptions[id].long_name + " is for the sheet: give --pdf FILE too";
+    }
+  }
+  if (request.style == SheetStyle::kWindow) {
+    for (const OptionId id : {kPerPageOption, kLargeOption}) {
+      if (given[id]) {
+        return std::string("--") + kOptions[id].long_name + " is for the classic style";
+      }
+    }
+    return std::nullopt;
+  }
+  return ClassicLayoutProblem(ClassicRequestOf(request));
+}
 
 // The request a command line makes, or the usage problem in `problem`.
 std::optional<Request> ReadRequest(const CommandLine& command_line, std::string& problem) {
   Request request;
   std::vector<bool> given(std::size(kOptions), false);
-  bool paper_given = false;
   for (const GivenOption& option : command_line.options) {
     const auto id = static_cast<std::size_t>(option.id);
     const std::string name = std::string("--") + kOptions[id].long_name;
@@ -133,13 +187,34 @@ std::optional<Request> ReadRequest(const CommandLine& command_line, std::string&
           return std::nullopt;
         }
         request.paper = *paper;
-        paper_given = true;
         break;
       }
+      case kStyleOption:
+        if (option.value == "classic") {
+          request.style = SheetStyle::kClassic;
+        } else if (option.value == "window") {
+          request.style = SheetStyle::kWindow;
+        } else {
+          problem = bad_value + ": classic or window";
+          return std::nullopt;
+        }
+        break;
+      case kPerPageOption: {
+        const auto per_page = ParseUnsigned(option.value, std::numeric_limits<std::int32_t>::max());
+        if (!per_page) {
+          problem = bad_value + ": a number of cards";
+          return std::nullopt;
+        }
+        request.per_page = static_cast<std::int32_t>(*per_page);
+        break;
+      }
+      case kLargeOption:
+        request.large = true;
+        break;
     }
   }
-  if (paper_given && !request.pdf) {
-    problem = "--paper is for the sheet: give --pdf FILE too";
+  if (const std::optional<std::string> sheet_problem = SheetProblem(request, given)) {
+    problem = *sheet_problem;
     return std::nullopt;
   }
   if (command_line.operands.empty()) {
@@ -184,7 +259,7 @@ void TellQtErrorsOnly(QtMsgType type, const QMessageLogContext&, const QString& 
 }
 #endif
 
-void PrintSheet(const Request& request, const std::vector<Card>& cards) {
+void PrintWindowSheet(const Request& request, const std::vector<Card>& cards) {
 #ifdef TALLUMO_MAKE_PRINTS
   qInstallMessageHandler(TellQtErrorsOnly);
   // Drawing text needs an application; nothing is ever shown.
@@ -202,6 +277,15 @@ void PrintSheet(const Request& request, const std::vector<Card>& cards) {
 #endif
 }
 
+void PrintSheet(const Request& request, const std::vector<Card>& cards, std::uint64_t seed) {
+  if (request.style == SheetStyle::kWindow) {
+    PrintWindowSheet(request, cards);
+    return;
+  }
+  WriteClassicSheet(*request.pdf, cards, ClassicRequestOf(request), std::to_string(seed),
+                    [&](std::size_t index) { return SerialText(index + 1, request.count); });
+}
+
 int Make(const Program& program, const Request& request) {
   const std::uint64_t seed = request.seed ? *request.seed : RandomSeed();
   if (!request.seed) program.Tell("seed " + std::to_string(seed));
@@ -209,14 +293,14 @@ int Make(const Program& program, const Request& request) {
   CardFileWriter writer(request.dir, request.count);
   try {
 #ifndef TALLUMO_MAKE_PRINTS
-    if (request.pdf) {
-      throw WriteFailure(*request.pdf, "printing was not built into this program");
+    if (request.pdf && request.style == SheetStyle::kWindow) {
+      throw WriteFailure(*request.pdf, "the window's style was not built into this program");
     }
 #endif
     writer.RequireNoTargets();
     if (request.pdf) RequireNoSheet(*request.pdf);
     writer.WriteAll(cards);
-    if (request.pdf) PrintSheet(request, cards);
+    if (request.pdf) PrintSheet(request, cards, seed);
   } catch (const WriteFailure& failure) {
     writer.Undo();
     program.Tell(failure.Path(), failure.what());

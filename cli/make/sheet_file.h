@@ -4,12 +4,16 @@
 
 #include <string>
 
+#include "platform/runtime/io_error.h"
+#include "platform/runtime/text_file.h"
+
 namespace tallumo {
 
-// The sheet's output: written to a new file beside `path`, which takes the
-// name `path` only once written whole and flushed to the disk, as Save does,
-// and never in place of a file that is there. Unlike QSaveFile it keeps the
-// errno of the failed call, so that a full disk is told as one.
+// The sheet's output for Qt's PDF writer: the run time's save, in the mode
+// that replaces nothing, behind a QIODevice. The file takes the name `path`
+// only once written whole and flushed to the disk, and never in place of an
+// entry that is there. Failures keep their errno, so that a full disk is
+// told as one.
 class SheetFile : public QIODevice {
  public:
   explicit SheetFile(std::string path) : path_(std::move(path)) {}
@@ -18,10 +22,10 @@ class SheetFile : public QIODevice {
   // Drops a file that was not committed.
   ~SheetFile() override;
 
-  // Creates the file beside `path`; false with Error() set on failure.
+  // Starts the file; false with Error() set on failure.
   bool Create();
-  // Writes out what is buffered, syncs, and puts the file in place; false
-  // with Error() set on failure, the new file then dropped.
+  // Puts the written file in place; false with Error() set on failure, the
+  // new file then dropped.
   bool Commit();
   // The errno of the first failure, or 0.
   int Error() const { return error_; }
@@ -33,15 +37,11 @@ class SheetFile : public QIODevice {
   qint64 writeData(const char* data, qint64 size) override;
 
  private:
-  bool Flush();
-  bool Fail(int error);
-  void Drop();
+  bool Fail(const IoError& error);
 
   std::string path_;
-  std::string temporary_;
-  int fd_ = -1;
+  TextFile file_;
   int error_ = 0;
-  std::string pending_;
 };
 
 }  // namespace tallumo

@@ -174,6 +174,16 @@ int Rename(int from_dir, const char* from, int to_dir, const char* to) {
   return Retrying(SystemCall::kRename, [&] { return ::renameat(from_dir, from, to_dir, to); });
 }
 
+int RenameNoReplace(int from_dir, const char* from, int to_dir, const char* to) {
+  const int renamed = Retrying(SystemCall::kRename, [&] {
+    return ::renameat2(from_dir, from, to_dir, to, RENAME_NOREPLACE);
+  });
+  if (renamed == 0 || errno != EINVAL) return renamed;
+  if (Link(from_dir, from, to_dir, to, 0) != 0) return -1;
+  Unlink(from_dir, from);
+  return 0;
+}
+
 int Unlink(int dir_fd, const char* name) {
   return Retrying(SystemCall::kUnlink, [&] { return ::unlinkat(dir_fd, name, 0); });
 }

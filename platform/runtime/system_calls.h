@@ -82,6 +82,9 @@ int Access(const char* path, int mode);
 char* Realpath(const char* path);
 int Link(int from_dir, const char* from, int to_dir, const char* to, int flags);
 int Rename(int from_dir, const char* from, int to_dir, const char* to);
+// A rename that fails with EEXIST when `to` exists, in one step; where the
+// file system lacks that, a link to `to` and the removal of `from`.
+int RenameNoReplace(int from_dir, const char* from, int to_dir, const char* to);
 int Unlink(int dir_fd, const char* name);
 int Fchmod(int fd, mode_t mode);
 int Fchown(int fd, uid_t owner, gid_t group);

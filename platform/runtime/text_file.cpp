@@ -200,9 +200,10 @@ void TextFile::CloseReading() {
   mode_ = Mode::kClosed;
 }
 
-void TextFile::BeginWriting(const std::string& path, Durability durability) {
+void TextFile::BeginWriting(const std::string& path, Durability durability, Existing existing) {
   if (IsOpen()) Close();
   durability_ = durability;
+  existing_ = existing;
   try {
     OpenWrittenFile(path);
   } catch (...) {
@@ -213,10 +214,13 @@ void TextFile::BeginWriting(const std::string& path, Durability durability) {
 }
 
 void TextFile::OpenWrittenFile(const std::string& path) {
-  const fs::path target = SaveTarget(path);
+  const bool refuse = existing_ == Existing::kRefuse;
+  const fs::path target = refuse ? fs::path(path) : SaveTarget(path);
   struct stat info;
-  const bool exists = sys::Stat(target.c_str(), &info) == 0;
+  const bool exists =
+      (refuse ? sys::Lstat(target.c_str(), &info) : sys::Stat(target.c_str(), &info)) == 0;
   if (!exists && errno != ENOENT) ThrowIoErrorFromErrno(errno);
+  if (exists && refuse) ThrowIoErrorFromErrno(EEXIST);
   if (exists && (!S_ISREG(info.st_mode) || IsReadOnly(info, target))) {
     ThrowIoErrorFromErrno(EACCES);
   }
@@ -272,6 +276,12 @@ void TextFile::WriteLine(std::string_view line) {
   if (pending_.size() >= kWriteBytes) FlushPending();
 }
 
+void TextFile::WriteBytes(std::string_view bytes) {
+  RequireMode(Mode::kWriting);
+  pending_ += bytes;
+  if (pending_.size() >= kMaxBufferBytes) FlushPending();
+}
+
 void TextFile::FlushPending() {
   std::size_t written = 0;
   while (written < pending_.size()) {
@@ -287,15 +297,9 @@ void TextFile::FlushPending() {
 // which a rename puts it in the target's place: Linux cannot link a file
 // over an existing name.
 void TextFile::NameUnnamedFile() {
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const std::string name = RandomTemporaryName();
-    int linked = sys::Link(AT_FDCWD, self.c_str(), dir_fd_, name.c_str(), AT_SYMLINK_FOLLOW);
-    if (linked != 0 && errno == ENOENT) {
-      // No /proc: the descriptor itself, which needs more privilege.
-      linked = sys::Link(fd_, "", dir_fd_, name.c_str(), AT_EMPTY_PATH);
-    }
-    if (linked == 0) {
+    if (LinkUnnamedFile(name.c_str())) {
       temporary_name_ = name;
       removal_.Hold(dir_fd_, name.c_str());
       return;
@@ -305,15 +309,39 @@ void TextFile::NameUnnamedFile() {
   FailWriting(EEXIST);
 }
 
+// Gives the written, unnamed file the name `name` in the target's folder,
+// which fails (EEXIST) where that name is taken; false with errno set.
+bool TextFile::LinkUnnamedFile(const char* name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  int linked = sys::Link(AT_FDCWD, self.c_str(), dir_fd_, name, AT_SYMLINK_FOLLOW);
+  if (linked != 0 && errno == ENOENT) {
+    // No /proc: the descriptor itself, which needs more privilege.
+    linked = sys::Link(fd_, "", dir_fd_, name, AT_EMPTY_PATH);
+  }
+  return linked == 0;
+}
+
+// The written file takes the target's name: over the old file, or, when
+// that is refused, only where no entry has the name.
+void TextFile::PutInPlace() {
+  if (existing_ == Existing::kRefuse && temporary_name_.empty()) {
+    if (!LinkUnnamedFile(target_name_.c_str())) FailWriting(errno);
+    return;
+  }
+  if (temporary_name_.empty()) NameUnnamedFile();
+  const int placed =
+      existing_ == Existing::kRefuse
+          ? sys::RenameNoReplace(dir_fd_, temporary_name_.c_str(), dir_fd_, target_name_.c_str())
+          : sys::Rename(dir_fd_, temporary_name_.c_str(), dir_fd_, target_name_.c_str());
+  if (placed != 0) FailWriting(errno);
+  temporary_name_.clear();
+}
+
 void TextFile::Commit() {
   FlushPending();
   const bool sync_now = durability_ == Durability::kEachFile;
   if (sync_now && sys::Fsync(fd_) != 0) FailWriting(errno);
-  if (temporary_name_.empty()) NameUnnamedFile();
-  if (sys::Rename(dir_fd_, temporary_name_.c_str(), dir_fd_, target_name_.c_str()) != 0) {
-    FailWriting(errno);
-  }
-  temporary_name_.clear();
+  PutInPlace();
   removal_.Release();
   // The data is on the disk already: a failing close loses nothing.
   sys::Close(fd_);

@@ -52,6 +52,10 @@ class TextFile {
   // When a written file is made to last through a power cut: at its own
   // Close(), or later, for a whole batch at once, by SyncFolder().
   enum class Durability { kEachFile, kBatch };
+  // What a write does with a file already at its target: replaces it, or
+  // refuses with EEXIST, both when it begins and when it puts its file in
+  // place, so that a file that turned up meanwhile is not replaced either.
+  enum class Existing { kReplace, kRefuse };
 
   TextFile() = default;
   TextFile(const TextFile&) = delete;
@@ -64,8 +68,10 @@ class TextFile {
   void OpenForReading(const std::string& path);
   // Starts writing `path`, which is created or replaced by Close(). An
   // existing read-only file is refused with access denied; a symbolic link
-  // keeps pointing where it did, and its file gets the new text.
-  void BeginWriting(const std::string& path, Durability durability = Durability::kEachFile);
+  // keeps pointing where it did, and its file gets the new text. With
+  // Existing::kRefuse any entry at `path`, a link too, is refused instead.
+  void BeginWriting(const std::string& path, Durability durability = Durability::kEachFile,
+                    Existing existing = Existing::kReplace);
 
   bool IsOpen() const { return mode_ != Mode::kClosed; }
 
@@ -80,6 +86,8 @@ class TextFile {
 
   // Writing: `line` and CR LF.
   void WriteLine(std::string_view line);
+  // Writing: `bytes` as they are, for a file that is not text (a PDF).
+  void WriteBytes(std::string_view bytes);
   // Writing: gives up the file being written; Close() then only tidies up.
   void Discard();
 
@@ -98,6 +106,8 @@ class TextFile {
   void OpenWrittenFile(const std::string& path);
   int CreateNamedTemporary();
   void NameUnnamedFile();
+  bool LinkUnnamedFile(const char* name);
+  void PutInPlace();
   void FlushPending();
   void Commit();
   [[noreturn]] void FailWriting(int error);
@@ -118,6 +128,7 @@ class TextFile {
   std::string target_name_;
   std::string temporary_name_;  // while the written file has a name of its own
   Durability durability_ = Durability::kEachFile;
+  Existing existing_ = Existing::kReplace;
   TemporaryRemovedOnSignal removal_;
 };
 

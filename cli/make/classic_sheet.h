@@ -1,0 +1,27 @@
+#pragma once
+
+// The printable sheet of a run's cards in the classic style: see
+// classic_card.h for a card, classic_layout.h for a page.
+
+#include <functional>
+#include <span>
+#include <string>
+
+#include "card/card.h"
+#include "cli/make/classic_layout.h"
+
+namespace tallumo {
+
+// The serial printed on card `index` (from 0), "0017".
+using CardSerialOf = std::function<std::string(std::size_t index)>;
+
+// Writes `cards` to the PDF `path` laid out as `request` asks, each with
+// its serial and `seed`. The file appears only once written whole, and
+// never in place of an entry at `path`. Without SOURCE_DATE_EPOCH the PDF
+// holds no date, so that the same cards make the same bytes. Throws
+// WriteFailure.
+void WriteClassicSheet(const std::string& path, std::span<const Card> cards,
+                       const ClassicRequest& request, std::string_view seed,
+                       const CardSerialOf& serial_of);
+
+}  // namespace tallumo
