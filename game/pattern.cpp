@@ -44,16 +44,16 @@ Mask CellsWhere(std::int32_t size, const Holds& holds) {
 
 // Each row, each column, the diagonal and the anti-diagonal.
 std::vector<Mask> LineMasks(std::int32_t size) {
-  std::vector<Mask> lines;
-  for (std::int32_t row = 0; row < size; ++row) {
-    lines.push_back(CellsWhere(size, [row](std::int32_t, std::int32_t r) { return r == row; }));
+  std::vector<Mask> lines(2 * static_cast<std::size_t>(size) + 2);
+  const auto cells = [&](std::size_t line, auto cell_of) {
+    for (std::int32_t i = 0; i < size; ++i) lines[line].push_back(cell_of(i));
+  };
+  for (std::int32_t n = 0; n < size; ++n) {
+    cells(static_cast<std::size_t>(n), [n](std::int32_t i) { return Cell{i, n}; });
+    cells(static_cast<std::size_t>(size + n), [n](std::int32_t i) { return Cell{n, i}; });
   }
-  for (std::int32_t col = 0; col < size; ++col) {
-    lines.push_back(CellsWhere(size, [col](std::int32_t c, std::int32_t) { return c == col; }));
-  }
-  lines.push_back(CellsWhere(size, [](std::int32_t c, std::int32_t r) { return c == r; }));
-  lines.push_back(
-      CellsWhere(size, [size](std::int32_t c, std::int32_t r) { return c == size - 1 - r; }));
+  cells(lines.size() - 2, [](std::int32_t i) { return Cell{i, i}; });
+  cells(lines.size() - 1, [size](std::int32_t i) { return Cell{size - 1 - i, i}; });
   return lines;
 }
 
