@@ -244,15 +244,18 @@ std::vector<OneToGo> CardRegister::OneToGoCards() const {
     const CardState& state = states_[At(card)];
     if (!state.table || state.win_call >= 0 || state.out_of_play) continue;
     const std::span<const std::int32_t> left = CountsOf(card);
-    OneToGo one{card, {}};
+    std::vector<Cell> missing;
     for (std::int32_t mask = 0; mask < state.table->MaskCount(); ++mask) {
       if (left[At(mask)] != 1) continue;
       for (const std::int32_t cell : state.table->MaskCells(mask)) {
-        if (MarkedAt({card, cell}) != kNotCovered) continue;
-        const Cell at = state.table->CellAt(cell);
-        const std::string ball(TrimText(Entry(card).card.CardCells(at.col, at.row)));
-        if (std::ranges::find(one.balls, ball) == one.balls.end()) one.balls.push_back(ball);
+        if (MarkedAt({card, cell}) == kNotCovered) missing.push_back(state.table->CellAt(cell));
       }
+    }
+    std::ranges::sort(missing);
+    OneToGo one{card, {}};
+    for (const Cell cell : missing) {
+      std::string ball(TrimText(Entry(card).card.CardCells(cell.col, cell.row)));
+      if (std::ranges::find(one.balls, ball) == one.balls.end()) one.balls.push_back(std::move(ball));
     }
     if (!one.balls.empty()) cards.push_back(std::move(one));
   }

@@ -58,7 +58,7 @@ struct Winner {
 
 // A card that has not won and is one ball from it: one of its masks has
 // exactly one uncovered cell. `balls`: those cells' texts, trimmed, distinct,
-// in the order of the masks.
+// the cells taken column by column, row by row.
 struct OneToGo {
   std::int32_t card = 0;
   std::vector<std::string> balls;

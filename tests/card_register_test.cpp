@@ -79,14 +79,18 @@ SlowGame PlaySlowly(const std::vector<CardEntry>& cards, const Pattern& pattern,
       continue;
     }
     const Card now = CheckedCard(drawn, calls, calls.size());
-    OneToGo one{card, {}};
+    std::vector<Cell> missing;
     for (const Mask& mask : masks) {
       if (UncoveredCells(now, mask) != 1) continue;
       for (const Cell cell : mask) {
-        if (Covered(now, cell)) continue;
-        const std::string ball(TrimText(drawn.CardCells(cell.col, cell.row)));
-        if (std::ranges::find(one.balls, ball) == one.balls.end()) one.balls.push_back(ball);
+        if (!Covered(now, cell)) missing.push_back(cell);
       }
+    }
+    std::ranges::sort(missing);
+    OneToGo one{card, {}};
+    for (const Cell cell : missing) {
+      const std::string ball(TrimText(drawn.CardCells(cell.col, cell.row)));
+      if (std::ranges::find(one.balls, ball) == one.balls.end()) one.balls.push_back(ball);
     }
     if (!one.balls.empty()) game.one_to_go.push_back(one);
   }
@@ -249,8 +253,8 @@ TEST_P(OneToGoTest, TellsTheBallsThatWouldWin) {
 
 const OneToGoCase kOneToGo[] = {
     {"a row short of one", "line", {"123", "456", "789"}, {"1", "2"}, {"3"}},
-    {"three lines each short of one", "line", {"123", "456", "789"}, {"1", "5", "3"}, {"9", "2", "7"}},
-    {"the free cell counts", "line", {"1F3", "456", "789"}, {"1", "5"}, {"9", "3", "8"}},
+    {"three lines each short of one", "line", {"123", "456", "789"}, {"1", "5", "3"}, {"7", "2", "9"}},
+    {"the free cell counts", "line", {"1F3", "456", "789"}, {"1", "5"}, {"8", "3", "9"}},
     {"a winner is not one to go", "line", {"12", "34"}, {"1", "2"}, {}},
     {"two short of every line", "blackout", {"12", "34"}, {"1"}, {}},
     {"a stamp short of one", "stamp", {"123", "456", "789"}, {"1", "2", "4"}, {"5"}},
