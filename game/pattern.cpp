@@ -25,8 +25,7 @@ bool Spend(std::int64_t& budget, std::size_t cells) {
 
 Mask Sorted(Mask mask) {
   std::ranges::sort(mask);
-  const auto [first, last] = std::ranges::unique(mask);
-  mask.erase(first, last);
+  mask.erase(std::unique(mask.begin(), mask.end()), mask.end());
   return mask;
 }
 
@@ -203,8 +202,7 @@ bool Pattern::AddShapeMasks(const Part& part, std::int32_t size, std::int64_t& b
     case Shape::kTwoLines: {
       std::vector<Mask> lines = LineMasks(size);
       std::ranges::sort(lines);
-      const auto [first, end] = std::ranges::unique(lines);
-      lines.erase(first, end);
+      lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
       for (std::size_t i = 0; i < lines.size(); ++i) {
         for (std::size_t j = i + 1; j < lines.size(); ++j) {
           Mask both = lines[i];
@@ -275,8 +273,7 @@ std::optional<std::vector<Mask>> Pattern::MasksWithin(std::int32_t size,
     if (!AddPartMasks(part, size, budget, masks)) return std::nullopt;
   }
   std::ranges::sort(masks);
-  const auto [first, last] = std::ranges::unique(masks);
-  masks.erase(first, last);
+  masks.erase(std::unique(masks.begin(), masks.end()), masks.end());
   return masks;
 }
 

@@ -17,6 +17,7 @@
 #include "game/pattern.h"
 #include "tests/drawn_card.h"
 #include "tests/drawn_mask.h"
+#include "tests/slow_game.h"
 #include "tests/table_rows.h"
 #include "tests/temp_dir.h"
 
@@ -32,71 +33,10 @@ CardEntry Entry(std::string serial, const std::vector<std::string_view>& rows) {
 
 Pattern Named(std::string_view text) { return *ReadPattern(text).pattern; }
 
-// ---- The slow reference: every card checked again from the start ----------
-
-// `card` after a fresh check of the first `count` calls.
-Card CheckedCard(const Card& card, const std::vector<std::string>& calls, std::size_t count) {
-  Card checked = card;
-  if (count == 0) return checked;
-  std::string called;
-  for (std::size_t k = 0; k < count; ++k) called += (k > 0 ? "," : "") + calls[k];
-  CheckCalledNumbers(checked, called, [](std::int32_t, std::int32_t) {});
-  return checked;
-}
-
-bool Covered(const Card& card, Cell cell) {
-  return ClassifyCell(card.CardCells(cell.col, cell.row)) != CellKind::kNumber;
-}
-
-std::int32_t UncoveredCells(const Card& card, const Mask& mask) {
-  return static_cast<std::int32_t>(
-      std::ranges::count_if(mask, [&](Cell cell) { return !Covered(card, cell); }));
-}
-
-bool CoversAMask(const Card& card, const std::vector<Mask>& masks) {
-  return std::ranges::any_of(masks, [&](const Mask& mask) { return UncoveredCells(card, mask) == 0; });
-}
-
-struct SlowGame {
-  std::vector<Winner> winners;
-  std::vector<OneToGo> one_to_go;
-};
-
-SlowGame PlaySlowly(const std::vector<CardEntry>& cards, const Pattern& pattern,
-                    const std::vector<std::string>& calls) {
-  SlowGame game;
-  for (std::size_t i = 0; i < cards.size(); ++i) {
-    const auto card = static_cast<std::int32_t>(i);
-    const Card& drawn = cards[i].card;
-    if (!pattern.Fits(drawn.CardCols())) continue;
-    const std::vector<Mask> masks = pattern.Masks(drawn.CardCols());
-    std::optional<std::int32_t> won;
-    for (std::size_t k = 0; k <= calls.size() && !won; ++k) {
-      if (CoversAMask(CheckedCard(drawn, calls, k), masks)) won = static_cast<std::int32_t>(k);
-    }
-    if (won) {
-      game.winners.push_back({card, *won});
-      continue;
-    }
-    const Card now = CheckedCard(drawn, calls, calls.size());
-    std::vector<Cell> missing;
-    for (const Mask& mask : masks) {
-      if (UncoveredCells(now, mask) != 1) continue;
-      for (const Cell cell : mask) {
-        if (!Covered(now, cell)) missing.push_back(cell);
-      }
-    }
-    std::ranges::sort(missing);
-    OneToGo one{card, {}};
-    for (const Cell cell : missing) {
-      const std::string ball(TrimText(drawn.CardCells(cell.col, cell.row)));
-      if (std::ranges::find(one.balls, ball) == one.balls.end()) one.balls.push_back(ball);
-    }
-    if (!one.balls.empty()) game.one_to_go.push_back(one);
-  }
-  std::ranges::stable_sort(game.winners, {}, &Winner::call);
-  return game;
-}
+using testing::CheckedCard;
+using testing::Covered;
+using testing::PlaySlowly;
+using testing::SlowGame;
 
 Card RandomCard(std::mt19937& random) {
   static const char* const kTexts[] = {"  1 ", "  2 ", " 3  ", "4", "  5 ", "  6 ", "FREE",
