@@ -66,12 +66,22 @@ TEST(CardRegisterTest, CallsAndUndosAgreeWithCheckingEveryCardFromTheStart) {
     }
     Pattern pattern = Named(kPatterns[random() % std::size(kPatterns)]);
     if (random() % 3 == 0) pattern.Add(Named(kPatterns[random() % std::size(kPatterns)]));
+    // Some cards join later, marked by the calls so far.
+    std::vector<CardEntry> later;
+    while (cards.size() > 1 && random() % 3 == 0) {
+      later.push_back(cards.back());
+      cards.pop_back();
+    }
     CardRegister game;
     for (const CardEntry& entry : cards) game.Add(entry);
     game.SetStages({pattern});
     std::vector<std::string> calls;
     for (int step = 0; step < 14; ++step) {
-      if (!calls.empty() && random() % 4 == 0) {
+      if (!later.empty() && random() % 4 == 0) {
+        game.Add(later.back());
+        cards.push_back(later.back());
+        later.pop_back();
+      } else if (!calls.empty() && random() % 4 == 0) {
         EXPECT_TRUE(game.Undo());
         calls.pop_back();
       } else {
