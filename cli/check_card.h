@@ -18,7 +18,7 @@ namespace tallumo {
 
 // What every card of one run shares.
 struct CheckSettings {
-  std::string called;  // the list, as checked
+  CalledList called{""};  // the list, as checked
   WinPattern pattern;
   std::string pattern_name;             // as given, for messages
   std::optional<std::string> save_dir;  // where marked cards go, if anywhere

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
@@ -16,7 +17,6 @@
 
 #include "card/card.h"
 #include "cli/check_card.h"
-#include "cli/in_order_work.h"
 #include "cli/options.h"
 #include "cli/standard_input.h"
 #include "cli/win_pattern.h"
@@ -40,11 +40,12 @@ constexpr std::size_t kOutputPieceBytes = std::size_t{64} * 1024;
 // reading small cards soon waits on the file system more than on them.
 constexpr unsigned kMostDefaultJobs = 4;
 constexpr std::uint64_t kMostJobs = 64;
-// Cards waiting to be printed hold their files' bytes a few times over; the
-// cards ahead of the printing keep this many file bytes together, so that
-// large cards are checked one at a time, as by a single thread.
-constexpr std::size_t kMostCardsAhead = 256;
-constexpr std::uint64_t kMostFileBytesAhead = std::uint64_t{8} * 1024 * 1024;
+// With more than one job, cards are checked a batch at a time and then
+// printed in order. A batch holds this many cards at most, and fewer when
+// their files hold this many bytes together, so that large cards are
+// checked one at a time, as by a single thread.
+constexpr std::size_t kMostBatchCards = 256;
+constexpr std::uint64_t kMostBatchFileBytes = std::uint64_t{8} * 1024 * 1024;
 
 enum OptionId { kPattern, kWinners, kSave, kQuiet, kJobs };
 
@@ -267,10 +268,10 @@ unsigned JobCount(const Request& request) {
   return std::clamp(std::thread::hardware_concurrency(), 1u, kMostDefaultJobs);
 }
 
-// The bytes of the card file `path`, for the bound on the cards ahead; a
-// card read from standard input may be as large as memory.
+// The bytes of the card file `path`, for the bound on a batch; a card read
+// from standard input may be as large as memory.
 std::uint64_t CardWeight(const std::string& path) {
-  if (path == kStandardInput) return kMostFileBytesAhead;
+  if (path == kStandardInput) return kMostBatchFileBytes;
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return 0;
   return static_cast<std::uint64_t>(info.st_size);
@@ -294,6 +295,35 @@ CardOutcome CheckCard(const std::string& name, const CheckSettings& settings) {
   return CheckCardFile(job, settings);
 }
 
+// The end of the batch of cards from `first`: one card for one job.
+std::size_t BatchEnd(const std::vector<std::string>& cards, std::size_t first, unsigned jobs) {
+  if (jobs == 1) return first + 1;
+  std::size_t end = first;
+  for (std::uint64_t bytes = 0;
+       end < cards.size() && end - first < kMostBatchCards && bytes < kMostBatchFileBytes; ++end) {
+    bytes += CardWeight(cards[end]);
+  }
+  return end;
+}
+
+// Checks the cards [first, end) on up to `jobs` threads, each taking the
+// next card nobody has taken yet; the outcomes in the cards' order.
+std::vector<CardOutcome> CheckBatch(const std::vector<std::string>& cards, std::size_t first,
+                                    std::size_t end, unsigned jobs, const CheckSettings& settings) {
+  std::vector<CardOutcome> outcomes(end - first);
+  std::atomic<std::size_t> next = first;
+  const auto work = [&] {
+    for (std::size_t order; (order = next++) < end;) {
+      outcomes[order - first] = CheckCard(cards[order], settings);
+    }
+  };
+  std::vector<std::jthread> helpers;
+  for (unsigned job = 1; job < jobs && job < end - first; ++job) helpers.emplace_back(work);
+  work();
+  helpers.clear();  // joins them
+  return outcomes;
+}
+
 // Checks every card, and hands each checked one to `checked` in the order
 // of the arguments (false: stop, standard output failed), whatever the
 // number of jobs. Gives whether every card was checked.
@@ -302,22 +332,21 @@ bool CheckCards(const Request& request, const CheckSettings& settings, Output& o
                 const Checked& checked) {
   bool all_checked = true;
   const std::vector<std::string>& cards = request.cards;
-  WorkInOrder<CardOutcome>(
-      cards.size(), JobCount(request), {kMostCardsAhead, kMostFileBytesAhead},
-      [&](std::size_t order) { return CardWeight(cards[order]); },
-      [&](std::size_t order) { return CheckCard(cards[order], settings); },
-      [&](std::size_t order, const CardOutcome& outcome) {
-        for (const std::string& message : outcome.messages) {
-          output.Tell(cards[order], message);
-        }
-        if (!outcome.checked) {
-          all_checked = false;
-          return true;
-        }
-        if (checked(order, outcome)) return true;
+  const unsigned jobs = JobCount(request);
+  for (std::size_t first = 0; first < cards.size();) {
+    const std::size_t end = BatchEnd(cards, first, jobs);
+    const std::vector<CardOutcome> outcomes = CheckBatch(cards, first, end, jobs, settings);
+    for (std::size_t order = first; order < end; ++order) {
+      const CardOutcome& outcome = outcomes[order - first];
+      for (const std::string& message : outcome.messages) output.Tell(cards[order], message);
+      if (!outcome.checked) {
         all_checked = false;
+      } else if (!checked(order, outcome)) {
         return false;
-      });
+      }
+    }
+    first = end;
+  }
   return all_checked;
 }
 
@@ -373,13 +402,15 @@ int Run(const std::vector<std::string>& args) {
     }
   }
   if (!SetPattern(request.pattern, settings.warn, settings)) return kExitUsage;
-  settings.called = request.called;
+  std::string called = request.called;
   if (request.called == kStandardInput) {
-    const int error = ReadCalledList(STDIN_FILENO, AvailableMemoryBytes(), settings.called);
+    const int error = ReadCalledList(STDIN_FILENO, AvailableMemoryBytes(), called);
     if (error != 0) {
       return kProgram.UsageFailure("cannot read CALLED from standard input: " + ErrnoText(error));
     }
   }
+  // Cut into fields once for every card.
+  settings.called = CalledList(called);
   return request.winners ? ListWinners(request, settings) : PrintRecords(request, settings);
 }
 

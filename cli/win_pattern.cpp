@@ -76,7 +76,7 @@ std::int64_t WinPattern::CellCount(std::int32_t size) const {
   return 0;
 }
 
-WinTracker::WinTracker(const WinPattern& pattern, const Card& card, CoveredLater)
+WinTracker::WinTracker(const WinPattern& pattern, const Card& card)
     : pattern_(pattern), size_(card.CardCols()) {
   if (size_ == 0) return;
   // Every cell left to cover, less those covered from the start.
@@ -87,36 +87,17 @@ WinTracker::WinTracker(const WinPattern& pattern, const Card& card, CoveredLater
   } else {
     left_.pattern = pattern.CellCount(size_);
   }
-  first_hits_ = Counts{std::vector<std::int32_t>(left_.rows.size()),
-                       std::vector<std::int32_t>(left_.cols.size())};
-  covered_later_ = true;
-}
-
-WinTracker::WinTracker(const WinPattern& pattern, const Card& card)
-    : WinTracker(pattern, card, CoveredLater{}) {
-  // Few cells are covered before the check: one cheap test a cell finds
-  // them, and only they are counted.
   for (std::int32_t col = 0; col < size_; ++col) {
-    for (std::int32_t row = NextMatchingRow(card, kCoveredCells, col, 0); row < size_;
-         row = NextMatchingRow(card, kCoveredCells, col, row + 1)) {
-      Lower(left_, col, row);
+    for (std::int32_t row = 0; row < size_; ++row) {
+      if (IsCoveredCell(card, col, row)) Lower(left_, col, row);
     }
   }
-  covered_later_ = false;
-  if (size_ > 0 && AnyDone(left_)) Won(0, {});
-}
-
-void WinTracker::CoveredBefore(std::int32_t col, std::int32_t row) {
-  assert(covered_later_);
-  Lower(left_, col, row);
+  if (AnyDone(left_)) Won(0, {});
 }
 
 void WinTracker::FieldStarted(std::int32_t k, std::string_view field) {
-  if (k > 1) Finish();
   call_ = k;
   field_ = field;
-  // Finish() may come after the check, when `field` is gone.
-  if (covered_later_) first_field_ = TrimText(field);
   // A field matches cells of its own trimmed text: "**" only marked cells
   // and "FREE" only free ones, which were covered already; any other field
   // only number cells, each of which it covers for the first time (once
@@ -125,29 +106,7 @@ void WinTracker::FieldStarted(std::int32_t k, std::string_view field) {
 }
 
 void WinTracker::HitMade(std::int32_t col, std::int32_t row) {
-  if (!field_covers_) return;
-  if (covered_later_) {
-    // The first field's: apart, until every cell covered before is in.
-    Lower(first_hits_, col, row);
-  } else if (Lower(left_, col, row)) {
-    Won(call_, field_);
-  }
-}
-
-void WinTracker::Finish() {
-  if (!covered_later_ || size_ == 0) return;
-  covered_later_ = false;
-  if (AnyDone(left_)) Won(0, {});
-  // Counts only fall: a line the first field's hits finish is finished
-  // after them, whichever hit came last.
-  for (std::size_t i = 0; i < left_.rows.size(); ++i) {
-    left_.rows[i] += first_hits_.rows[i];
-    left_.cols[i] += first_hits_.cols[i];
-  }
-  left_.diagonal += first_hits_.diagonal;
-  left_.anti_diagonal += first_hits_.anti_diagonal;
-  left_.pattern += first_hits_.pattern;
-  if (call_ > 0 && AnyDone(left_)) Won(call_, first_field_);
+  if (field_covers_ && Lower(left_, col, row)) Won(call_, field_);
 }
 
 bool WinTracker::Lower(Counts& counts, std::int32_t col, std::int32_t row) const {
@@ -172,18 +131,18 @@ void WinTracker::Won(std::int32_t call, std::string_view field) {
   win_ = WinCall{call, std::string(call == 0 ? "" : TrimText(field))};
 }
 
-CheckedCard CheckAndFindWin(Card& card, std::string_view called, const WinPattern& pattern) {
-  // The cells covered before come with the first field's pass over the
-  // card, which spares the tracker a pass of its own.
-  WinTracker tracker(pattern, card, WinTracker::CoveredLater{});
+CheckedCard CheckAndFindWin(Card& card, const CalledList& called, const WinPattern& pattern) {
+  WinTracker tracker(pattern, card);
   CheckedCard checked;
   checked.result = CheckCalledNumbers(
       card, called, [&](std::int32_t col, std::int32_t row) { tracker.HitMade(col, row); },
-      [&](std::int32_t k, std::string_view field) { tracker.FieldStarted(k, field); },
-      [&](std::int32_t col, std::int32_t row) { tracker.CoveredBefore(col, row); });
-  tracker.Finish();
+      [&](std::int32_t k, std::string_view field) { tracker.FieldStarted(k, field); });
   checked.win = tracker.Win();
   return checked;
+}
+
+CheckedCard CheckAndFindWin(Card& card, std::string_view called, const WinPattern& pattern) {
+  return CheckAndFindWin(card, CalledList(called), pattern);
 }
 
 std::string WinText(const std::optional<WinCall>& win) {

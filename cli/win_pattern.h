@@ -83,25 +83,15 @@ struct WinCall {
 // Follows one check field by field and finds the first call after which
 // the card covers the pattern. It keeps a count of cells still to cover for
 // each line (kLine) or for the pattern, set up from the cells covered before
-// the check (found in one visit of the cells, or told by the check's first
-// pass over them) and lowered at each hit, so its cost grows with cells +
-// hits.
+// the check and lowered at each hit, so its cost grows with cells + hits.
 class WinTracker {
  public:
   // Counts what `card` covers before any call; `pattern` must fit it. A
   // 0 x 0 card never wins.
   WinTracker(const WinPattern& pattern, const Card& card);
-  // Counts nothing yet: every cell covered before any call is told to
-  // CoveredBefore, at the latest among the first field's hits. The win is
-  // known from the second field on, or after Finish().
-  struct CoveredLater {};
-  WinTracker(const WinPattern& pattern, const Card& card, CoveredLater);
 
-  void CoveredBefore(std::int32_t col, std::int32_t row);
   void FieldStarted(std::int32_t k, std::string_view field);
   void HitMade(std::int32_t col, std::int32_t row);
-  // After the last field's hits.
-  void Finish();
 
   const std::optional<WinCall>& Win() const { return win_; }
 
@@ -124,11 +114,6 @@ class WinTracker {
   const WinPattern& pattern_;
   std::int32_t size_;
   Counts left_;
-  // While the cells covered before come: the first field's hits, as counts
-  // below 0.
-  Counts first_hits_;
-  bool covered_later_ = false;
-  std::string first_field_;  // trimmed, while the cells covered before come
 
   std::int32_t call_ = 0;
   std::string_view field_;     // valid during the check
@@ -142,6 +127,7 @@ struct CheckedCard {
 };
 
 // CheckCalledNumbers with the win found in the same pass.
+CheckedCard CheckAndFindWin(Card& card, const CalledList& called, const WinPattern& pattern);
 CheckedCard CheckAndFindWin(Card& card, std::string_view called, const WinPattern& pattern);
 
 // "win at call K (F)", "win at call 0" or "win none".
