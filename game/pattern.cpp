@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "game/card_lines.h"
 #include "game/read_card.h"
 
 namespace tallumo {
@@ -43,17 +44,12 @@ Mask CellsWhere(std::int32_t size, const Holds& holds) {
 
 // Each row, each column, the diagonal and the anti-diagonal.
 std::vector<Mask> LineMasks(std::int32_t size) {
-  std::vector<Mask> lines(2 * static_cast<std::size_t>(size) + 2);
-  const auto cells = [&](std::size_t line, auto cell_of) {
-    for (std::int32_t i = 0; i < size; ++i) lines[line].push_back(cell_of(i));
-  };
-  for (std::int32_t n = 0; n < size; ++n) {
-    cells(static_cast<std::size_t>(n), [n](std::int32_t i) { return Cell{i, n}; });
-    cells(static_cast<std::size_t>(size + n), [n](std::int32_t i) { return Cell{n, i}; });
+  std::vector<Mask> masks;
+  for (const CardLine& line : CardLines(size)) {
+    Mask& mask = masks.emplace_back();
+    for (std::int32_t i = 0; i < size; ++i) mask.push_back(LineCell(line, i, size));
   }
-  cells(lines.size() - 2, [](std::int32_t i) { return Cell{i, i}; });
-  cells(lines.size() - 1, [size](std::int32_t i) { return Cell{size - 1 - i, i}; });
-  return lines;
+  return masks;
 }
 
 bool IsCovered(const Card& card, std::int32_t col, std::int32_t row) {
