@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iterator>
 #include <ostream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,8 @@
 
 #include "card/card.h"
 #include "game/card_lines.h"
+#include "game/card_register.h"
+#include "game/pattern.h"
 #include "tests/drawn_card.h"
 #include "tests/table_rows.h"
 #include "tests/temp_dir.h"
@@ -78,6 +81,21 @@ std::string CardText(const std::vector<std::string>& rows) {
   return text;
 }
 
+// The card file of `card`, each cell padded to its 4 bytes.
+std::string CardTextOf(const Card& card) {
+  std::vector<std::string> rows;
+  for (std::int32_t row = 0; row < card.CardRows(); ++row) {
+    std::string text;
+    for (std::int32_t col = 0; col < card.CardCols(); ++col) {
+      std::string cell(card.CardCells(col, row));
+      cell.resize(4, ' ');
+      text += (col > 0 ? "|" : "") + cell;
+    }
+    rows.push_back(text);
+  }
+  return CardText(rows);
+}
+
 const std::string kCard3 = CardText({"  1 |  2 |  3 ", "  4 |FREE|  6 ", "  7 |  8 |  9 "});
 
 // The same card with lines that end in LF alone.
@@ -136,6 +154,68 @@ TEST_F(CheckProgramTest, ReportsACompleteRowAndTheDiagonalThroughTheFreeCell) {
             "lines row 2, diagonal\n"
             "win at call 3 (9)\n");
   EXPECT_EQ(outcome.err, "");
+}
+
+// The game core's register and tallumo-check find the same winners at the
+// same calls, for any cards and calls.
+TEST_F(CheckProgramTest, WinnersAreTheRegistersOverRandomCardsAndCalls) {
+  static const char* const kTexts[] = {"  1 ", "  2 ", " 3  ", "4", "  5 ", "  6 ", " 7  ",
+                                       "  8 ", "FREE", " ** ", "free", "    ", "  9 "};
+  static const char* const kCalls[] = {"1", " 2", "3 ", "4", "5", "6", "7", "8", "9", "10",
+                                       "", "FREE", "**", "free"};
+  static const std::vector<std::vector<std::string>> kPatterns = {
+      {"line"}, {"two-lines"}, {"x", "plus"}, {"anywhere:stamp"}, {"crazy:corners", "frame"},
+      {"blackout"}};
+  std::mt19937 random(20261217);
+  int rounds_won = 0;
+  for (int round = 0; round < 24; ++round) {
+    const std::vector<std::string>& patterns = kPatterns[random() % kPatterns.size()];
+    std::vector<std::string> args = {"--winners"};
+    Pattern pattern;
+    for (const std::string& text : patterns) {
+      args.insert(args.end(), {"-p", text});
+      pattern.Add(*ReadPattern(text).pattern);
+    }
+    std::vector<std::string> calls(4 + random() % 14);
+    std::string called;
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+      calls[k] = kCalls[random() % std::size(kCalls)];
+      called += (k > 0 ? "," : "") + calls[k];
+    }
+    args.push_back(called);
+    CardRegister game;
+    for (int index = 0; index < 12; ++index) {
+      const auto size = static_cast<std::int32_t>(2 + random() % 4);
+      Card card(size);
+      for (std::int32_t col = 0; col < size; ++col) {
+        for (std::int32_t row = 0; row < size; ++row) {
+          card.SetCardCell(col, row, kTexts[random() % std::size(kTexts)]);
+        }
+      }
+      const std::string name = "card-" + std::to_string(index) + ".txt";
+      Write(name, CardTextOf(card));
+      args.push_back(name);
+      CardEntry entry;
+      ASSERT_EQ(ReadCardEntry(dir_.File(name), entry), std::nullopt);
+      entry.path = name;
+      game.Add(std::move(entry));
+    }
+    game.SetStages({pattern});
+    for (const std::string& call : calls) game.Call(call);
+    std::string expected;
+    for (const Winner& winner : game.Winners()) {
+      const std::string field =
+          winner.call == 0 ? "" : std::string(TrimText(calls[static_cast<std::size_t>(winner.call - 1)]));
+      expected += std::to_string(winner.call) + "\t" + field + "\t" +
+                  game.Entry(winner.card).path + "\n";
+    }
+    const Outcome outcome = Start(args);
+    EXPECT_EQ(outcome.out, expected) << "round " << round << ", called \"" << called << "\"";
+    EXPECT_EQ(outcome.exit_code, expected.empty() ? 1 : 0) << "round " << round;
+    rounds_won += expected.empty() ? 0 : 1;
+  }
+  // Most rounds have winners to compare.
+  EXPECT_GT(rounds_won, 12);
 }
 
 TEST_F(CheckProgramTest, GoesOnPastCardsThatCannotBeReadAndSaysWhy) {
