@@ -91,8 +91,8 @@ class Hall {
       paths_.push_back(
           folder_.Save("card-" + std::to_string(index) + ".txt", bench::DrawnHallCard(random)));
     }
-    kite_ = folder_.Save("kite.txt",
-                         testing::DrawnCard({"xx...", "xx...", "..x..", "...x.", "....x"}));
+    kite_ =
+        folder_.Save("kite.txt", testing::DrawnCard({"xx...", "xx...", "..x..", "...x.", "....x"}));
     called_ = bench::DrawnCalls(random, kHallCalls);
   }
 

@@ -52,12 +52,9 @@ constexpr std::uint64_t kMostBatchFileBytes = std::uint64_t{8} * 1024 * 1024;
 enum OptionId { kPattern, kCalls, kWinners, kSave, kQuiet, kJobs };
 
 constexpr OptionSpec kOptions[] = {
-    {kPattern, 'p', "pattern", "PATTERN"},
-    {kCalls, '\0', "calls", "FILE"},
-    {kWinners, 'w', "winners", nullptr},
-    {kSave, '\0', "save", "DIR"},
-    {kQuiet, 'q', "quiet", nullptr},
-    {kJobs, 'j', "jobs", "N"},
+    {kPattern, 'p', "pattern", "PATTERN"}, {kCalls, '\0', "calls", "FILE"},
+    {kWinners, 'w', "winners", nullptr},   {kSave, '\0', "save", "DIR"},
+    {kQuiet, 'q', "quiet", nullptr},       {kJobs, 'j', "jobs", "N"},
 };
 
 constexpr std::string_view kHelp =
@@ -259,8 +256,8 @@ std::optional<std::vector<std::string>> ReadCallsGiven(const std::string& path) 
   if (fd >= 0 && !standard_input) ::close(fd);
   if (error == 0) return calls;
   kProgram.UsageFailure("cannot read " +
-                        (standard_input ? std::string("CALLED from standard input") : path) +
-                        ": " + ErrnoText(error));
+                        (standard_input ? std::string("CALLED from standard input") : path) + ": " +
+                        ErrnoText(error));
   return std::nullopt;
 }
 

@@ -29,7 +29,7 @@ namespace {
 constexpr std::string_view kCells[] = {"  1 ", "  2 ", " 3  ", "4", "FREE", " ** ",
                                        "**",   "free", "    ", "",  " 5 ",  "  6 "};
 constexpr std::string_view kCalls[] = {"1", " 2", "3", "4 ", "5", "6", "", "**", "FREE", "7"};
-constexpr const char* kWords[] = {"line", "corners", "x",        "plus",
+constexpr const char* kWords[] = {"line",  "corners",  "x",         "plus",
                                   "frame", "blackout", "two-lines", "stamp"};
 constexpr std::int32_t kMostSize = 5;
 constexpr std::size_t kMostCards = 4;
@@ -44,7 +44,7 @@ std::string& PatternPath() {
 
 // The masks of the cells a pattern file covers, turned and moved, plainly.
 TALLUMO_MODEL std::set<std::set<std::pair<int, int>>> DrawnMasksModel(const ModelCard& card,
-                                                                       bool crazy, bool anywhere) {
+                                                                      bool crazy, bool anywhere) {
   const int n = card.size;
   std::set<std::pair<int, int>> drawn;
   for (int col = 0; col < n; ++col) {
@@ -179,8 +179,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(game.Winners() == slow.winners, "the winners in winning order");
     Require(game.OneToGoCards() == slow.one_to_go, "the cards one to go");
     for (std::int32_t card = 0; card < game.CardCount(); ++card) {
-      const Card now = testing::CheckedCard(cards[static_cast<std::size_t>(card)].card, calls,
-                                            calls.size());
+      const Card now =
+          testing::CheckedCard(cards[static_cast<std::size_t>(card)].card, calls, calls.size());
       for (std::int32_t col = 0; col < now.CardCols(); ++col) {
         for (std::int32_t row = 0; row < now.CardRows(); ++row) {
           Require(game.MarkOf(card, {col, row}).covered == testing::Covered(now, {col, row}),

@@ -12,18 +12,18 @@
 #include "card/card.h"
 #include "card/number_check.h"
 #include "cli/check_card.h"
+#include "fuzz/card_rules.h"
 #include "game/card_lines.h"
 #include "game/mask_counts.h"
 #include "game/pattern.h"
-#include "fuzz/card_rules.h"
 
 namespace tallumo::fuzz {
 namespace {
 
 constexpr std::string_view kCells[] = {"  1 ", "  2 ", " 3  ", "4", "FREE", " ** ",
                                        "**",   "free", "    ", "",  " 5 ",  "  1"};
-constexpr const char* kPatterns[] = {"line",     "corners",   "x",     "plus",
-                                     "frame",    "blackout",  "stamp", "two-lines",
+constexpr const char* kPatterns[] = {"line",       "corners",       "x",     "plus",
+                                     "frame",      "blackout",      "stamp", "two-lines",
                                      "crazy:plus", "anywhere:stamp"};
 constexpr std::int32_t kMostSize = 6;
 

@@ -264,7 +264,8 @@ std::vector<OneToGo> CardRegister::OneToGoCards() const {
     OneToGo one{card, {}};
     for (const Cell cell : missing) {
       std::string ball(TrimText(Entry(card).card.CardCells(cell.col, cell.row)));
-      if (std::ranges::find(one.balls, ball) == one.balls.end()) one.balls.push_back(std::move(ball));
+      if (std::ranges::find(one.balls, ball) == one.balls.end())
+        one.balls.push_back(std::move(ball));
     }
     if (!one.balls.empty()) cards.push_back(std::move(one));
   }

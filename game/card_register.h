@@ -4,8 +4,8 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <span>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -75,7 +75,7 @@ struct CellMark {
 struct Claim {
   std::int32_t card = 0;
   const CardEntry* entry = nullptr;
-  std::vector<CellMark> marks;  // column first, as MaskTable numbers cells
+  std::vector<CellMark> marks;             // column first, as MaskTable numbers cells
   std::optional<std::string> out_of_play;  // why the card is not in play
   std::optional<std::string> refused;      // why the stage does not fit it
   std::optional<std::int32_t> win_call;    // the first call it won at
@@ -85,9 +85,9 @@ struct Claim {
 
 // What a call did.
 struct CallResult {
-  std::int32_t call = 0;           // its number, from 1
-  std::int64_t cells_marked = 0;   // in all cards
-  std::vector<Winner> new_winners; // of the current stage, in card order
+  std::int32_t call = 0;            // its number, from 1
+  std::int64_t cells_marked = 0;    // in all cards
+  std::vector<Winner> new_winners;  // of the current stage, in card order
 };
 
 // The cards in play, their marks, and the stages of the game. Calls come

@@ -27,7 +27,8 @@ class MaskTable {
   // The masks that hold a cell, 0 <= cell < size * size.
   std::span<const std::int32_t> MasksOf(std::int32_t cell) const {
     const auto at = static_cast<std::size_t>(cell);
-    return std::span(cell_masks_).subspan(cell_starts_[at], cell_starts_[at + 1] - cell_starts_[at]);
+    return std::span(cell_masks_)
+        .subspan(cell_starts_[at], cell_starts_[at + 1] - cell_starts_[at]);
   }
   std::int32_t CellNumber(Cell cell) const { return cell.col * size_ + cell.row; }
   Cell CellAt(std::int32_t cell) const { return {cell / size_, cell % size_}; }

@@ -76,9 +76,8 @@ Mask Turned(const Mask& mask, std::int32_t size) {
 
 std::optional<Pattern> Pattern::Named(std::string_view word) {
   static constexpr std::pair<std::string_view, Shape> kWords[] = {
-      {"line", Shape::kLine},         {"corners", Shape::kCorners},
-      {"x", Shape::kX},               {"plus", Shape::kPlus},
-      {"frame", Shape::kFrame},       {"blackout", Shape::kBlackout},
+      {"line", Shape::kLine},          {"corners", Shape::kCorners}, {"x", Shape::kX},
+      {"plus", Shape::kPlus},          {"frame", Shape::kFrame},     {"blackout", Shape::kBlackout},
       {"two-lines", Shape::kTwoLines}, {"stamp", Shape::kStamp},
   };
   for (const auto& [name, shape] : kWords) {
@@ -186,9 +185,8 @@ bool Pattern::AddShapeMasks(const Part& part, std::int32_t size, std::int64_t& b
       return one(CellsWhere(
           size, [last](std::int32_t c, std::int32_t r) { return c == r || c == last - r; }));
     case Shape::kPlus:
-      return one(CellsWhere(size, [size](std::int32_t c, std::int32_t r) {
-        return c == size / 2 || r == size / 2;
-      }));
+      return one(CellsWhere(
+          size, [size](std::int32_t c, std::int32_t r) { return c == size / 2 || r == size / 2; }));
     case Shape::kFrame:
       return one(CellsWhere(size, [last](std::int32_t c, std::int32_t r) {
         return c == 0 || c == last || r == 0 || r == last;

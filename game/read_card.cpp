@@ -38,7 +38,8 @@ std::optional<std::string> ReadWithObserver(const std::string& path, Card& card,
   TextFile file;
   std::optional<std::string> failure;
   try {
-    LoadCardLines(file, path, card, [](std::int32_t) {}, observer);
+    LoadCardLines(
+        file, path, card, [](std::int32_t) {}, observer);
   } catch (const std::exception& error) {
     failure = ReadFailureText(error);
   }

@@ -39,8 +39,8 @@ using testing::PlaySlowly;
 using testing::SlowGame;
 
 Card RandomCard(std::mt19937& random) {
-  static const char* const kTexts[] = {"  1 ", "  2 ", " 3  ", "4", "  5 ", "  6 ", "FREE",
-                                       " ** ", "**",   "free", "    ", "",  "  7 ", "  8 "};
+  static const char* const kTexts[] = {"  1 ", "  2 ", " 3  ", "4",    "  5 ", "  6 ", "FREE",
+                                       " ** ", "**",   "free", "    ", "",     "  7 ", "  8 "};
   const auto size = static_cast<std::int32_t>(random() % 6);
   Card card(size);
   for (std::int32_t col = 0; col < size; ++col) {
@@ -52,11 +52,11 @@ Card RandomCard(std::mt19937& random) {
 }
 
 TEST(CardRegisterTest, CallsAndUndosAgreeWithCheckingEveryCardFromTheStart) {
-  static const char* const kCalls[] = {"1", " 2", "3 ", "4", "5", "6", "7", "8", "",
-                                       "**", "FREE", "free", "9", " 1 "};
-  static const char* const kPatterns[] = {"line",     "corners",   "x",     "plus",
-                                          "frame",    "blackout",  "stamp", "two-lines",
-                                          "crazy:x",  "anywhere:stamp"};
+  static const char* const kCalls[] = {"1", " 2", "3 ", "4",    "5",    "6", "7",
+                                       "8", "",   "**", "FREE", "free", "9", " 1 "};
+  static const char* const kPatterns[] = {"line",    "corners",       "x",     "plus",
+                                          "frame",   "blackout",      "stamp", "two-lines",
+                                          "crazy:x", "anywhere:stamp"};
   std::mt19937 random(20261217);
   for (int round = 0; round < 200; ++round) {
     std::vector<CardEntry> cards;
@@ -92,8 +92,8 @@ TEST(CardRegisterTest, CallsAndUndosAgreeWithCheckingEveryCardFromTheStart) {
       ASSERT_EQ(game.Winners(), slow.winners) << "round " << round << ", step " << step;
       ASSERT_EQ(game.OneToGoCards(), slow.one_to_go) << "round " << round << ", step " << step;
       for (std::int32_t card = 0; card < game.CardCount(); ++card) {
-        const Card now = CheckedCard(cards[static_cast<std::size_t>(card)].card, calls,
-                                     calls.size());
+        const Card now =
+            CheckedCard(cards[static_cast<std::size_t>(card)].card, calls, calls.size());
         for (std::int32_t col = 0; col < now.CardCols(); ++col) {
           for (std::int32_t row = 0; row < now.CardRows(); ++row) {
             ASSERT_EQ(game.MarkOf(card, {col, row}).covered, Covered(now, {col, row}))
@@ -203,7 +203,11 @@ TEST_P(OneToGoTest, TellsTheBallsThatWouldWin) {
 
 const OneToGoCase kOneToGo[] = {
     {"a row short of one", "line", {"123", "456", "789"}, {"1", "2"}, {"3"}},
-    {"three lines each short of one", "line", {"123", "456", "789"}, {"1", "5", "3"}, {"7", "2", "9"}},
+    {"three lines each short of one",
+     "line",
+     {"123", "456", "789"},
+     {"1", "5", "3"},
+     {"7", "2", "9"}},
     {"the free cell counts", "line", {"1F3", "456", "789"}, {"1", "5"}, {"8", "3", "9"}},
     {"a winner is not one to go", "line", {"12", "34"}, {"1", "2"}, {}},
     {"two short of every line", "blackout", {"12", "34"}, {"1"}, {}},
@@ -323,8 +327,7 @@ const SerialCase kSerials[] = {
     {"only the last .txt", "", "b.txt.txt", "b.txt"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CardSerialTest, ::testing::ValuesIn(kSerials),
-                         testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Table, CardSerialTest, ::testing::ValuesIn(kSerials), testing::RowName());
 
 TEST(CardFolderTest, ReadsEveryCardFileWithItsSerialAndTellsTheOthers) {
   const testing::TempDir dir;
@@ -373,12 +376,10 @@ const CallLinesCase kCallLines[] = {
     {"only comments", "# a\n# b", {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, CallLinesTest, ::testing::ValuesIn(kCallLines),
-                         testing::RowName());
+INSTANTIATE_TEST_SUITE_P(Table, CallLinesTest, ::testing::ValuesIn(kCallLines), testing::RowName());
 
 TEST(FirstWinCallTest, AgreesWithTheRegister) {
-  static const char* const kCalls[] = {"1", " 2", "3 ", "4", "5", "6", "7", "8", "", "**",
-                                       "FREE"};
+  static const char* const kCalls[] = {"1", " 2", "3 ", "4", "5", "6", "7", "8", "", "**", "FREE"};
   static const char* const kPatterns[] = {"line", "x", "stamp", "two-lines", "crazy:corners"};
   std::mt19937 random(17);
   for (int round = 0; round < 500; ++round) {

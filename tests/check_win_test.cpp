@@ -241,8 +241,8 @@ TEST(WinTrackerTest, AgreesWithCheckingFieldAfterField) {
   const char* const kTexts[] = {"  1 ", "  2 ", "  3 ", " 4  ", "FREE", " ** ",
                                 "**",   "free", "    ", "",     "5"};
   const char* const kFields[] = {"1", " 2", "3 ", "4", "5", "", "**", "FREE", "free", "6", " 1"};
-  const char* const kPatterns[] = {"line",      "corners", "x",        "plus",
-                                   "frame",     "blackout", "two-lines", "stamp",
+  const char* const kPatterns[] = {"line",       "corners",       "x",         "plus",
+                                   "frame",      "blackout",      "two-lines", "stamp",
                                    "crazy:plus", "anywhere:stamp"};
   std::mt19937 random(20240601);
   for (int round = 0; round < 3000; ++round) {
@@ -272,8 +272,7 @@ TEST(WinTrackerTest, AgreesWithCheckingFieldAfterField) {
     }
     if (!pattern.Fits(size)) continue;
     Card checked = card;
-    EXPECT_EQ(WinText(CheckFor(checked, called, pattern).win),
-              WinTheSlowWay(card, fields, pattern))
+    EXPECT_EQ(WinText(CheckFor(checked, called, pattern).win), WinTheSlowWay(card, fields, pattern))
         << "round " << round << ", called \"" << called << "\"";
   }
 }

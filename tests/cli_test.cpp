@@ -159,12 +159,12 @@ TEST_F(CheckProgramTest, ReportsACompleteRowAndTheDiagonalThroughTheFreeCell) {
 // The game core's register and tallumo-check find the same winners at the
 // same calls, for any cards and calls.
 TEST_F(CheckProgramTest, WinnersAreTheRegistersOverRandomCardsAndCalls) {
-  static const char* const kTexts[] = {"  1 ", "  2 ", " 3  ", "4", "  5 ", "  6 ", " 7  ",
+  static const char* const kTexts[] = {"  1 ", "  2 ", " 3  ", "4",    "  5 ", "  6 ", " 7  ",
                                        "  8 ", "FREE", " ** ", "free", "    ", "  9 "};
-  static const char* const kCalls[] = {"1", " 2", "3 ", "4", "5", "6", "7", "8", "9", "10",
-                                       "", "FREE", "**", "free"};
+  static const char* const kCalls[] = {"1", " 2", "3 ", "4", "5",    "6",  "7",
+                                       "8", "9",  "10", "",  "FREE", "**", "free"};
   static const std::vector<std::vector<std::string>> kPatterns = {
-      {"line"}, {"two-lines"}, {"x", "plus"}, {"anywhere:stamp"}, {"crazy:corners", "frame"},
+      {"line"},    {"two-lines"}, {"x", "plus"}, {"anywhere:stamp"}, {"crazy:corners", "frame"},
       {"blackout"}};
   std::mt19937 random(20261217);
   int rounds_won = 0;
@@ -205,9 +205,11 @@ TEST_F(CheckProgramTest, WinnersAreTheRegistersOverRandomCardsAndCalls) {
     std::string expected;
     for (const Winner& winner : game.Winners()) {
       const std::string field =
-          winner.call == 0 ? "" : std::string(TrimText(calls[static_cast<std::size_t>(winner.call - 1)]));
-      expected += std::to_string(winner.call) + "\t" + field + "\t" +
-                  game.Entry(winner.card).path + "\n";
+          winner.call == 0
+              ? ""
+              : std::string(TrimText(calls[static_cast<std::size_t>(winner.call - 1)]));
+      expected +=
+          std::to_string(winner.call) + "\t" + field + "\t" + game.Entry(winner.card).path + "\n";
     }
     const Outcome outcome = Start(args);
     EXPECT_EQ(outcome.out, expected) << "round " << round << ", called \"" << called << "\"";
@@ -634,8 +636,12 @@ const RunCase kRunCases[] = {
      0,
      "0\t\tc.txt\n2\t3\tcard.txt\n",
      ""},
-    {"calls from standard input", {"--calls", "-", "card.txt"}, "2\n5\n8", 0,
-     Record("card.txt", " 2 5 8", " 2 8", "column 2", "at call 3 (8)"), ""},
+    {"calls from standard input",
+     {"--calls", "-", "card.txt"},
+     "2\n5\n8",
+     0,
+     Record("card.txt", " 2 5 8", " 2 8", "column 2", "at call 3 (8)"),
+     ""},
     {"calls and a dash card", {"--calls", "-", "-"}, "", 2, "", kOnce},
     {"calls and a dash pattern", {"--calls", "-", "-p", "crazy:-", "card.txt"}, "", 2, "", kOnce},
     {"card from standard input",
@@ -715,10 +721,18 @@ const RunCase kRunCases[] = {
      0,
      Record("card.txt", " 3 6 9 2", " 3 6 9 2", "column 3", "none"),
      ""},
-    {"anywhere stamp", {"-w", "-p", "anywhere:stamp", "2,6,3", "card.txt"}, "", 0,
-     "3\t3\tcard.txt\n", ""},
-    {"two lines", {"-w", "-p", "two-lines", "2,8,4,6,1", "card.txt"}, "", 0,
-     "4\t6\tcard.txt\n", ""},
+    {"anywhere stamp",
+     {"-w", "-p", "anywhere:stamp", "2,6,3", "card.txt"},
+     "",
+     0,
+     "3\t3\tcard.txt\n",
+     ""},
+    {"two lines",
+     {"-w", "-p", "two-lines", "2,8,4,6,1", "card.txt"},
+     "",
+     0,
+     "4\t6\tcard.txt\n",
+     ""},
     {"stamp on a card too small",
      {"-p", "stamp", "1", "one.txt", "card.txt"},
      "",

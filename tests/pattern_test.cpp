@@ -89,19 +89,17 @@ const MasksCase kNamedMasks[] = {
     {"stamp of 4",
      "stamp",
      4,
-     {"##../##../..../....", "..##/..##/..../....", "..../..../##../##..",
-      "..../..../..##/..##"}},
+     {"##../##../..../....", "..##/..##/..../....", "..../..../##../##..", "..../..../..##/..##"}},
     {"crazy plus of 4",
      "crazy:plus",
      4,
-     {"..#./..#./####/..#.", ".#../####/.#../.#..", ".#../.#../####/.#..",
-      "..#./####/..#./..#."}},
+     {"..#./..#./####/..#.", ".#../####/.#../.#..", ".#../.#../####/.#..", "..#./####/..#./..#."}},
     {"anywhere stamp of 4",
      "anywhere:stamp",
      4,
-     {"##../##../..../....", ".##./.##./..../....", "..##/..##/..../....",
-      "..../##../##../....", "..../.##./.##./....", "..../..##/..##/....",
-      "..../..../##../##..", "..../..../.##./.##.", "..../..../..##/..##"}},
+     {"##../##../..../....", ".##./.##./..../....", "..##/..##/..../....", "..../##../##../....",
+      "..../.##./.##./....", "..../..##/..##/....", "..../..../##../##..", "..../..../.##./.##.",
+      "..../..../..##/..##"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, NamedMasksTest, ::testing::ValuesIn(kNamedMasks),
@@ -131,7 +129,11 @@ TEST_P(MaskCountTest, CountsDistinctMasksAndHoldsTheOnesDrawn) {
 }
 
 const CountCase kMaskCounts[] = {
-    {"line of 5", "line", 5, 12, {"#..../.#.../..#../...#./....#", "...../...../#####/...../....."}},
+    {"line of 5",
+     "line",
+     5,
+     12,
+     {"#..../.#.../..#../...#./....#", "...../...../#####/...../....."}},
     {"line of 4", "line", 4, 10, {"...#/..#./.#../#..."}},
     {"two lines of 3", "two-lines", 3, 28, {"###/###/...", "###/.#./.#.", "#.#/.#./#.#"}},
     {"two lines of 5: any two of the twelve lines",
@@ -182,8 +184,7 @@ TEST_P(DrawnShapeTest, TurnsAndMovesTheShape) {
   }
   // The two prefixes in either order make the same set.
   if (row.crazy && row.anywhere) {
-    EXPECT_EQ(MaskDrawings(DrawnPattern(row.shape).Anywhere().Crazy().Masks(size), size),
-              drawings);
+    EXPECT_EQ(MaskDrawings(DrawnPattern(row.shape).Anywhere().Crazy().Masks(size), size), drawings);
   }
 }
 
@@ -212,23 +213,25 @@ const DrawnCase kDrawnShapes[] = {
      false,
      true,
      4,
-     {".#../#.#./.#../....", "..#./.#.#/..#./....", "..../.#../#.#./.#..",
-      "..../..#./.#.#/..#."}},
+     {".#../#.#./.#../....", "..#./.#.#/..#./....", "..../.#../#.#./.#..", "..../..#./.#.#/..#."}},
     {"anywhere T on 4",
      {"....", ".xxx", "..x.", "..x."},
      false,
      true,
      4,
-     {"###./.#../.#../....", ".###/..#./..#./....", "..../###./.#../.#..",
-      "..../.###/..#./..#."}},
+     {"###./.#../.#../....", ".###/..#./..#./....", "..../###./.#../.#..", "..../.###/..#./..#."}},
     {"anywhere L on 4",
      {"x...", "x...", "xx..", "...."},
      false,
      true,
      6,
-     {"#.../#.../##../....", ".#../.#../.##./....", "..#./..#./..##/....",
-      "..../#.../#.../##..", "..../.#../.#../.##.", "..../..#./..#./..##"}},
-    {"anywhere diamond on 5", {".x...", "x.x..", ".x...", ".....", "....."}, false, true, 9,
+     {"#.../#.../##../....", ".#../.#../.##./....", "..#./..#./..##/....", "..../#.../#.../##..",
+      "..../.#../.#../.##.", "..../..#./..#./..##"}},
+    {"anywhere diamond on 5",
+     {".x...", "x.x..", ".x...", ".....", "....."},
+     false,
+     true,
+     9,
      {"...../...../...#./..#.#/...#."}},
     {"crazy anywhere L on 5: four turns in twelve places each",
      {"x....", "x....", "xx...", ".....", "....."},
@@ -266,8 +269,8 @@ TEST(PatternTest, SeveralPatternsWinByAnyOfTheirMasks) {
 }
 
 TEST(PatternTest, KnowsItsWordsOnly) {
-  for (const char* word : {"line", "corners", "x", "plus", "frame", "blackout", "two-lines",
-                           "stamp"}) {
+  for (const char* word :
+       {"line", "corners", "x", "plus", "frame", "blackout", "two-lines", "stamp"}) {
     EXPECT_TRUE(Pattern::Named(word)) << word;
   }
   for (const char* word : {"", "X", "Line", "corner", "lines", " x", "two_lines", "crazy:x"}) {
