@@ -30,6 +30,18 @@ double Seconds(const timeval& time) {
 
 }  // namespace
 
+Card NumberedCard(std::int32_t size) {
+  Card card(size);
+  char cell[16];
+  for (std::int32_t col = 0; col < size; ++col) {
+    for (std::int32_t row = 0; row < size; ++row) {
+      std::snprintf(cell, sizeof cell, "%4d", (row * size + col) % 10000);
+      card.SetCardCell(col, row, cell);
+    }
+  }
+  return card;
+}
+
 Card RandomNumberCard(std::int32_t size, std::uint32_t seed) {
   std::mt19937 random(seed);
   Card card(size);

@@ -13,6 +13,10 @@
 
 namespace tallumo::bench {
 
+// A size x size card numbered cell after cell along the rows, "%4d" of the
+// count modulo 10,000: every number stands size * size / 10,000 times.
+Card NumberedCard(std::int32_t size);
+
 // A size x size card of the numbers 1 to 99 at random, drawn from `seed`.
 Card RandomNumberCard(std::int32_t size, std::uint32_t seed);
 

@@ -8,7 +8,8 @@
 // calls with --winners against the same run with 1 call. The 2,000-line
 // stress card (4,000,000 cells, 40 MB) is checked with 1 and with 90 fields
 // against grep -c '|' of it, and with 10,000 fields, which hit every cell,
-// against the one-field run; beside it, the program's memory a cell.
+// against the one-field run; beside it, the program's memory a cell. The
+// card's numbers are 0 to 9,999, each in 400 cells.
 // Programs are timed on the wall clock, each run with its output to
 // /dev/null (grep's to a file), the files in the page cache. The ratios
 // come last, each with the command that makes its figures; on a machine
@@ -36,12 +37,11 @@ constexpr int kNightCalls = 75;
 
 using bench::CardFolder;
 
-// The 2,000 x 2,000 card of the numbers 1 to 99 at random, in a folder of
-// its own.
+// The 2,000 x 2,000 card of the numbers 0 to 9,999, each in 400 cells, in
+// a folder of its own.
 const std::string& LargeCardPath() {
   static const CardFolder folder;
-  static const std::string path =
-      folder.Save("card2000.txt", bench::RandomNumberCard(kLargeSize, 75));
+  static const std::string path = folder.Save("card2000.txt", bench::NumberedCard(kLargeSize));
   return path;
 }
 
@@ -121,9 +121,10 @@ void BM_ProgramNinetyFields(benchmark::State& state) {
 }
 BENCHMARK(BM_ProgramNinetyFields)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// The card's numbers are 1 to 99: every cell is hit.
+// The card's numbers are 0 to 9,999: every cell is hit.
 void BM_ProgramEveryCell(benchmark::State& state) {
-  TimeProgram(state, {TALLUMO_CHECK_PROGRAM, Numbers(10'000), "card2000.txt"}, LargeCardFolder());
+  TimeProgram(state, {TALLUMO_CHECK_PROGRAM, "0," + Numbers(9'999), "card2000.txt"},
+              LargeCardFolder());
 }
 BENCHMARK(BM_ProgramEveryCell)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -216,10 +217,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 bottom.c_str());
   }
 
-  void PrintMemory(const char* what, double goal) const {
-    if (most_rss_per_cell_ > 0) {
-      std::printf("%s: %.1f bytes (goal <= %.0f bytes)\n", what, most_rss_per_cell_, goal);
-    }
+  // The goal of 16 bytes a cell is the card's and the check's, which
+  // tallumo_card_bench measures; this is the whole program's, for a look.
+  void PrintMemory(const char* what) const {
+    if (most_rss_per_cell_ > 0) std::printf("%s: %.1f bytes\n", what, most_rss_per_cell_);
   }
 
   std::string program_;
@@ -246,7 +247,8 @@ int main(int argc, char** argv) {
                       "BM_ProgramNinetyFields", "BM_GrepBars", 15);
   reporter.PrintRatio("the same with 10,000 fields, every cell hit / with 1 field",
                       "BM_ProgramEveryCell", "BM_ProgramOneNumber", 4);
-  reporter.PrintMemory("the most memory of those runs, a cell of the card", 16);
+  reporter.PrintMemory(
+      "the most memory of those runs, a cell of the card, the output's texts included");
   reporter.PrintRatio("tallumo-check --jobs=1, 9,000 5 x 5 cards, 40 calls / cat of the files",
                       "BM_Hall", "BM_HallCat", 1);
   reporter.PrintRatio("--winners, the same cards, 75 calls / 1 call", "BM_NightWinners",

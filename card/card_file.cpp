@@ -6,136 +6,103 @@
 #include <new>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/runtime/io_error.h"
 #include "platform/runtime/memory_left.h"
+#include "platform/runtime/text_file.h"
 
 namespace tallumo {
 namespace {
 
 constexpr char kBar = '|';
 
-bool HoldsBar(std::string_view bytes) { return bytes.find(kBar) != std::string_view::npos; }
+bool HoldsBar(std::string_view line) { return line.find(kBar) != std::string_view::npos; }
 
-// The first `keep` bytes of a line, and whether the line holds a "|".
-struct LineHead {
-  std::string_view bytes;
-  bool has_bar = false;
-};
+// A file or a card needing no more than this is read without asking the
+// system how much memory is left: it is cheaper than the question.
+constexpr std::uint64_t kSmallBytes = 1 << 20;
 
-// Reads one line. A line the buffer holds whole is looked at where it
-// lies; one that crosses the buffer's end has its head gathered in `spill`.
-LineHead ReadLineHead(TextFile& file, std::size_t keep, std::string& spill) {
-  TextFile::LinePiece piece = file.ReadLinePiece();
-  if (piece.line_ended) return {piece.bytes.substr(0, keep), HoldsBar(piece.bytes)};
-  spill.clear();
-  bool has_bar = false;
-  for (;;) {
-    has_bar = has_bar || HoldsBar(piece.bytes);
-    if (spill.size() < keep) spill.append(piece.bytes.substr(0, keep - spill.size()));
-    if (piece.line_ended) return {spill, has_bar};
-    piece = file.ReadLinePiece();
-  }
-}
-
-// Pass 1: counts the lines that hold a "|", showing each to `observer`.
-std::int64_t CountCardLines(TextFile& file, CardLineObserver* observer) {
-  std::int64_t count = 0;
-  while (!file.AtEnd()) {
-    bool has_bar = false;
-    TextFile::LinePiece piece;
-    do {
-      piece = file.ReadLinePiece();
-      has_bar = has_bar || HoldsBar(piece.bytes);
-      if (observer != nullptr) observer->LinePiece(piece.bytes);
-    } while (!piece.line_ended);
-    if (observer != nullptr) observer->LineEnded();
-    if (has_bar) ++count;
-  }
-  return count;
-}
-
-// A card needing no more than this is read without asking the system how
-// much memory is left: it is cheaper than the question.
-constexpr std::uint64_t kSmallCardBytes = 1 << 20;
-
-// What pass 2 takes for a card of n x n cells: the cells, and the 5n bytes
-// of each line it cuts them from. Saturates instead of overflowing.
+// What a card of n x n cells takes, with the 8 bytes a cell that the check
+// files its cells in. Saturates instead of overflowing.
 std::uint64_t CardBytes(std::uint64_t n) {
-  constexpr std::uint64_t kPerCell = Card::kBytesPerCell + 1;
+  constexpr std::uint64_t kPerCell = Card::kBytesPerCell + 8;
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   if (n != 0 && n > kMax / n / kPerCell) return kMax;
   return n * n * kPerCell;
 }
 
 // The size of a card of `line_count` card lines, or IoError (out of memory)
-// when it would take more than half of the memory left, so that the rest of
-// the program and the system still have room.
+// when it would take more than half of the memory left beside the file's
+// bytes, so that the rest of the program and the system still have room.
 std::int32_t CheckedCardSize(std::int64_t line_count) {
   if (line_count > std::numeric_limits<std::int32_t>::max()) {
     ThrowIoErrorFromErrno(ENOMEM);
   }
   const std::uint64_t needed = CardBytes(static_cast<std::uint64_t>(line_count));
-  if (needed > kSmallCardBytes && needed > MemoryLeftBytes() / 2) {
+  if (needed > kSmallBytes && needed > MemoryLeftBytes() / 2) {
     ThrowIoErrorFromErrno(ENOMEM);
   }
   return static_cast<std::int32_t>(line_count);
 }
 
-// The file read by pass 2 must be the one pass 1 counted, unchanged; ESTALE
-// says that the name no longer leads to that file.
-void RequireUnchanged(const FileIdentity& now, const FileIdentity& counted) {
-  if (now != counted) ThrowIoErrorFromErrno(ESTALE);
+// Cell c of a card line: its 4 bytes from byte 5c + 2 (counted from 1),
+// the bytes after the c + 1-th "|" of a line as Save writes it; a short
+// line gives a short or empty cell.
+std::string_view CellOf(std::string_view line, std::int32_t col) {
+  const std::size_t start = 5 * static_cast<std::size_t>(col) + 1;
+  return start < line.size() ? line.substr(start, kCellBytes) : std::string_view();
 }
 
-// Cell c of a card line is its 4 bytes from byte 5c + 1: the bytes after
-// the c + 1-th "|" of a line as Save writes it.
-constexpr CardBuilder::RowLayout kCardLineLayout{1, 5};
-
-// Pass 2: cuts the cells of the first `size` card lines; missing lines stay
-// empty texts. It stops at the last card line it stores: what follows holds
-// no cell, and a file changed since pass 1 is caught by its identity.
-Card CutCells(TextFile& file, std::int32_t size) {
-  CardBuilder card(size, kCardLineLayout);
-  const std::size_t keep = kCardLineLayout.stride * static_cast<std::size_t>(size);
-  std::string spill;
-  std::int32_t row = 0;
-  while (row < size && !file.AtEnd()) {
-    const LineHead line = ReadLineHead(file, keep, spill);
-    if (!line.has_bar) continue;
-    card.AddRow(line.bytes);
-    ++row;
+// Pass 2: finds the card lines again, then cuts the cells column by column,
+// the card's own order, so that it is written from start to end.
+Card CutCells(std::string_view bytes, std::int32_t size) {
+  try {
+    std::vector<std::string_view> rows;
+    rows.reserve(static_cast<std::size_t>(size));
+    TextLines lines(bytes);
+    for (std::string_view line; std::ssize(rows) < size && lines.Next(line);) {
+      if (HoldsBar(line)) rows.push_back(line);
+    }
+    Card card(size);
+    for (std::int32_t col = 0; col < size; ++col) {
+      for (std::int32_t row = 0; row < std::ssize(rows); ++row) {
+        card.SetCardCell(col, row, CellOf(rows[static_cast<std::size_t>(row)], col));
+      }
+    }
+    return card;
+  } catch (const std::bad_alloc&) {
+    ThrowIoErrorFromErrno(ENOMEM);
   }
-  return std::move(card).TakeCard();
-}
-
-// Pass 2 over the bytes `file` holds, or over the file opened again, which
-// must be the one pass 1 counted.
-Card CutCellsAgain(TextFile& file, const std::string& path, std::int32_t size) {
-  if (file.Rewind()) return CutCells(file, size);
-  const FileIdentity counted = file.OpenedIdentity();
-  file.Close();
-  file.OpenForReading(path);
-  RequireUnchanged(file.OpenedIdentity(), counted);
-  Card cut = CutCells(file, size);
-  RequireUnchanged(file.Identity(), counted);
-  return cut;
 }
 
 }  // namespace
 
-void LoadCardLines(TextFile& file, const std::string& path, Card& card,
-                   const CardSizeKnown& size_known, CardLineObserver* pass_one) {
+std::string_view ReadCardFileBytes(TextFile& file, const std::string& path) {
   file.OpenForReading(path);
-  const std::int32_t size = CheckedCardSize(CountCardLines(file, pass_one));
-  size_known(size);
-  Card cut;
-  try {
-    cut = CutCellsAgain(file, path, size);
-  } catch (const std::bad_alloc&) {
-    ThrowIoErrorFromErrno(ENOMEM);
+  const auto size = static_cast<std::uint64_t>(file.OpenedSize());
+  return file.ReadAll(size < kSmallBytes ? kSmallBytes : MemoryLeftBytes() / 2);
+}
+
+std::int64_t CountCardLines(std::string_view bytes) {
+  std::int64_t count = 0;
+  TextLines lines(bytes);
+  for (std::string_view line; lines.Next(line);) {
+    if (HoldsBar(line)) ++count;
   }
-  card = std::move(cut);
+  return count;
+}
+
+Card CutCardLines(std::string_view bytes, std::int64_t lines) {
+  return CutCells(bytes, CheckedCardSize(lines));
+}
+
+void LoadCardLines(TextFile& file, const std::string& path, Card& card,
+                   const CardSizeKnown& size_known) {
+  const std::string_view bytes = ReadCardFileBytes(file, path);
+  const std::int32_t size = CheckedCardSize(CountCardLines(bytes));
+  size_known(size);
+  card = CutCells(bytes, size);
 }
 
 void WriteCardText(TextFile& file, const Card& card) {

@@ -13,33 +13,26 @@ namespace tallumo {
 // Told the new card's size between the two passes of LoadCardLines.
 using CardSizeKnown = std::function<void(std::int32_t size)>;
 
-// Shown every line that pass 1 of LoadCardLines reads, cut by the line
-// rules: the line's bytes in one or more pieces, then its end. For a caller
-// that wants to know more of the file than its cells, without a pass of its
-// own over it.
-class CardLineObserver {
- public:
-  virtual void LinePiece(std::string_view bytes) = 0;
-  virtual void LineEnded() = 0;
-
- protected:
-  ~CardLineObserver() = default;
-};
-
 // Reads the card file at `path` into `card`. Every line that holds a "|" is a
 // card line; N card lines make an N x N card, and cell (c, r) is the 4 bytes
-// of card line r that start at byte 5c + 2 (1-based).
+// of card line r that start at byte 5c + 2 (counted from 1).
 //
-// The first pass counts the card lines and hands N to `size_known`; the
-// second cuts the cells, from the bytes pass 1 read when one read brought
-// in the whole file, else from the file opened again. `card` is replaced only when
-// both passes succeed: on any failure it is left whole, as it was. A card
-// that would take more than half of the memory left is refused before the
-// second pass (ENOMEM), and so is a file that was replaced or changed
-// between or during the passes (ESTALE). `file` is left open for the caller
-// to close. `pass_one`, when given, is shown every line of pass 1.
+// The file is read once into memory; the first pass over its bytes counts
+// the card lines and hands N to `size_known`, the second cuts the cells.
+// `card` is replaced only when both passes succeed: on any failure it is
+// left whole, as it was. A file, or then a card, that would take more than
+// half of the memory left is refused (ENOMEM). `file` is left open for the
+// caller to close.
 void LoadCardLines(TextFile& file, const std::string& path, Card& card,
-                   const CardSizeKnown& size_known, CardLineObserver* pass_one = nullptr);
+                   const CardSizeKnown& size_known);
+
+// The parts of LoadCardLines, for a caller that looks at the bytes too:
+// the bytes of the file at `path`, valid while `file` stays open;
+std::string_view ReadCardFileBytes(TextFile& file, const std::string& path);
+// the number of card lines in a card file's bytes;
+std::int64_t CountCardLines(std::string_view bytes);
+// the card they make, of `lines` card lines (ENOMEM as above).
+Card CutCardLines(std::string_view bytes, std::int64_t lines);
 
 // Writes `card` to `path` as border lines and row lines, cells exactly as
 // stored. `file` is left open: the caller's Close() puts the new file in

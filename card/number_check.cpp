@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
-#include <numeric>
+#include <memory>
 
 namespace tallumo {
 namespace {
@@ -26,27 +26,31 @@ void ForEachCell(const Card& card, Visit visit) {
   }
 }
 
-// The cells of a card filed under the first field that hits them, each
-// field's in order: field k's at [ends[k - 1], ends[k]) of `positions`.
+// The cells of a card filed under the first field that hits them, in one
+// pass: field k's cells are a chain in order, from first[k] through next[]
+// (a cell's next one of the same field), count[k] of them.
 struct FiledCells {
-  std::vector<std::size_t> ends;
-  std::vector<Position> positions;
+  std::vector<Position> first;
+  std::vector<Position> last;
+  std::vector<std::int64_t> count;
+  std::unique_ptr<Position[]> next;  // set only where a chain goes on
 };
 
-// Two passes: one counts each field's cells, the next puts them in place.
 FiledCells FileCells(const Card& card, const CalledList& called) {
-  FiledCells filed;
-  filed.ends.assign(static_cast<std::size_t>(called.FieldCount()) + 1, 0);
-  ForEachCell(card, [&](Position, std::string_view trimmed) {
-    const std::int32_t k = called.FirstFieldOf(trimmed);
-    if (k > 0) ++filed.ends[static_cast<std::size_t>(k)];
-  });
-  std::partial_sum(filed.ends.begin(), filed.ends.end(), filed.ends.begin());
-  filed.positions.resize(filed.ends.back());
-  std::vector<std::size_t> next(filed.ends.begin(), filed.ends.end() - 1);
+  const auto fields = static_cast<std::size_t>(called.FieldCount()) + 1;
+  FiledCells filed{std::vector<Position>(fields), std::vector<Position>(fields),
+                   std::vector<std::int64_t>(fields), nullptr};
+  filed.next = std::make_unique_for_overwrite<Position[]>(
+      static_cast<std::size_t>(card.CardCols()) * static_cast<std::size_t>(card.CardRows()));
   ForEachCell(card, [&](Position position, std::string_view trimmed) {
-    const std::int32_t k = called.FirstFieldOf(trimmed);
-    if (k > 0) filed.positions[next[static_cast<std::size_t>(k - 1)]++] = position;
+    const auto k = static_cast<std::size_t>(called.FirstFieldOf(trimmed));
+    if (k == 0) return;
+    if (filed.count[k]++ == 0) {
+      filed.first[k] = position;
+    } else {
+      filed.next[static_cast<std::size_t>(filed.last[k])] = position;
+    }
+    filed.last[k] = position;
   });
   return filed;
 }
@@ -127,9 +131,11 @@ CheckResult CheckCalledNumbers(Card& card, const CalledList& called, const HitMa
       continue;
     }
     const auto k_index = static_cast<std::size_t>(k);
-    for (std::size_t i = filed.ends[k_index - 1]; i < filed.ends[k_index]; ++i) {
-      Hit(card, filed.positions[i], field, hit_made, result.hit_text);
-      if (called.AnyHitsMarked()) marked.push_back(filed.positions[i]);
+    Position position = filed.first[k_index];
+    for (std::int64_t i = 0; i < filed.count[k_index]; ++i) {
+      if (i > 0) position = filed.next[static_cast<std::size_t>(position)];
+      Hit(card, position, field, hit_made, result.hit_text);
+      if (called.AnyHitsMarked()) marked.push_back(position);
     }
   }
   return result;

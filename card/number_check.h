@@ -73,10 +73,10 @@ class CalledList {
 // "**" hits every cell that reads as marked by then. The notifications may
 // read the card but must not change it.
 //
-// Each cell is looked up twice by its trimmed text, to file it under the
+// Each cell is looked up once by its trimmed text, to file it under the
 // first field that hits it; the fields then take their cells in order. The
-// cost grows with cells + fields + hits, the memory beside the card with
-// the hits.
+// cost grows with cells + fields + hits; the memory beside the card is 8
+// bytes a cell, and 8 more a marked cell with a field "**".
 CheckResult CheckCalledNumbers(Card& card, const CalledList& called, const HitMade& hit_made,
                                const FieldStarted& field_started = {});
 CheckResult CheckCalledNumbers(Card& card, std::string_view called, const HitMade& hit_made,

@@ -94,33 +94,49 @@ std::optional<std::string> SaveCardFile(const std::string& path, const Card& car
   return std::nullopt;
 }
 
+// Cuts the card out of `bytes`, and looks for its warnings there; throws as
+// the reader does. `lines` receives the card lines counted.
+void CardFromBytes(std::string_view bytes, Card& card, std::int64_t& lines,
+                   std::vector<std::string>* warnings) {
+  lines = CountCardLines(bytes);
+  card = CutCardLines(bytes, lines);
+  if (warnings == nullptr) return;
+  for (std::string& warning : CardWarnings(ScanCardFile(bytes), card.CardCols())) {
+    warnings->push_back("warning: " + std::move(warning));
+  }
+}
+
+// The text of a failure to read a card whose file held `lines` card lines
+// (-1: not known).
+std::string ReadFailureText(const Failure& failure, std::int64_t lines) {
+  if (failure.system_error != ENOMEM || lines < 0) return failure.text;
+  return TooLargeText(lines);
+}
+
 }  // namespace
 
 std::optional<std::string> ReadCardFile(const std::string& path, Card& card, FileIdentity& read,
                                         std::vector<std::string>* warnings) {
   TextFile file;
-  CardFileScan scan;
-  std::int64_t size = -1;
+  std::int64_t lines = -1;
   const auto failure = RunThenCloseTellingFirst(file, [&] {
-    LoadCardLines(
-        file, path, card, [&](std::int32_t n) { size = n; }, &scan);
+    const std::string_view bytes = ReadCardFileBytes(file, path);
     read = file.OpenedIdentity();
+    CardFromBytes(bytes, card, lines, warnings);
   });
-  if (!failure) {
-    if (warnings != nullptr) {
-      for (std::string& warning : CardWarnings(scan.Result(), card.CardCols())) {
-        warnings->push_back("warning: " + std::move(warning));
-      }
-    }
-    return std::nullopt;
-  }
+  if (!failure) return std::nullopt;
   if (failure->system_error == EACCES) {
     if (auto refused = RefusedForReading(path)) return refused;
   }
-  if (failure->system_error != ENOMEM) return failure->text;
-  // Refused before its size was told: pass 1 counted its card lines.
-  if (size < 0) size = scan.Result().card_lines;
-  return TooLargeText(size);
+  return ReadFailureText(*failure, lines);
+}
+
+std::optional<std::string> ReadCardBytes(std::string_view bytes, Card& card,
+                                         std::vector<std::string>* warnings) {
+  std::int64_t lines = -1;
+  const auto failure = Attempt([&] { CardFromBytes(bytes, card, lines, warnings); });
+  if (!failure) return std::nullopt;
+  return ReadFailureText(*failure, lines);
 }
 
 CheckedCard CheckAndFindWin(Card& card, const CalledList& called, const MaskTable& table) {
@@ -175,8 +191,9 @@ CardOutcome CheckCardFile(const CardJob& job, const CheckSettings& settings) {
   Card card;
   FileIdentity card_file;
   std::vector<std::string> warnings;
-  if (auto failure =
-          ReadCardFile(job.read_path, card, card_file, settings.warn ? &warnings : nullptr)) {
+  std::vector<std::string>* const wanted = settings.warn ? &warnings : nullptr;
+  if (auto failure = job.bytes != nullptr ? ReadCardBytes(*job.bytes, card, wanted)
+                                          : ReadCardFile(job.name, card, card_file, wanted)) {
     return failed(std::move(*failure));
   }
   std::string save_path;

@@ -66,11 +66,11 @@ struct CheckSettings {
 };
 
 // One card: its name as given, which is the record's first line and the
-// subject of its messages, and where it is read (the name itself, or the
-// memory file that holds standard input for "-").
+// subject of its messages, and, for "-", the bytes read from standard input
+// (else the card is read from the file of that name).
 struct CardJob {
   std::string name;
-  std::string read_path;
+  const std::string* bytes = nullptr;
 };
 
 struct CardOutcome {
@@ -89,9 +89,12 @@ CardOutcome CheckCardFile(const CardJob& job, const CheckSettings& settings);
 // the system's words for the first failure ("No such file or directory",
 // "not a regular file"), or nullopt. `read` receives the file's identity;
 // `warnings`, when given, the warnings on a file read ("warning: ..."),
-// looked for as the reader goes over its lines.
+// looked for in the same bytes.
 std::optional<std::string> ReadCardFile(const std::string& path, Card& card, FileIdentity& read,
                                         std::vector<std::string>* warnings = nullptr);
+// The same for the bytes of a card file already in memory.
+std::optional<std::string> ReadCardBytes(std::string_view bytes, Card& card,
+                                         std::vector<std::string>* warnings = nullptr);
 
 // Where --save DIR puts the card named `card_name`: DIR and its file name.
 std::string SavePath(const std::string& dir, const std::string& card_name);

@@ -185,21 +185,18 @@ std::optional<std::string> SaveDirProblem(const std::string& dir) {
   return std::nullopt;
 }
 
-// Standard input copied into memory, readable as a file by `path`; or why
-// it could not be.
-struct InputFile {
-  std::string path;
+// Standard input read into memory, or why it could not be.
+struct Input {
+  std::string bytes;
   std::optional<std::string> failure;
 };
 
-InputFile StandardInputAsFile() {
-  InputFile input;
-  std::uint64_t copied = 0;
-  const std::uint64_t bound = AvailableMemoryBytes();
-  const int error = CopyIntoMemoryFile(STDIN_FILENO, bound, input.path, copied);
+Input StandardInputBytes() {
+  Input input;
+  const int error = ReadAllBytes(STDIN_FILENO, AvailableMemoryBytes(), input.bytes);
   if (error == ENOMEM) {
-    input.failure =
-        "standard input is too large for memory (more than " + std::to_string(copied) + " bytes)";
+    input.failure = "standard input is too large for memory (more than " +
+                    std::to_string(input.bytes.size()) + " bytes)";
   } else if (error != 0) {
     input.failure = ErrnoText(error);
   }
@@ -211,17 +208,21 @@ InputFile StandardInputAsFile() {
 std::optional<Pattern> ReadPatternGiven(const std::string& given, bool warn) {
   std::vector<std::string> warnings;
   const auto read_file = [&](const std::string& path, Card& drawn) -> std::optional<std::string> {
-    InputFile file{path, std::nullopt};
-    if (path == kStandardInput) file = StandardInputAsFile();
-    FileIdentity read;
-    if (!file.failure) file.failure = ReadCardFile(file.path, drawn, read, &warnings);
-    if (!file.failure) return std::nullopt;
+    std::optional<std::string> failure;
+    if (path == kStandardInput) {
+      const Input input = StandardInputBytes();
+      failure = input.failure ? input.failure : ReadCardBytes(input.bytes, drawn, &warnings);
+    } else {
+      FileIdentity read;
+      failure = ReadCardFile(path, drawn, read, &warnings);
+    }
+    if (!failure) return std::nullopt;
     struct stat info;
     if (path != kStandardInput && ::stat(path.c_str(), &info) != 0 && errno == ENOENT) {
       return "no pattern '" + given + "': not " + std::string(Pattern::NamedWords()) +
              ", nor a file";
     }
-    return given + ": cannot read pattern: " + *file.failure;
+    return given + ": cannot read pattern: " + *failure;
   };
   PatternRead read = ReadPattern(given, read_file);
   if (warn) {
@@ -309,22 +310,17 @@ std::uint64_t CardWeight(const std::string& path) {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
-// Reads and checks one card; the card "-" is standard input, copied into
+// Reads and checks one card; the card "-" is standard input, read into
 // memory first.
 CardOutcome CheckCard(const std::string& name, const CheckSettings& settings) {
-  CardJob job{name, name};
-  // Kept open until the run ends: "-" is given once at most.
-  static InputFile input;
-  if (name == kStandardInput) {
-    input = StandardInputAsFile();
-    if (input.failure) {
-      CardOutcome outcome;
-      outcome.messages.push_back(*input.failure);
-      return outcome;
-    }
-    job.read_path = input.path;
+  if (name != kStandardInput) return CheckCardFile({name}, settings);
+  const Input input = StandardInputBytes();
+  if (input.failure) {
+    CardOutcome outcome;
+    outcome.messages.push_back(*input.failure);
+    return outcome;
   }
-  return CheckCardFile(job, settings);
+  return CheckCardFile({name, &input.bytes}, settings);
 }
 
 // The end of the batch of cards from `first`: one card for one job.

@@ -48,16 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const ModelCard kFixedModel = ModelOf(kFixedCard);
   Card card = kFixedCard;
   ModelCard expected = kFixedModel;
-  const ModelCheck check = CheckModel(expected, called);
-  std::vector<std::pair<std::int32_t, std::int32_t>> hits;
-  const CheckResult result =
-      CheckCalledNumbers(card, called, [&](std::int32_t col, std::int32_t row) {
-        Require(card.CardCells(col, row) == kHitMarker, "a hit is told after its cell is marked");
-        hits.emplace_back(col, row);
-      });
-  Require(result.checked_text == check.checked_text, "the checked text");
-  Require(result.hit_text == check.hit_text, "the hit text");
-  Require(hits == check.hits, "the hits, in order");
-  Require(SameCard(card, expected), "the card after the check");
+  CheckAgainstModel(card, expected, called);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "card/card.h"
+#include "card/number_check.h"
 
 // The model is the yardstick, not the code under test: its branches would
 // only add noise to the fuzzer's coverage, and time.
@@ -28,19 +29,21 @@ TALLUMO_MODEL inline void Require(bool holds, const char* what) {
 
 // Lines: CR ends a line and takes one LF after it; an LF alone stays; 0x1A
 // ends the data; the last line needs no terminator and a final CR makes no
-// empty line after it.
+// empty line after it. Data without any CR before its 0x1A has its lines end
+// at LF instead.
 TALLUMO_MODEL inline std::vector<std::string> SplitLines(std::string_view bytes) {
+  const std::string_view data = bytes.substr(0, bytes.find('\x1A'));
+  const char line_end = data.find('\r') == std::string_view::npos ? '\n' : '\r';
   std::vector<std::string> lines;
   std::string line;
   bool line_open = false;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char byte = bytes[i];
-    if (byte == '\x1A') break;
-    if (byte == '\r') {
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const char byte = data[i];
+    if (byte == line_end) {
       lines.push_back(line);
       line.clear();
       line_open = false;
-      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      if (line_end == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
       continue;
     }
     line += byte;
@@ -161,6 +164,34 @@ TALLUMO_MODEL inline std::string SavedBytesOf(const ModelCard& card) {
     bytes += "|\r\n" + border + "\r\n";
   }
   return bytes;
+}
+
+// The called list a card file's input carries: the text after its last
+// line end, at most 64 bytes of it.
+inline std::string_view CalledListOf(std::string_view input) {
+  constexpr std::size_t kLongestCalledList = 64;
+  const std::size_t last_end = input.find_last_of("\r\n");
+  std::string_view called = last_end == std::string_view::npos ? input : input.substr(last_end + 1);
+  if (called.size() > kLongestCalledList) {
+    called = called.substr(called.size() - kLongestCalledList);
+  }
+  return called;
+}
+
+// Checks `card`, whose model `expected` is, with `called`, and holds the
+// status texts, the hits in their order and the card after to the model's.
+inline void CheckAgainstModel(Card& card, ModelCard& expected, std::string_view called) {
+  const ModelCheck check = CheckModel(expected, called);
+  std::vector<std::pair<std::int32_t, std::int32_t>> hits;
+  const CheckResult result =
+      CheckCalledNumbers(card, called, [&](std::int32_t col, std::int32_t row) {
+        Require(card.CardCells(col, row) == kHitMarker, "a hit is told after its cell is marked");
+        hits.emplace_back(col, row);
+      });
+  Require(result.checked_text == check.checked_text, "the checked text");
+  Require(result.hit_text == check.hit_text, "the hit text");
+  Require(hits == check.hits, "the hits, in order");
+  Require(SameCard(card, expected), "the card after the check");
 }
 
 }  // namespace tallumo::fuzz

@@ -16,30 +16,25 @@ namespace {
 
 constexpr std::string_view kCardSuffix = ".txt";
 
-// Keeps the first line of a file that is not empty once trimmed.
-class TitleLine final : public CardLineObserver {
- public:
-  void LinePiece(std::string_view bytes) override {
-    if (!found_) line_ += bytes;
+// The first line of a card file's bytes that is not empty once trimmed.
+std::string_view TitleLine(std::string_view bytes) {
+  TextLines lines(bytes);
+  for (std::string_view line; lines.Next(line);) {
+    if (!TrimText(line).empty()) return line;
   }
-  void LineEnded() override {
-    if (!found_ && TrimText(line_).empty()) line_.clear();
-    if (!line_.empty()) found_ = true;
-  }
-  const std::string& Line() const { return line_; }
+  return {};
+}
 
- private:
-  std::string line_;
-  bool found_ = false;
-};
-
-std::optional<std::string> ReadWithObserver(const std::string& path, Card& card,
-                                            CardLineObserver* observer) {
+// Reads the card file at `path` into `card`, and its title into `title`
+// when given; gives why it could not, or nullopt.
+std::optional<std::string> ReadWithTitle(const std::string& path, Card& card,
+                                         std::string* title) {
   TextFile file;
   std::optional<std::string> failure;
   try {
-    LoadCardLines(
-        file, path, card, [](std::int32_t) {}, observer);
+    const std::string_view bytes = ReadCardFileBytes(file, path);
+    card = CutCardLines(bytes, CountCardLines(bytes));
+    if (title != nullptr) *title = TitleLine(bytes);
   } catch (const std::exception& error) {
     failure = ReadFailureText(error);
   }
@@ -72,7 +67,7 @@ std::string ReadFailureText(const std::exception& error) {
 }
 
 std::optional<std::string> ReadCardOnly(const std::string& path, Card& card) {
-  return ReadWithObserver(path, card, nullptr);
+  return ReadWithTitle(path, card, nullptr);
 }
 
 std::string CardSerial(std::string_view first_line, std::string_view path) {
@@ -89,10 +84,10 @@ std::string CardSerial(std::string_view first_line, std::string_view path) {
 }
 
 std::optional<std::string> ReadCardEntry(const std::string& path, CardEntry& entry) {
-  TitleLine title;
-  if (auto failure = ReadWithObserver(path, entry.card, &title)) return failure;
+  std::string title;
+  if (auto failure = ReadWithTitle(path, entry.card, &title)) return failure;
   entry.path = path;
-  entry.serial = CardSerial(title.Line(), path);
+  entry.serial = CardSerial(title, path);
   return std::nullopt;
 }
 

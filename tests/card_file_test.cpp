@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/runtime/io_error.h"
 #include "platform/runtime/system_calls.h"
 #include "tests/scoped_limit.h"
+#include "tests/table_rows.h"
 #include "tests/temp_dir.h"
 
 namespace tallumo {
@@ -105,6 +107,20 @@ TEST_P(LoadCardLinesTest, CutsCellsByPosition) {
   EXPECT_EQ(sizes, std::vector<std::int32_t>{card.CardRows()});
 }
 
+// The same file behind a title line longer than one read, ended as the
+// file's lines end (LF where the data holds no CR): the line-end rule looks
+// at the whole data, not only at what the first read brought.
+TEST_P(LoadCardLinesTest, CutsCellsByPositionBehindALongTitle) {
+  const std::string& bytes = GetParam().bytes;
+  const bool holds_cr = bytes.substr(0, bytes.find('\x1A')).find('\r') != std::string::npos;
+  TempDir dir;
+  const std::string path = dir.File("card.txt");
+  WriteBytes(path, std::string(std::size_t{300} * 1024, '-') + (holds_cr ? "\r\n" : "\n") + bytes);
+  Card card = TwoByTwoExample();
+  EXPECT_EQ(ReadCard(path, card), 0);
+  EXPECT_EQ(RowsOf(card), GetParam().rows);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadCardLinesTest,
     ::testing::Values(
@@ -116,14 +132,67 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"MissingCellsAreEmpty",
                  "|  1 |  2 |\r\n|  4 |\r\n|  7 |  8 |  9 |\r\n",
                  {"[  1 ][  2 ][]", "[  4 ][][]", "[  7 ][  8 ][  9 ]"}},
+        ReadCase{"LinesEndingInEveryCellByte",
+                 "|a\r\n|abcd|e\r\n|abcd|efgh|ijk\r\n",
+                 {"[a][][]", "[abcd][e][]", "[abcd][efgh][ijk]"}},
         ReadCase{"ShortCellKeepsItsBytes", "|  1 | 2\r\n|\r\n", {"[  1 ][ 2]", "[][]"}},
         ReadCase{"TitleWithBarIsRowZero",
                  "Bingo | night\r\n|  1 |  2 |\r\n|  3 |  4 |\r\n",
                  {"[ingo][| ni][ht]", "[  1 ][  2 ][]", "[  3 ][  4 ][]"}},
         ReadCase{"BarsAreNotChecked", "xabcdyefghz|\r\n", {"[abcd]"}},
-        ReadCase{"LfOnlyFileIsOneLine", "+----+\n| 12 |\n+----+\n| 13 |\n", {"[----]"}},
-        ReadCase{"NothingAfterDataEnd", "| 12 |\r\n\x1A| 13 |\r\n", {"[ 12 ]"}}),
+        ReadCase{"NothingAfterDataEnd", "| 12 |\r\n\x1A| 13 |\r\n", {"[ 12 ]"}},
+        // Without any CR, as Linux editors write cards, each LF ends a line.
+        ReadCase{"LfOnlyCardReadsAsWritten",
+                 "+----+----+\n|  3 | 17 |\n+----+----+\n| ** |FREE|\n+----+----+\n",
+                 {"[  3 ][ 17 ]", "[ ** ][FREE]"}},
+        ReadCase{"LfOnlyLastLineWithoutItsEnd",
+                 "|  1 |  2 |\n\n|  3 |  4 |",
+                 {"[  1 ][  2 ]", "[  3 ][  4 ]"}},
+        ReadCase{"LfOnlyUpToDataEnd", "|  1 |\n\x1A|  2 |\n", {"[  1 ]"}},
+        // A CR after the data's end is never read, so it does not count.
+        ReadCase{"CrAfterDataEndLeavesLfEnds",
+                 "|  1 |  2 |\n|  3 |  4 |\n\x1A\r\n",
+                 {"[  1 ][  2 ]", "[  3 ][  4 ]"}},
+        // Any CR before it keeps a lone LF inside its line.
+        ReadCase{"CrBeforeDataEndKeepsLfInTheLine", "|  1 |  2 |\n|  3 |  4 |\r\x1A", {"[  1 ]"}},
+        ReadCase{"MixedFileJoinsItsLfLines",
+                 "|  1 |  2 |\r\n|  3 |  4 |\n|  5 |  6 |\r\n",
+                 {"[  1 ][  2 ]", "[  3 ][  4 ]"}},
+        ReadCase{"OneCrMakesAnLfFileOneLine", "+----+\n| 12 |\n+----+\n| 13 |\r\n", {"[----]"}},
+        ReadCase{"OnlyLineEnds", "\n\n\n", {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A card of many rows written by a Linux editor: larger than one read, so
+// the reader looks through all of it for a CR before it cuts a line.
+TEST(LoadCardLinesTest, LargeLfOnlyCardReadsAsItsCrLfTwin) {
+  Card card(400);
+  for (std::int32_t col = 0; col < 400; ++col) {
+    for (std::int32_t row = 0; row < 400; ++row) {
+      card.SetCardCell(col, row, (col + row) % 7 == 0 ? " ** " : " 17 ");
+    }
+  }
+  TempDir dir;
+  const std::string crlf_path = dir.File("crlf.txt");
+  ASSERT_EQ(SaveCard(crlf_path, card), 0);
+  std::string lf_only = ReadBytes(crlf_path);
+  std::erase(lf_only, '\r');
+  ASSERT_GT(lf_only.size(), std::size_t{4} * 256 * 1024);
+  const std::string lf_path = dir.File("lf.txt");
+  WriteBytes(lf_path, lf_only);
+  for (const std::size_t most_read : {std::size_t{0}, std::size_t{4093}}) {
+    std::optional<ScopedShortReads> short_reads;
+    if (most_read != 0) short_reads.emplace(most_read);
+    Card read;
+    EXPECT_EQ(ReadCard(lf_path, read), 0);
+    EXPECT_EQ(read, card) << most_read << " bytes a read at most";
+  }
+  // One CR at the very end, far past the first read, and the file is one line.
+  WriteBytes(lf_path, lf_only + "\r");
+  Card read;
+  EXPECT_EQ(ReadCard(lf_path, read), 0);
+  EXPECT_EQ(read.CardRows(), 1);
+  EXPECT_EQ(read.CardCells(0, 0), "----");
+}
 
 TEST(SaveCardTextTest, WritesTheTwoByTwoExampleExactly) {
   TempDir dir;
@@ -196,45 +265,35 @@ TEST(LoadCardLinesTest, CardTooLargeForMemoryIsRefusedBeforeAllocating) {
   EXPECT_TRUE(sizes.empty());
 }
 
-TEST(LoadCardLinesTest, FailedSecondPassKeepsTheOldCardWhole) {
-  TempDir dir;
-  const std::string path = dir.File("card.txt");
-  WriteBytes(path, PastOneRead("|  1 |  2 |  3 |\r\n|  4 |\r\n|  7 |\r\n"));
-  Card card = TwoByTwoExample();
-  std::vector<std::int32_t> sizes;
-  // The file goes away between the passes: the reopen fails.
-  TextFile file;
-  EXPECT_THROW(LoadCardLines(file, path, card,
-                             [&](std::int32_t size) {
-                               sizes.push_back(size);
-                               std::filesystem::remove(path);
-                             }),
-               IoError);
-  EXPECT_EQ(sizes, std::vector<std::int32_t>{3});
-  EXPECT_EQ(card, TwoByTwoExample());
-  try {
-    file.Close();
-    FAIL() << "closing a file that never reopened must fail";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.Number(), 103);
-  }
-}
+// Ways a card file can change after its size was told.
+struct ChangeCase {
+  const char* name;
+  std::string bytes;  // the file read
+  std::function<void(const std::string& path)> between_passes;
 
-// A file that one read brings in whole is cut from those same bytes: the
-// card is the file as pass 1 counted it, whatever happens to the file
-// after, and it is opened only once.
-TEST(LoadCardLinesTest, ASmallFileIsCutFromTheBytesPassOneRead) {
+  friend void PrintTo(const ChangeCase& test, std::ostream* out) { *out << test.name; }
+};
+
+class ChangedFileTest : public ::testing::TestWithParam<ChangeCase> {};
+
+// The file is read once, into memory: the card is the file as pass 1
+// counted it, whatever happens to the file after, and it is opened once.
+TEST_P(ChangedFileTest, TheCardIsTheFileAsItWasRead) {
   TempDir dir;
   const std::string path = dir.File("card.txt");
-  WriteBytes(path, "|  1 |  2 |\r\n|  3 |  4 |\r\n");
+  WriteBytes(path, GetParam().bytes);
   int opens = 0;
   ScopedSystemCallFault count_opens([&](SystemCall call) {
     if (call == SystemCall::kOpen) ++opens;
     return 0;
   });
-  Card card;
+  Card card = TwoByTwoExample();
+  std::vector<std::int32_t> sizes;
   TextFile file;
-  LoadCardLines(file, path, card, [&](std::int32_t) { WriteBytes(path, "|  9 |\r\n"); });
+  LoadCardLines(file, path, card, [&](std::int32_t size) {
+    sizes.push_back(size);
+    GetParam().between_passes(path);
+  });
   file.Close();
   Card counted(2);
   counted.SetCardCell(0, 0, "  1 ");
@@ -242,105 +301,32 @@ TEST(LoadCardLinesTest, ASmallFileIsCutFromTheBytesPassOneRead) {
   counted.SetCardCell(0, 1, "  3 ");
   counted.SetCardCell(1, 1, "  4 ");
   EXPECT_EQ(card, counted);
+  EXPECT_EQ(sizes, std::vector<std::int32_t>{2});
   EXPECT_EQ(opens, 1);
 }
 
-// Ways a card file can change between or during the two passes.
-struct ChangeCase {
-  const char* name;
-  // Changes the file at `path` between the passes.
-  std::function<void(const std::string& path)> between_passes;
-  // Changes it while pass 2 reads, when set.
-  std::function<void(const std::string& path)> during_second_pass;
-};
-
-class ChangedFileTest : public ::testing::TestWithParam<ChangeCase> {};
-
-// Cells cut from one file with the size of another would be a card that
-// no file holds: the read fails instead and the old card stays.
-TEST_P(ChangedFileTest, IsRefusedAndTheOldCardKept) {
-  TempDir dir;
-  const std::string path = dir.File("card.txt");
-  WriteBytes(path, PastOneRead("|  1 |  2 |\r\n|  3 |  4 |\r\n"));
-  Card card = TwoByTwoExample();
-  std::vector<std::int32_t> sizes;
-  int opens = 0;
-  bool changed = false;
-  ScopedSystemCallFault during_second_pass([&](SystemCall call) {
-    // Pass 2 opens the file again; its first read is where the change goes.
-    if (call == SystemCall::kOpen) ++opens;
-    if (call == SystemCall::kRead && opens == 2 && !changed && GetParam().during_second_pass) {
-      changed = true;
-      GetParam().during_second_pass(path);
-    }
-    return 0;
-  });
-  TextFile file;
-  try {
-    RunThenClose(file, [&] {
-      LoadCardLines(file, path, card, [&](std::int32_t size) {
-        sizes.push_back(size);
-        if (GetParam().between_passes) GetParam().between_passes(path);
-      });
-    });
-    ADD_FAILURE() << "a changed file must not be read";
-  } catch (const IoError& error) {
-    EXPECT_EQ(error.SystemError(), ESTALE);
-    EXPECT_EQ(error.what(), IoErrorMessage(ESTALE));
-  }
-  EXPECT_EQ(sizes, std::vector<std::int32_t>{2});
-  EXPECT_EQ(card, TwoByTwoExample());
-}
-
-// Puts the file's modification time back to what it was, so that only
-// the change time tells.
-void RewriteKeepingTheModificationTime(const std::string& path, const std::string& bytes) {
-  struct stat before;
-  ASSERT_EQ(::stat(path.c_str(), &before), 0);
-  struct stat after = before;
-  // A coarse file-system clock may need a tick to show the change.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    WriteBytes(path, bytes);
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-    ASSERT_EQ(::stat(path.c_str(), &after), 0);
-    if (after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
-        after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) {
-      return;
-    }
-    ::usleep(10000);
-  }
-  FAIL() << "the change time never moved";
-}
+const std::string kTwoLines = "|  1 |  2 |\r\n|  3 |  4 |\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Changes, ChangedFileTest,
-    ::testing::Values(
-        ChangeCase{
-            "FewerCardLines", [](const std::string& path) { WriteBytes(path, "|  9 |\r\n"); }, {}},
-        ChangeCase{"MoreCardLines",
-                   [](const std::string& path) {
-                     WriteBytes(path, "|  a |  b |\r\n|  c |  d |\r\n|  e |  f |\r\n");
-                   },
-                   {}},
-        ChangeCase{"ReplacedByAnotherFileOfTheSameBytes",
-                   [](const std::string& path) {
-                     WriteBytes(path + ".new", PastOneRead("|  1 |  2 |\r\n|  3 |  4 |\r\n"));
-                     std::filesystem::rename(path + ".new", path);
-                   },
-                   {}},
-        ChangeCase{"SameSizeAndModificationTime",
-                   [](const std::string& path) {
-                     RewriteKeepingTheModificationTime(
-                         path, PastOneRead("|  5 |  6 |\r\n|  7 |  8 |\r\n"));
-                   },
-                   {}},
-        ChangeCase{"GrowsWhilePassTwoReads",
-                   {},
-                   [](const std::string& path) {
-                     std::ofstream(path, std::ios::app) << "|  5 |  6 |\r\n";
-                   }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(ChangeCase{"SmallFileRewritten", kTwoLines,
+                                 [](const std::string& path) { WriteBytes(path, "|  9 |\r\n"); }},
+                      ChangeCase{"FewerCardLines", PastOneRead(kTwoLines),
+                                 [](const std::string& path) { WriteBytes(path, "|  9 |\r\n"); }},
+                      ChangeCase{"MoreCardLines", PastOneRead(kTwoLines),
+                                 [](const std::string& path) {
+                                   WriteBytes(path,
+                                              "|  a |  b |\r\n|  c |  d |\r\n|  e |  f |\r\n");
+                                 }},
+                      ChangeCase{"ReplacedByAnotherFile", PastOneRead(kTwoLines),
+                                 [](const std::string& path) {
+                                   WriteBytes(path + ".new",
+                                              PastOneRead("|  5 |  6 |\r\n|  7 |  8 |\r\n"));
+                                   std::filesystem::rename(path + ".new", path);
+                                 }},
+                      ChangeCase{"Removed", PastOneRead(kTwoLines),
+                                 [](const std::string& path) { std::filesystem::remove(path); }}),
+    testing::RowName());
 
 // A card that would take more than half of the memory the process has left
 // under its own limit is refused before the window is fitted to it.

@@ -20,8 +20,7 @@ namespace {
 using testing::TempDir;
 using testing::WriteBytes;
 
-// The reader reads a larger file in pieces of this size: lines may cross
-// them.
+// Lines that cross this many bytes, where reads of a larger file may end.
 constexpr std::size_t kScanBuffer = std::size_t{256} * 1024;
 
 struct ScanCase {
@@ -52,14 +51,12 @@ TEST_P(CardScanTest, FollowsTheReadersLineRules) {
   WriteBytes(path, row.bytes);
 
   Card card;
-  CardFileScan scan;
   TextFile file;
-  LoadCardLines(
-      file, path, card, [](std::int32_t) {}, &scan);
+  LoadCardLines(file, path, card, [](std::int32_t) {});
   file.Close();
   ASSERT_EQ(card.CardCols(), row.card_lines);
 
-  const CardScan found = scan.Result();
+  const CardScan found = ScanCardFile(row.bytes);
   EXPECT_EQ(found.card_lines, row.card_lines);
   EXPECT_EQ(found.lone_lf_line, row.lone_lf_line);
   EXPECT_EQ(found.odd_bars_line, row.odd_bars_line);
@@ -68,8 +65,8 @@ TEST_P(CardScanTest, FollowsTheReadersLineRules) {
 }
 
 const std::string kLoneLf =
-    "line 1 holds an LF that follows no CR: card files need CR LF line "
-    "ends, and lines that end in LF alone read as one line";
+    "line 1 holds an LF that follows no CR: in a file that holds a CR, lines "
+    "that end in LF alone read as one line";
 
 const ScanCase kScanCases[] = {
     {"empty file", "", 0, 0, 0, 0, {}},
@@ -84,8 +81,22 @@ const ScanCase kScanCases[] = {
     {"last line without its end", "|  1 |  2 |\r\n|  3 |  4 |", 2, 0, 0, 0, {}},
     {"lines ended by CR alone", "|  1 |  2 |\r|  3 |  4 |\r", 2, 0, 0, 0, {}},
     {"CR CR LF is an empty line between", "|  1 |  2 |\r\r\n|  3 |  4 |\r\n", 2, 0, 0, 0, {}},
-    {"lines ended by LF alone",
+    {"lines ended by LF alone, with no CR at all",
      "+----+----+\n|  1 |  2 |\n+----+----+\n|  3 |  4 |\n+----+----+\n",
+     2,
+     0,
+     0,
+     0,
+     {}},
+    {"LF-only lines past the first buffer",
+     AtBufferEnd("|  1 |  2 |\n", "|  3 |  4 |\n"),
+     2,
+     0,
+     0,
+     0,
+     {}},
+    {"LF alone in a file whose one CR comes last",
+     "+----+----+\n|  1 |  2 |\n+----+----+\n|  3 |  4 |\n+----+----+\r\n",
      1,
      1,
      1,
@@ -97,8 +108,8 @@ const ScanCase kScanCases[] = {
      3,
      0,
      0,
-     {"line 3 holds an LF that follows no CR: card files need CR LF line "
-      "ends, and lines that end in LF alone read as one line"}},
+     {"line 3 holds an LF that follows no CR: in a file that holds a CR, "
+      "lines that end in LF alone read as one line"}},
     {"a header row",
      "| B  | I  |\r\n|  1 |  2 |\r\n|  3 |  4 |\r\n",
      3,
@@ -172,14 +183,9 @@ TEST(CardScanTest, ACardSaveWroteGivesNoWarning) {
   card.SetCardCell(2, 2, "FREE");
   const std::string path = dir.File("saved.txt");
   testing::WriteCardFile(path, card);
-  Card read;
-  CardFileScan scan;
-  TextFile file;
-  LoadCardLines(
-      file, path, read, [](std::int32_t) {}, &scan);
-  file.Close();
-  EXPECT_EQ(scan.Result().card_lines, 5);
-  EXPECT_EQ(CardWarnings(scan.Result(), 5), std::vector<std::string>{});
+  const std::string bytes = testing::ReadBytes(path);
+  EXPECT_EQ(ScanCardFile(bytes).card_lines, 5);
+  EXPECT_EQ(CardWarnings(ScanCardFile(bytes), 5), std::vector<std::string>{});
 }
 
 }  // namespace

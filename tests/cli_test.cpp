@@ -261,34 +261,41 @@ TEST_F(CheckProgramTest, AnUnreadableCardIsPermissionDenied) {
   EXPECT_EQ(outcome.err, "tallumo-check: locked.txt: Permission denied\n");
 }
 
-TEST_F(CheckProgramTest, ACardTooLargeForMemorySaysItsSize) {
-  // Two million card lines: 2000000 x 2000000 cells, some 20 TB.
+// A card too large for memory, or for the memory the program may take.
+struct TooLargeCase {
+  const char* name;
+  int lines;                // "|" lines: a card of lines x lines cells
+  const char* shell_setup;  // run before the program
+};
+
+class TooLargeCardTest : public CheckProgramTest,
+                         public ::testing::WithParamInterface<TooLargeCase> {};
+
+TEST_P(TooLargeCardTest, SaysItsSize) {
+  const TooLargeCase& test = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+  if (*test.shell_setup != '\0') {
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+  }
+#endif
   std::string lines;
-  for (int line = 0; line < 2'000'000; ++line) lines += "|\r\n";
-  Write("huge.txt", lines);
-  const Outcome outcome = Start({"5", "huge.txt"});
+  for (int line = 0; line < test.lines; ++line) lines += "|\r\n";
+  Write("big.txt", lines);
+  const Outcome outcome = Start({"5", "big.txt"}, "", test.shell_setup);
   EXPECT_EQ(outcome.exit_code, 1);
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err,
-            "tallumo-check: huge.txt: a card of 2000000 x 2000000 cells is too "
-            "large for memory\n");
+  const std::string n = std::to_string(test.lines);
+  EXPECT_EQ(outcome.err, "tallumo-check: big.txt: a card of " + n + " x " + n +
+                             " cells is too large for memory\n");
 }
 
-TEST_F(CheckProgramTest, ACardOverTheMemoryLimitSaysItsSize) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
-#endif
-  // 20000 x 20000 cells take 2 GB, over a limit of 1 GB of address space.
-  std::string lines;
-  for (int line = 0; line < 20'000; ++line) lines += "|\r\n";
-  Write("big.txt", lines);
-  const Outcome outcome = Start({"5", "big.txt"}, "", "ulimit -v 1000000;");
-  EXPECT_EQ(outcome.exit_code, 1);
-  EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err,
-            "tallumo-check: big.txt: a card of 20000 x 20000 cells is too "
-            "large for memory\n");
-}
+INSTANTIATE_TEST_SUITE_P(Table, TooLargeCardTest,
+                         // Two million lines make some 20 TB of cells; 20,000 lines 2 GB, over
+                         // a limit of 1 GB of address space.
+                         ::testing::Values(TooLargeCase{"ForTheMachine", 2'000'000, ""},
+                                           TooLargeCase{"ForTheMemoryLimit", 20'000,
+                                                        "ulimit -v 1000000;"}),
+                         testing::RowName());
 
 TEST_F(CheckProgramTest, ReadsCalledNumbersOneALineFromStandardInput) {
   Write("card.txt", kCard3);
@@ -534,8 +541,10 @@ class HallTest : public CheckProgramTest, public ::testing::WithParamInterface<R
     Write("ell.txt", CardText({" ** |    |    ", " ** |    |    ", " ** | ** |    "}));
     Write("one.txt", CardText({"  1 "}));
     Write("game.txt", "# Friday, game 2\n7\n\n 3 \n5,7 # one call, comma and all\n1\n9\n");
+    Write("corners-lf.txt", WithLfEnds(kCorners));
     Write("blank.txt", CardText({"    |    |    ", "    |    |    ", "    |    |    "}));
     Write("lf.txt", WithLfEnds(kCard3));
+    Write("mixed.txt", "title\n" + kCard3);
     Write("header.txt", "| B  | I  | N  |\r\n" + kCard3);
     Write("wide.txt", CardText({"  1 |  2 |  3 ", "  4 |FREE|  6 | 10 ", "  7 |  8 |  9 "}));
     MakeFolder("folder");
@@ -566,9 +575,8 @@ const std::string kCorners4 =
     Record("card.txt", " 1 3 7 9", " 1 3 7 9", "diagonal, anti-diagonal", "at call 4 (9)");
 const std::string kUsage = "tallumo-check: ";
 const std::string kLoneLfWarning =
-    "tallumo-check: lf.txt: warning: line 1 holds an LF that follows no CR: "
-    "card files need CR LF line ends, and lines that end in LF alone read as "
-    "one line\n";
+    "tallumo-check: mixed.txt: warning: line 1 holds an LF that follows no CR: "
+    "in a file that holds a CR, lines that end in LF alone read as one line\n";
 const std::string kOnce =
     "tallumo-check: \"-\" given more than once: standard input is read once\n" + kHint;
 
@@ -768,18 +776,29 @@ const RunCase kRunCases[] = {
      "tallumo-check: card4.txt: a 4 x 4 card does not fit the 3 x 3 pattern "
      "corners.txt\n"},
     // Warnings: they change neither the output nor the exit status.
-    {"LF line ends",
-     {"5", "lf.txt"},
+    {"LF line ends, read as written",
+     {"2,8", "lf.txt"},
      "",
      0,
-     Record("lf.txt", " 5", "", "none", "none"),
-     kLoneLfWarning + "tallumo-check: lf.txt: warning: line 1 holds 12 \"|\" where a row "
-                      "of a 1 x 1 card holds 2\n"},
-    {"LF line ends quiet",
-     {"5", "lf.txt", "--quiet"},
+     Record("lf.txt", " 2 8", " 2 8", "column 2", "at call 2 (8)"),
+     ""},
+    {"an LF alone in a file of CR LF lines",
+     {"2,8", "mixed.txt"},
      "",
      0,
-     Record("lf.txt", " 5", "", "none", "none"),
+     Record("mixed.txt", " 2 8", " 2 8", "column 2", "at call 2 (8)"),
+     kLoneLfWarning},
+    {"a pattern file with LF line ends",
+     {"-w", "-p", "corners-lf.txt", "1,3,7,9", "card.txt"},
+     "",
+     0,
+     "4\t9\tcard.txt\n",
+     ""},
+    {"an LF alone quiet",
+     {"2,8", "mixed.txt", "--quiet"},
+     "",
+     0,
+     Record("mixed.txt", " 2 8", " 2 8", "column 2", "at call 2 (8)"),
      ""},
     {"a header row",
      {"5", "header.txt"},
@@ -801,13 +820,7 @@ const RunCase kRunCases[] = {
      Record("wide.txt", " 4 6", " 4 6", "row 2", "at call 2 (6)"),
      "tallumo-check: wide.txt: warning: line 4 holds 5 \"|\" where a row of a "
      "3 x 3 card holds 4\n"},
-    {"warnings beside winners",
-     {"-w", "5", "lf.txt"},
-     "",
-     1,
-     "",
-     kLoneLfWarning + "tallumo-check: lf.txt: warning: line 1 holds 12 \"|\" where a row "
-                      "of a 1 x 1 card holds 2\n"},
+    {"warnings beside winners", {"-w", "5", "mixed.txt"}, "", 1, "", kLoneLfWarning},
     {"no warning on a well-formed card",
      {"5", "card.txt"},
      "",

@@ -164,7 +164,9 @@ TEST(FaultInjectionTest, ReadKeepsTheOldCardOrGivesTheNewOneWhole) {
     }
   }
   tally.Print("Read");
-  EXPECT_GT(tally.tried, 30);
+  // Open, fstat, the read of the bytes, the read that finds their end and
+  // the close, each failed with every error in turn.
+  EXPECT_EQ(tally.tried, 5 * static_cast<int>(std::size(kInjectedErrors)));
 }
 
 // Where Save writes, and what the folder must hold afterwards.

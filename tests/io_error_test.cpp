@@ -76,7 +76,7 @@ TEST_P(IoErrorNumberTest, CarriesTheNumberAndTheErrno) {
 
 void ReadFile(TextFile& file, const std::string& path) {
   file.OpenForReading(path);
-  while (!file.AtEnd()) file.ReadLine();
+  file.ReadAll(std::uint64_t{1} << 30);
 }
 
 void WriteFile(TextFile& file, const std::string& path, int lines) {

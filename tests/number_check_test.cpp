@@ -413,7 +413,9 @@ TEST_P(LaidOutCardTest, ChecksAsTheReferenceDoes) {
   EXPECT_EQ(LoggedCheck(FullCheck, card, test.called, result),
             LoggedCheck(ReferenceCheck, expected_card, test.called, expected));
   EXPECT_EQ(result.hit_text, expected.hit_text);
-  if (!test.hit_text.empty()) EXPECT_EQ(result.hit_text, test.hit_text);
+  if (!test.hit_text.empty()) {
+    EXPECT_EQ(result.hit_text, test.hit_text);
+  }
   EXPECT_EQ(card, expected_card);
 }
 

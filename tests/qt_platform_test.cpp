@@ -201,7 +201,7 @@ TEST_F(PaintingTest, EllipseFillsItsBoxWithoutTheRightAndBottomEdge) {
 }
 
 TEST_F(PaintingTest, FontHeightIsTheFontsCellHeight) {
-  const QFont font = FontOfCellHeight(16);
+  const QFont font = DefaultFontOfCellHeight(16);
   EXPECT_LE(QFontMetrics(font).height(), 16);
   QFont one_larger = font;
   one_larger.setPixelSize(font.pixelSize() + 1);
@@ -212,7 +212,7 @@ TEST_F(PaintingTest, FontHeightIsTheFontsCellHeight) {
 TEST_F(PaintingTest, TextIsOpaqueOnTheBrushColourFromItsTopLeftCorner) {
   QPainter painter(&image_);
   painter.setBrush(Qt::red);
-  painter.setFont(FontOfCellHeight(16));
+  painter.setFont(DefaultFontOfCellHeight(16));
   DrawTextAt(painter, QPoint(8, 8), QStringLiteral(" "));
   painter.end();
   EXPECT_EQ(Pixel(9, 9), kRedPixel);
@@ -302,49 +302,6 @@ TEST_F(DrawGridTest, DrawingDuringAPaintIsClippedToTheAreaRepainted) {
   grid_.repaint(QRect(kBorder + 40, kBorder + 40, 4, 4));
   EXPECT_EQ(PixelAt(grid_.Picture(), 41, 41), kRedPixel);
   EXPECT_EQ(PixelAt(grid_.Picture(), 10, 10), kWhitePixel);  // outside: untouched
-}
-
-// A red square with one blue pixel at (3, 5), at the grid's pixel ratio.
-QImage MarkedSquare(int size, qreal ratio) {
-  QImage square(QSize(size, size) * ratio, QImage::Format_RGB32);
-  square.setDevicePixelRatio(ratio);
-  square.fill(Qt::red);
-  square.setPixel(3, 5, qRgb(0, 0, 255));
-  return square;
-}
-
-TEST_F(DrawGridTest, CopiedPixelsLandWhereTheyArePutAndAreKeptByAPaint) {
-  Shown();
-  ASSERT_TRUE(grid_.PutOnPicture(QPoint(34, 0), MarkedSquare(32, grid_.devicePixelRatioF())));
-  const QString blue = QColor(0, 0, 255).name();
-  EXPECT_EQ(PixelAt(grid_.Picture(), 37, 5), blue);  // at once
-  EXPECT_EQ(PixelAt(grid_.Picture(), 34, 0), kRedPixel);
-  EXPECT_EQ(PixelAt(grid_.Picture(), 65, 31), kRedPixel);
-  EXPECT_EQ(PixelAt(grid_.Picture(), 33, 10), kGreyPixel);  // the lines around: untouched
-  EXPECT_EQ(PixelAt(grid_.Picture(), 66, 10), kGreyPixel);
-  EXPECT_EQ(PixelAt(grid_.Picture(), 40, 32), kGreyPixel);
-  EXPECT_EQ(PixelAt(Shown(), 37, 5), blue);
-}
-
-TEST_F(DrawGridTest, CopiedPixelsDuringAPaintAreClippedToTheAreaRepainted) {
-  grid_.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid_));
-  grid_.SetOnDrawCell([this](std::int32_t, std::int32_t, const QRect&) {
-    EXPECT_TRUE(grid_.PutOnPicture(QPoint(0, 0), MarkedSquare(100, grid_.devicePixelRatioF())));
-  });
-  grid_.repaint(QRect(kBorder + 40, kBorder + 40, 4, 4));
-  EXPECT_EQ(PixelAt(grid_.Picture(), 41, 41), kRedPixel);
-  EXPECT_EQ(PixelAt(grid_.Picture(), 43, 43), kRedPixel);
-  EXPECT_EQ(PixelAt(grid_.Picture(), 39, 41), kWhitePixel);  // outside: untouched
-  EXPECT_EQ(PixelAt(grid_.Picture(), 41, 44), kWhitePixel);
-  EXPECT_EQ(PixelAt(grid_.Picture(), 10, 10), kWhitePixel);
-}
-
-TEST_F(DrawGridTest, PixelsOfAnotherRatioAreNotCopied) {
-  Shown();
-  const QImage before = grid_.Picture();
-  EXPECT_FALSE(grid_.PutOnPicture(QPoint(0, 0), MarkedSquare(32, 2 * grid_.devicePixelRatioF())));
-  EXPECT_EQ(grid_.Picture(), before);
 }
 
 TEST_F(DrawGridTest, TakesItsBackgroundAndBorderFromThePalette) {

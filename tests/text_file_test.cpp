@@ -30,7 +30,8 @@ std::vector<std::string> ReadAllLines(const std::string& path) {
   TextFile file;
   file.OpenForReading(path);
   std::vector<std::string> lines;
-  while (!file.AtEnd()) lines.push_back(file.ReadLine());
+  TextLines cut(file.ReadAll(std::uint64_t{1} << 30));
+  for (std::string_view line; cut.Next(line);) lines.emplace_back(line);
   file.Close();
   return lines;
 }
@@ -75,7 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
     Bytes, LineRulesTest,
     ::testing::Values(LineCase{"Empty", "", {}}, LineCase{"CrLf", "a\r\nb\r\n", {"a", "b"}},
                       LineCase{"CrAlone", "a\rb\r", {"a", "b"}},
-                      LineCase{"LfAloneStaysInTheLine", "a\nb\nc", {"a\nb\nc"}},
+                      LineCase{"LfAloneStaysInALineOfAFileWithCr", "a\nb\r\nc\n", {"a\nb", "c\n"}},
+                      LineCase{"LfEndsLinesOfAFileWithoutCr", "a\n\nb\nc", {"a", "", "b", "c"}},
+                      LineCase{"LfEndsLinesWhenCrComesAfterDataEnd",
+                               "a\nb\n\x1A"
+                               "c\r\n",
+                               {"a", "b"}},
+                      LineCase{"CrBeforeDataEndKeepsLfInLines", "a\nb\r\x1A\n", {"a\nb"}},
                       LineCase{"CrSwallowsOneLfOnly", "a\r\n\nb", {"a", "\nb"}},
                       LineCase{"NoFinalTerminator", "a\r\nb", {"a", "b"}},
                       LineCase{"EmptyLines", "\r\n\r\n", {"", ""}},
@@ -89,10 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
                           "HighBytesUntouched", "\x82\xA0\x00\xFF\r\n"s, {"\x82\xA0\x00\xFF"s}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TextFileTest, ReadsLinesLongerThanTheBufferAndCrLfAcrossIt) {
+TEST(TextFileTest, ReadsLongLinesAndCrLfAcrossReads) {
   TempDir dir;
   const std::string path = dir.File("long.txt");
-  // The CR is the last byte of the first buffer fill, its LF the first of the next.
+  // The CR is the last byte of a 256 KiB read, its LF the first of the next.
   const std::string first(std::size_t{256} * 1024 - 1, 'x');
   const std::string second(std::size_t{600} * 1024, 'y');
   WriteBytes(path, first + "\r\n" + second + "\r\nz");
@@ -141,8 +148,7 @@ TEST(TextFileTest, ABatchIsMadeToLastOnceForAllItsFiles) {
 TEST(TextFileTest, ClosingWhatIsNotOpenIs103) {
   TextFile file;
   EXPECT_EQ(ErrorNumberOf([&] { file.Close(); }), 103);
-  EXPECT_EQ(ErrorNumberOf([&] { file.AtEnd(); }), 103);
-  EXPECT_EQ(ErrorNumberOf([&] { file.ReadLinePiece(); }), 103);
+  EXPECT_EQ(ErrorNumberOf([&] { file.ReadAll(1); }), 103);
   EXPECT_EQ(ErrorNumberOf([&] { file.WriteLine("x"); }), 103);
 }
 
@@ -240,23 +246,16 @@ TEST(TextFileTest, ReplacingKeepsPermissionsAndWritesThroughLinks) {
   EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
-TEST(TextFileTest, LinePiecesTellWhereEachLineEnds) {
+TEST(TextFileTest, AFileLargerThanTheBoundIsRefusedAsOutOfMemory) {
   TempDir dir;
-  const std::string path = dir.File("pieces.txt");
-  WriteBytes(path, "ab\r\ncd");
+  const std::string path = dir.File("big.txt");
+  WriteBytes(path, std::string(1000, 'x'));
   TextFile file;
   file.OpenForReading(path);
-  const auto first = file.ReadLinePiece();
-  EXPECT_EQ(first.bytes, "ab");
-  EXPECT_TRUE(first.line_ended);
-  // The last line has no terminator: its end is the end of the data.
-  const auto second = file.ReadLinePiece();
-  EXPECT_EQ(second.bytes, "cd");
-  EXPECT_FALSE(second.line_ended);
-  const auto end_of_data = file.ReadLinePiece();
-  EXPECT_EQ(end_of_data.bytes, "");
-  EXPECT_TRUE(end_of_data.line_ended);
-  EXPECT_TRUE(file.AtEnd());
+  EXPECT_EQ(ErrorNumberOf([&] { file.ReadAll(999); }), IoErrorNumberFromErrno(ENOMEM));
+  file.Close();
+  file.OpenForReading(path);
+  EXPECT_EQ(file.ReadAll(1000), std::string(1000, 'x'));
   file.Close();
 }
 

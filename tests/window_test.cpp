@@ -234,7 +234,7 @@ TEST_F(WindowTest, AOneByteNumberIsDrawnWithABlankInFront) {
   Read(WriteCard("five.txt", kFiveByFive));
   const QImage shown = Shown();
   // Cell (1, 1) reads "7", cell (3, 1) "77": the lone 7 starts one blank on.
-  const int blank = QFontMetrics(FontOfCellHeight(16)).horizontalAdvance(' ');
+  const int blank = QFontMetrics(DefaultFontOfCellHeight(16)).horizontalAdvance(' ');
   const int shift = LeftmostInk(shown, 1, 1) - LeftmostInk(shown, 3, 1);
   EXPECT_NEAR(shift, blank, 1);
   EXPECT_GT(shift, 0);
@@ -283,11 +283,12 @@ TEST_F(WindowTest, AMissingFileShowsError103AndLeavesTheCardAsItWas) {
   EXPECT_EQ(Shown(), shown_before);
 }
 
-TEST_F(WindowTest, AFailedSecondPassKeepsTheOldCardAndFitsTheWindowBackToIt) {
+// The file is read once, into memory: taken away while the window fits
+// itself to its size, it still gives the card it held.
+TEST_F(WindowTest, AFileRemovedWhileTheWindowFitsItselfGivesTheCardItHeld) {
   const std::string path = WriteCard("five.txt", kFiveByFive);
-  // Large enough to be opened again for the second pass.
+  // Larger than a single read brings in.
   WriteBytes(path, PastOneRead(ReadBytes(path)));
-  // The file goes away while the window fits itself to the new size.
   struct RemoveOnResize : QObject {
     std::string path;
     bool eventFilter(QObject*, QEvent* event) override {
@@ -301,11 +302,12 @@ TEST_F(WindowTest, AFailedSecondPassKeepsTheOldCardAndFitsTheWindowBackToIt) {
   BoxAnswerer answerer;
   Read(path);
   form_->removeEventFilter(&remover);
-  EXPECT_TRUE(ShowedErrorBox(answerer, QString::fromUtf8("I/O エラー (103)")));
-  EXPECT_EQ(the_card.CardCols(), 0);
-  EXPECT_EQ(form_->AskedOuterSize(), QSize(44, 110));
-  EXPECT_EQ(form_->OuterHeight(), 110);
-  EXPECT_EQ(form_->DrawGrid1->ColCount(), 1);
+  EXPECT_FALSE(answerer.Seen().seen);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(the_card.CardCols(), 5);
+  EXPECT_EQ(the_card.CardCells(1, 1), "  7 ");
+  EXPECT_EQ(form_->AskedOuterSize(), QSize(180, 246));
+  EXPECT_EQ(form_->DrawGrid1->ColCount(), 5);
 }
 
 TEST_F(WindowTest, SaveThenReadGivesBackTheSameCardWithItsHits) {

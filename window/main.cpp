@@ -8,11 +8,11 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "card/card_file.h"
 #include "card/number_check.h"
+#include "cli/make/card_painting.h"
 #include "platform/qt/application.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/painting.h"
@@ -29,19 +29,11 @@ namespace {
 
 // The card's own colours, the same on every desktop; the rest of the
 // window takes the desktop's.
-const QColor kRed(255, 0, 0);
-const QColor kWhite(255, 255, 255);
-const QColor kBlack(0, 0, 0);
 
 constexpr int kToolBarHeight = 29;
 constexpr int kStatusBarHeight = 19;
 constexpr int kControlTop = 2;
 constexpr int kControlHeight = 20;
-
-// Stamps kept at most; a card of more different cells draws the rest anew.
-constexpr std::size_t kMostStamps = 1024;
-// Around a stamp's cell, where a drawing that reaches outside it shows.
-constexpr int kStampMargin = 8;
 
 // Added to the grid's extent to give the window's outer size.
 constexpr int kExtraWidth = 8;
@@ -109,7 +101,7 @@ void TForm1::BuildControls() {
   DrawGrid1->SetDefaultColWidth(32);
   DrawGrid1->SetDefaultRowHeight(32);
   DrawGrid1->SetGridLineWidth(2);
-  cell_font_ = FontOfCellHeight(DrawGrid1->DefaultRowHeight() / 2);
+  cell_font_ = DefaultFontOfCellHeight(DrawGrid1->DefaultRowHeight() / 2);
   DrawGrid1->SetOnDrawCell([this](std::int32_t col, std::int32_t row, const QRect& rect) {
     DrawGrid1DrawCell(col, row, rect);
   });
@@ -193,7 +185,7 @@ void TForm1::SpeedButton3Click() {
   const std::int32_t rows = DrawGrid1->VisibleRowCount();
   CheckResult result =
       CheckCalledNumbers(the_card, called, [this, cols, rows](std::int32_t col, std::int32_t row) {
-        if (col < cols && row < rows) PaintCell(col, row, kRed, kBlack, "");
+        if (col < cols && row < rows) PaintCell(col, row, kCardRed, kCardBlack, "");
       });
   StatusBar1->SetPanelText(0, std::move(result.checked_text));
   StatusBar1->SetPanelText(1, std::move(result.hit_text));
@@ -237,18 +229,18 @@ void TForm1::DrawGrid1DrawCell(std::int32_t /*col*/, std::int32_t /*row*/, const
     const std::int32_t cols = std::min(the_card.CardCols(), DrawGrid1->VisibleColCount());
     const std::int32_t rows = std::min(the_card.CardRows(), DrawGrid1->VisibleRowCount());
     for (std::int32_t col = 0; col < cols; ++col) {
-      for (std::int32_t row = 0; row < rows; ++row) PaintCardCell(col, row);
+      for (std::int32_t row = 0; row < rows; ++row) PaintCellOfCard(col, row);
     }
   }
   RedrawPending = false;
 }
 
-void TForm1::PaintCardCell(std::int32_t col, std::int32_t row) {
+void TForm1::PaintCellOfCard(std::int32_t col, std::int32_t row) {
   const std::string_view text = the_card.CardCells(col, row);
   if (ClassifyCell(text) == CellKind::kNumber) {
-    PaintCell(col, row, kRed, kWhite, TrimText(text));
+    PaintCell(col, row, kCardRed, kCardWhite, TrimText(text));
   } else {
-    PaintCell(col, row, kRed, kBlack, "");
+    PaintCell(col, row, kCardRed, kCardBlack, "");
   }
 }
 
@@ -262,68 +254,12 @@ void TForm1::PaintEmptyCardCell() {
   });
 }
 
-// Every cell of the same colours and text is drawn alike wherever it is, so
-// the first is drawn apart and then copied, which costs far less than
-// drawing its disc and text again.
 void TForm1::PaintCell(std::int32_t col, std::int32_t row, const QColor& background,
                        const QColor& disc, std::string_view text) {
   const std::optional<QRect> cell = DrawGrid1->CellRect(col, row);
   if (!cell) return;  // out of view
-  if (const QImage* stamp = StampOf(background, disc, text);
-      stamp != nullptr && DrawGrid1->PutOnPicture(cell->topLeft(), *stamp)) {
-    return;
-  }
   DrawGrid1->DrawOnPicture(
       *cell, [&](QPainter& canvas) { DrawCell(canvas, *cell, background, disc, text); });
-}
-
-// The stamp for these colours and text, or nothing when this cell must be
-// drawn in place.
-const QImage* TForm1::StampOf(const QColor& background, const QColor& disc, std::string_view text) {
-  const std::optional<int> ratio = DrawGrid1->WholePixelRatio();
-  if (!ratio) return nullptr;  // cells would not land on whole pixels
-  if (*ratio != stamp_ratio_ || stamps_.size() >= kMostStamps) {
-    stamps_.clear();
-    stamp_ratio_ = *ratio;
-  }
-  std::string key(2 * sizeof(QRgb), '\0');
-  const QRgb colours[] = {background.rgb(), disc.rgb()};
-  std::memcpy(key.data(), colours, sizeof colours);
-  key += text;
-  const auto [place, added] = stamps_.try_emplace(std::move(key));
-  if (added) place->second = DrawStamp(background, disc, text, *ratio);
-  return place->second.isNull() ? nullptr : &place->second;
-}
-
-// The cell drawn on a picture of its own, twice over different fills: when
-// the margin around it kept both fills, nothing was drawn outside the cell
-// and the cell's pixels are its stamp.
-QImage TForm1::DrawStamp(const QColor& background, const QColor& disc, std::string_view text,
-                         int ratio) const {
-  const QRect cell(kStampMargin, kStampMargin, DrawGrid1->DefaultColWidth(),
-                   DrawGrid1->DefaultRowHeight());
-  const QRect device(cell.topLeft() * ratio, cell.size() * ratio);
-  QImage drawn;
-  for (const QRgb fill : {qRgb(0, 255, 0), qRgb(0, 0, 255)}) {
-    QImage scratch((cell.size() + 2 * QSize(kStampMargin, kStampMargin)) * ratio,
-                   QImage::Format_RGB32);
-    scratch.setDevicePixelRatio(ratio);
-    scratch.fill(fill);
-    {
-      QPainter canvas(&scratch);
-      DrawCell(canvas, cell, background, disc, text);
-    }
-    for (int y = 0; y < scratch.height(); ++y) {
-      const auto* line = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
-      for (int x = 0; x < scratch.width(); ++x) {
-        if (!device.contains(x, y) && line[x] != fill) return QImage();
-      }
-    }
-    drawn = std::move(scratch);
-  }
-  QImage stamp = drawn.copy(device);
-  stamp.setDevicePixelRatio(ratio);
-  return stamp;
 }
 
 void TForm1::DrawCell(QPainter& canvas, const QRect& r, const QColor& background,
@@ -341,7 +277,7 @@ void TForm1::DrawCell(QPainter& canvas, const QRect& r, const QColor& background
 
   // Also the text's colour: a number on a white disc is black on every
   // desktop.
-  canvas.setPen(QPen(kBlack, 1));
+  canvas.setPen(QPen(kCardBlack, 1));
   canvas.setFont(cell_font_);
   const std::string shown = (text.size() == 1 ? " " : "") + std::string(text);
   DrawTextAt(canvas,

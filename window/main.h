@@ -2,14 +2,12 @@
 
 #include <QColor>
 #include <QFont>
-#include <QImage>
 #include <QRect>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "card/card.h"
 #include "platform/qt/draw_grid.h"
@@ -67,17 +65,10 @@ class TForm1 : public Form {
                  std::string_view text);
   void DrawCell(QPainter& canvas, const QRect& r, const QColor& background, const QColor& disc,
                 std::string_view text) const;
-  const QImage* StampOf(const QColor& background, const QColor& disc, std::string_view text);
-  QImage DrawStamp(const QColor& background, const QColor& disc, std::string_view text,
-                   int ratio) const;
-  void PaintCardCell(std::int32_t col, std::int32_t row);
+  void PaintCellOfCard(std::int32_t col, std::int32_t row);
   void PaintEmptyCardCell();
 
   QFont cell_font_;  // the drawing's font, DefaultRowHeight div 2 high
-  // Cells drawn once, by colours and text, at stamp_ratio_; a null image
-  // for a cell whose drawing reaches outside it.
-  std::unordered_map<std::string, QImage> stamps_;
-  int stamp_ratio_ = 0;
 };
 
 // The main window, set before its FormCreate runs and cleared when it goes.

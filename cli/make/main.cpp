@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -21,6 +20,7 @@
 #include "cli/make/card_maker.h"
 #include "cli/make/sheet_layout.h"
 #include "cli/options.h"
+#include "platform/runtime/process_signals.h"
 
 #ifdef TALLUMO_MAKE_PRINTS
 #include <QGuiApplication>
@@ -243,7 +243,8 @@ int Run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   // Past a file-size limit a write fails and is told, instead of the
-  // signal ending the run with files half made.
-  std::signal(SIGXFSZ, SIG_IGN);
+  // signal ending the run with files half made; a run ended by a signal
+  // leaves no temporary of a card being written behind.
+  tallumo::SetUpProcessSignals();
   return tallumo::Run(std::vector<std::string>(argv + 1, argv + argc));
 }

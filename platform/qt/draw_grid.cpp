@@ -5,8 +5,6 @@
 #include <QPaintEvent>
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 
 namespace tallumo {
 namespace {
@@ -81,49 +79,6 @@ void DrawGrid::DrawOnPicture(const QRect& changed, const std::function<void(QPai
 void DrawGrid::ShowAtNextPaint(const QRect& changed) {
   changed_since_paint_ |= changed;
   update(changed_since_paint_.translated(kBorderWidth, kBorderWidth));
-}
-
-std::optional<int> DrawGrid::WholePixelRatio() const {
-  const qreal ratio = devicePixelRatioF();
-  const qreal whole = std::round(ratio);
-  if (whole < 1 || ratio != whole) return std::nullopt;
-  return static_cast<int>(whole);
-}
-
-bool DrawGrid::PutOnPicture(const QPoint& top_left, const QImage& pixels) {
-  FitPicture();
-  const std::optional<int> ratio = WholePixelRatio();
-  if (!ratio || pixels.devicePixelRatio() != picture_.devicePixelRatio() ||
-      pixels.format() != picture_.format()) {
-    return false;
-  }
-  const QRect placed(top_left, pixels.size() / *ratio);
-  const QRect on_picture = placed.intersected(QRect(QPoint(0, 0), picture_area_));
-  if (repainting_) {
-    for (const QRect& area : repainting_->intersected(on_picture)) {
-      CopyOntoPicture(area, pixels, top_left, *ratio);
-    }
-  } else {
-    CopyOntoPicture(on_picture, pixels, top_left, *ratio);
-    ShowAtNextPaint(placed);
-  }
-  return true;
-}
-
-// `area` of the picture, in the grid's own pixels, from the same place of
-// `pixels` laid at `top_left`: row by row, in device pixels.
-void DrawGrid::CopyOntoPicture(const QRect& area, const QImage& pixels, const QPoint& top_left,
-                               int ratio) {
-  if (area.isEmpty()) return;
-  const QRect device(area.topLeft() * ratio, area.size() * ratio);
-  const QPoint from = (area.topLeft() - top_left) * ratio;
-  const auto row_bytes = static_cast<std::size_t>(device.width()) * 4;
-  for (int y = 0; y < device.height(); ++y) {
-    const auto* source =
-        reinterpret_cast<const QRgb*>(pixels.constScanLine(from.y() + y)) + from.x();
-    auto* target = reinterpret_cast<QRgb*>(picture_.scanLine(device.top() + y)) + device.left();
-    std::memcpy(target, source, row_bytes);
-  }
 }
 
 // A picture of another size or pixel ratio than the grid's is made anew, in

@@ -56,15 +56,6 @@ class DrawGrid : public QWidget {
   // `changed` is shown at the next paint.
   void DrawOnPicture(const QRect& changed, const std::function<void(QPainter&)>& draw);
   const QImage& Picture() const { return picture_; }
-  // Copies `pixels`, made at the picture's pixel ratio, onto the picture
-  // with their top-left corner at `top_left`, as DrawOnPicture would draw
-  // them: clipped during a paint, shown at the next paint outside one. A
-  // plain copy, far cheaper than drawing; false, and nothing copied, when
-  // the pixel ratios differ or are not whole.
-  bool PutOnPicture(const QPoint& top_left, const QImage& pixels);
-  // Whether pictures are made at a whole pixel ratio, which PutOnPicture
-  // needs, and that ratio.
-  std::optional<int> WholePixelRatio() const;
 
   void SetOnDrawCell(DrawCell on_draw_cell) { on_draw_cell_ = std::move(on_draw_cell); }
   // Told at the start of a paint whose picture was made anew (first show,
@@ -84,7 +75,6 @@ class DrawGrid : public QWidget {
   QSize AreaSize() const;
   void FitPicture();
   void ShowAtNextPaint(const QRect& changed);
-  void CopyOntoPicture(const QRect& area, const QImage& pixels, const QPoint& top_left, int ratio);
   void PaintLines(QPainter& painter) const;
   void PaintBackground(QPainter& painter) const;
   void RaiseDrawCells(const QRegion& damaged);

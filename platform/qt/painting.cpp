@@ -9,7 +9,7 @@ QRect EllipseBox(int left, int top, int right, int bottom) {
   return QRect(left, top, right - left - 1, bottom - top - 1);
 }
 
-QFont FontOfCellHeight(int height) {
+QFont DefaultFontOfCellHeight(int height) {
   QFont font;
   for (int pixels = height; pixels > 1; --pixels) {
     font.setPixelSize(pixels);

@@ -14,7 +14,7 @@ QRect EllipseBox(int left, int top, int right, int bottom);
 
 // The application's default face at the largest pixel size whose cell
 // height (ascent + descent) is at most `height` pixels.
-QFont FontOfCellHeight(int height);
+QFont DefaultFontOfCellHeight(int height);
 
 // `text` with its top-left corner at `top_left`, in the pen's colour, its
 // character cells filled with the brush's colour.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <random>
 #include <string_view>
 
@@ -22,9 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A small file gets a buffer just large enough; no file gets more.
-constexpr std::size_t kMinBufferBytes = std::size_t{4} * 1024;
-constexpr std::size_t kMaxBufferBytes = std::size_t{256} * 1024;
+// Written lines go out in pieces of this size.
+constexpr std::size_t kWriteBytes = std::size_t{256} * 1024;
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kDataEnd = '\x1A';
@@ -109,16 +109,24 @@ void RemoveLeftoverTemporaries(int dir_fd) {
 
 constexpr int kNameAttempts = 100;
 
-FileIdentity IdentityOf(const struct stat& info) {
-  constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
-  const auto nanoseconds = [](const timespec& time) {
-    return time.tv_sec * kNanosecondsPerSecond + time.tv_nsec;
-  };
-  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-          info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)};
-}
-
 }  // namespace
+
+TextLines::TextLines(std::string_view bytes)
+    : rest_(bytes.substr(0, bytes.find(kDataEnd))),
+      line_end_(rest_.find(kCr) == std::string_view::npos ? kLf : kCr) {}
+
+bool TextLines::Next(std::string_view& line) {
+  if (rest_.empty()) return false;
+  const std::size_t end = rest_.find(line_end_);
+  line = rest_.substr(0, end);
+  if (end == std::string_view::npos) {
+    rest_ = {};
+    return true;
+  }
+  rest_.remove_prefix(end + 1);
+  if (line_end_ == kCr && rest_.starts_with(kLf)) rest_.remove_prefix(1);
+  return true;
+}
 
 TextFile::~TextFile() {
   if (mode_ == Mode::kWriting) AbandonWriting();
@@ -140,121 +148,15 @@ void TextFile::OpenForReading(const std::string& path) {
     sys::Close(fd);
     ThrowIoErrorFromErrno(error);
   }
-  PrepareBuffer(info.st_size);
-  // Read-ahead only helps a file that takes more than one read.
-  if (static_cast<std::uint64_t>(info.st_size) >= capacity_) {
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  }
   fd_ = fd;
   mode_ = Mode::kReading;
-  begin_ = end_ = 0;
-  data_ended_ = false;
-  lf_may_follow_ = false;
-  opened_ = IdentityOf(info);
-  first_read_ = true;
-  whole_in_buffer_ = false;
+  opened_size_ = info.st_size;
+  opened_ = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-void TextFile::PrepareBuffer(std::int64_t file_size) {
-  // One byte more than the file lets the first read see its end.
-  const auto wanted = static_cast<std::size_t>(
-      std::clamp<std::int64_t>(file_size + 1, kMinBufferBytes, kMaxBufferBytes));
-  if (capacity_ >= wanted) return;
-  buffer_ = std::make_unique_for_overwrite<char[]>(wanted);
-  capacity_ = wanted;
-}
-
-bool TextFile::FillBuffer() {
-  if (begin_ < end_) return true;
-  if (data_ended_) return false;
-  const ssize_t count = sys::Read(fd_, buffer_.get(), capacity_);
-  if (count < 0) ThrowIoErrorFromErrno(errno);
-  begin_ = 0;
-  end_ = static_cast<std::size_t>(count);
-  if (first_read_) NoteFirstRead();
-  if (count == 0) {
-    data_ended_ = true;
-    return false;
-  }
-  return true;
-}
-
-// A first read that brought exactly the size the file had at its opening,
-// with room to spare, has read it all: no further read(2) can add to it.
-void TextFile::NoteFirstRead() {
-  first_read_ = false;
-  if (end_ < capacity_ && static_cast<std::int64_t>(end_) == opened_.size) {
-    whole_in_buffer_ = true;
-    whole_bytes_ = end_;
-    data_ended_ = true;
-  }
-}
-
-bool TextFile::Rewind() {
+std::int64_t TextFile::OpenedSize() const {
   RequireMode(Mode::kReading);
-  if (!whole_in_buffer_) return false;
-  begin_ = 0;
-  end_ = whole_bytes_;
-  data_ended_ = true;
-  lf_may_follow_ = false;
-  return true;
-}
-
-void TextFile::SkipLfAfterCr() {
-  if (!lf_may_follow_) return;
-  if (!FillBuffer()) return;
-  lf_may_follow_ = false;
-  if (buffer_[begin_] == kLf) ++begin_;
-}
-
-bool TextFile::AtEnd() {
-  RequireMode(Mode::kReading);
-  SkipLfAfterCr();
-  if (!FillBuffer()) return true;
-  if (buffer_[begin_] == kDataEnd) {
-    data_ended_ = true;
-    begin_ = end_;
-    return true;
-  }
-  return false;
-}
-
-TextFile::LinePiece TextFile::ReadLinePiece() {
-  RequireMode(Mode::kReading);
-  SkipLfAfterCr();
-  if (!FillBuffer()) return {{}, true};
-  const char* start = buffer_.get() + begin_;
-  const std::size_t available = end_ - begin_;
-  const auto* cr = static_cast<const char*>(std::memchr(start, kCr, available));
-  const std::size_t until_cr = cr ? static_cast<std::size_t>(cr - start) : available;
-  if (const auto* stop = static_cast<const char*>(std::memchr(start, kDataEnd, until_cr))) {
-    data_ended_ = true;
-    begin_ = end_;
-    return {{start, static_cast<std::size_t>(stop - start)}, true};
-  }
-  if (cr != nullptr) {
-    begin_ += until_cr + 1;
-    lf_may_follow_ = true;
-    return {{start, until_cr}, true};
-  }
-  begin_ = end_;
-  return {{start, available}, false};
-}
-
-std::string TextFile::ReadLine() {
-  std::string line;
-  for (;;) {
-    const LinePiece piece = ReadLinePiece();
-    line += piece.bytes;
-    if (piece.line_ended) return line;
-  }
-}
-
-FileIdentity TextFile::Identity() const {
-  RequireMode(Mode::kReading);
-  struct stat info;
-  if (sys::Fstat(fd_, &info) != 0) ThrowIoErrorFromErrno(errno);
-  return IdentityOf(info);
+  return opened_size_;
 }
 
 const FileIdentity& TextFile::OpenedIdentity() const {
@@ -262,11 +164,39 @@ const FileIdentity& TextFile::OpenedIdentity() const {
   return opened_;
 }
 
+std::string_view TextFile::ReadAll(std::uint64_t most_bytes) {
+  RequireMode(Mode::kReading);
+  // One byte more than the file lets the first reads see its end.
+  std::uint64_t room = std::min(static_cast<std::uint64_t>(opened_size_), most_bytes) + 1;
+  std::size_t filled = 0;
+  try {
+    bytes_ = std::make_unique_for_overwrite<char[]>(room);
+    for (;;) {
+      if (filled == room) {
+        // The file has grown since it was opened.
+        if (room > most_bytes) ThrowIoErrorFromErrno(ENOMEM);
+        room = std::min(2 * room, most_bytes + 1);
+        auto larger = std::make_unique_for_overwrite<char[]>(room);
+        std::copy_n(bytes_.get(), filled, larger.get());
+        bytes_ = std::move(larger);
+      }
+      const ssize_t count = sys::Read(fd_, bytes_.get() + filled, room - filled);
+      if (count < 0) ThrowIoErrorFromErrno(errno);
+      if (count == 0) break;
+      filled += static_cast<std::size_t>(count);
+    }
+  } catch (const std::bad_alloc&) {
+    ThrowIoErrorFromErrno(ENOMEM);
+  }
+  return {bytes_.get(), filled};
+}
+
 void TextFile::CloseReading() {
   // Nothing was written through this descriptor, so a failing close cannot
   // have lost anything: the data read stands.
   sys::Close(fd_);
   fd_ = -1;
+  bytes_.reset();
   mode_ = Mode::kClosed;
 }
 
@@ -339,7 +269,7 @@ void TextFile::WriteLine(std::string_view line) {
   RequireMode(Mode::kWriting);
   pending_ += line;
   pending_ += "\r\n";
-  if (pending_.size() >= kMaxBufferBytes) FlushPending();
+  if (pending_.size() >= kWriteBytes) FlushPending();
 }
 
 void TextFile::FlushPending() {

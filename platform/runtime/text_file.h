@@ -11,22 +11,33 @@
 
 namespace tallumo {
 
-// What tells one file from another, and an unchanged file from a changed
-// one: equal identities are the same file with the same size and times.
+// Which file is open: equal identities are the same file.
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
-  std::int64_t size = 0;
-  std::int64_t modified_ns = 0;
-  std::int64_t changed_ns = 0;
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// Cuts bytes read from a text file into lines: a line ends at CR, and one LF
+// right after the CR goes with it; an LF alone stays in the line; unless the
+// data holds no CR at all, and then, as in a file from a Linux editor, each
+// LF ends a line. A 0x1A byte ends the data; the last line needs no
+// terminator. Bytes are passed on untouched.
+class TextLines {
+ public:
+  explicit TextLines(std::string_view bytes);
+  // The next line, without its end, into `line`; false after the last.
+  bool Next(std::string_view& line);
+
+ private:
+  std::string_view rest_;  // the data not yet cut
+  char line_end_;          // CR, or LF for data without a CR
 };
 
 // A run-time text file, opened for reading or for writing within one command.
 //
-// Reading: a line ends at CR, and one LF right after the CR goes with it; an
-// LF alone stays in the line; a 0x1A byte ends the data; the last line needs
-// no terminator. Bytes are passed on untouched.
+// Reading: the file is read whole into memory, to be cut into lines by
+// TextLines.
 //
 // Writing: every line is followed by CR LF. The lines go to an unnamed file
 // in the target's folder, which takes the target's place only when Close()
@@ -41,12 +52,6 @@ class TextFile {
   // When a written file is made to last through a power cut: at its own
   // Close(), or later, for a whole batch at once, by SyncFolder().
   enum class Durability { kEachFile, kBatch };
-
-  // A piece of the current line, and whether the line's end was consumed.
-  struct LinePiece {
-    std::string_view bytes;
-    bool line_ended = false;
-  };
 
   TextFile() = default;
   TextFile(const TextFile&) = delete;
@@ -64,23 +69,14 @@ class TextFile {
 
   bool IsOpen() const { return mode_ != Mode::kClosed; }
 
-  // Reading: true at the end of the data. May read ahead to find out.
-  bool AtEnd();
-  // Reading: the next piece of the current line, straight from the buffer
-  // and valid until the next call. At the end of the data it gives an empty,
-  // ended line.
-  LinePiece ReadLinePiece();
-  // Reading: the whole next line.
-  std::string ReadLine();
-  // Reading: the open file as it is now.
-  FileIdentity Identity() const;
-  // Reading: the open file as it was when it was opened.
+  // Reading: the file's size when it was opened.
+  std::int64_t OpenedSize() const;
+  // Reading: which file is open.
   const FileIdentity& OpenedIdentity() const;
-  // Reading: starts the data again from its first byte, when one read(2)
-  // brought the whole file into the buffer; those bytes are a snapshot, so
-  // a second pass over them needs no reopening. False, and nothing changes,
-  // for a file read in several pieces.
-  bool Rewind();
+  // Reading: every byte of the file from its start, read(2) after read(2)
+  // up to its end; valid until the file closes. A file that holds more than
+  // `most_bytes` is refused as out of memory (ENOMEM).
+  std::string_view ReadAll(std::uint64_t most_bytes);
 
   // Writing: `line` and CR LF.
   void WriteLine(std::string_view line);
@@ -97,10 +93,6 @@ class TextFile {
  private:
   enum class Mode { kClosed, kReading, kWriting, kDiscarded };
 
-  void PrepareBuffer(std::int64_t file_size);
-  bool FillBuffer();
-  void NoteFirstRead();
-  void SkipLfAfterCr();
   void CloseReading();
 
   void OpenWrittenFile(const std::string& path);
@@ -116,16 +108,9 @@ class TextFile {
   int fd_ = -1;
 
   // Reading.
-  std::unique_ptr<char[]> buffer_;
-  std::size_t capacity_ = 0;
-  std::size_t begin_ = 0;  // next unread byte of buffer_
-  std::size_t end_ = 0;    // end of the bytes in buffer_
-  bool data_ended_ = false;
-  bool lf_may_follow_ = false;
+  std::unique_ptr<char[]> bytes_;  // what ReadAll() read
+  std::int64_t opened_size_ = 0;
   FileIdentity opened_;
-  bool first_read_ = false;      // no read(2) made yet on this file
-  std::size_t whole_bytes_ = 0;  // the whole file, when one read(2) held it
-  bool whole_in_buffer_ = false;
 
   // Writing.
   std::string pending_;  // bytes not yet written
