@@ -27,8 +27,7 @@ std::string_view TitleLine(std::string_view bytes) {
 
 // Reads the card file at `path` into `card`, and its title into `title`
 // when given; gives why it could not, or nullopt.
-std::optional<std::string> ReadWithTitle(const std::string& path, Card& card,
-                                         std::string* title) {
+std::optional<std::string> ReadWithTitle(const std::string& path, Card& card, std::string* title) {
   TextFile file;
   std::optional<std::string> failure;
   try {
