@@ -11,19 +11,28 @@
 # Usage: window_e2e_test.sh PROGRAM [SCREENSHOT [DARK_SCREENSHOT]]
 # With SCREENSHOT, the window with its marked card is saved there as a PNG;
 # with DARK_SCREENSHOT, the same on the dark desktop.
-# Every wait is bounded; the whole run takes a few seconds.
+# The dialogs are answered through AT-SPI (atspi_driver.py), so the test
+# runs in a D-Bus session of its own with the accessibility bus.
+# Every wait is a bounded poll on a condition; the whole run takes a few seconds.
 set -euo pipefail
+
+if [ -z "${TALLUMO_E2E_SESSION:-}" ]; then
+  TALLUMO_E2E_SESSION=1 exec dbus-run-session -- bash "$0" "$@"
+fi
 
 program=$(realpath "$1")
 screenshot_out=${2:-}
 dark_screenshot_out=${3:-}
-desktop_entry="$(dirname "$0")/../packaging/org.tallumo.Tallumo.desktop"
+here=$(dirname "$(realpath "$0")")
+desktop_entry="$here/../packaging/org.tallumo.Tallumo.desktop"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tallumo-e2e-XXXXXX")
 xvfb_pid=
 app_pid=
+bus_pid=
 
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -59,8 +68,19 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display
   >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display_ready() { [ -s "$work/display" ]; }
-retry 100 display_ready || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+retry 300 display_ready || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(tr -d '\n' <"$work/display")"
+
+# The accessibility bus, and a Python that has its bindings (Debian's, where
+# another python3 comes first on the PATH).
+/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/bus.log" 2>&1 &
+bus_pid=$!
+python=
+for candidate in python3 /usr/bin/python3; do
+  if "$candidate" -c 'import pyatspi' 2>/dev/null; then python=$candidate; break; fi
+done
+[ -n "$python" ] || fail "no python3 with pyatspi (python3-pyatspi)"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 "$program" >"$work/app.log" 2>&1 &
 app_pid=$!
@@ -71,12 +91,22 @@ windows_named() { xdo search --onlyvisible --name "$1" 2>/dev/null || true; }
 # Sets X Y WIDTH HEIGHT of window $1 (client area: no window manager runs).
 geometry_of() { eval "$(xdo getwindowgeometry --shell "$1")"; }
 
+# For a failure message: the program's windows other than the main window.
+other_windows() {
+  local window
+  for window in $(windows_named .); do
+    [ "$window" = "$main_window" ] && continue
+    printf '; also shown: "%s" %s' "$(xdo getwindowname "$window")" \
+      "$(xdo getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')"
+  done
+}
+
 main_window=
 find_main_window() {
   main_window=$(windows_named "^Tallumo\$" | head -n 1)
   [ -n "$main_window" ]
 }
-retry 100 find_main_window || fail "the main window did not appear"
+retry 300 find_main_window || fail "the main window did not appear"
 
 # ---- What docks tie the window to its launcher by.
 
@@ -100,7 +130,7 @@ main_size_is() {
 }
 # 44 x 110 asked for, widened to the tool bar's 174-pixel client width: 180 x
 # 110 outer, less the nominal frame (3 left and right, 21 top, 3 bottom).
-retry 50 main_size_is 174 86 || fail "start size ${WIDTH}x${HEIGHT}, not 174x86"
+retry 300 main_size_is 174 86 || fail "start size ${WIDTH}x${HEIGHT}, not 174x86"
 
 # click X Y: left click at client position (X, Y) of the main window.
 click() {
@@ -140,22 +170,15 @@ expect_pixel() {  # what expected actual
   [ "$actual" = "$2" ] || fail "$1: pixel is $actual, not $2"
 }
 
-# answer_dialog TITLE PATH: types PATH into the file dialog titled TITLE
-# and confirms it.
+# answer_dialog TITLE PATH: puts PATH into the name field of the file
+# dialog titled TITLE, once the field has the focus, and confirms it.
 answer_dialog() {
-  local dialog=
+  local said
+  said=$(timeout 120 "$python" "$here/atspi_driver.py" answer-dialog "$app_pid" "$1" "$2" 2>&1) ||
+    fail "answering the \"$1\" dialog with $2: $said"
   # Qt adds the application's name to the dialog's own title.
-  find_dialog() { dialog=$(windows_named "^$1" | head -n 1); [ -n "$dialog" ]; }
-  retry 100 find_dialog "$1" || fail "no \"$1\" dialog"
-  xdo windowfocus --sync "$dialog" || true
-  xdo key --clearmodifiers ctrl+a
-  xdo type --delay 2 "$2"
-  xdo key Return
   dialog_gone() { [ -z "$(windows_named "^$1")" ]; }
-  if ! retry 30 dialog_gone "$1"; then
-    xdo key Return  # a completion list may have taken the first one
-    retry 70 dialog_gone "$1" || fail "the \"$1\" dialog stayed open"
-  fi
+  retry 300 dialog_gone "$1" || fail "the \"$1\" dialog stayed open after $2 was confirmed"
 }
 
 # ---- Read a 5 x 5 card.
@@ -177,9 +200,13 @@ printf '%s\r\n' \
 click 16 12  # Read
 answer_dialog Open "$card"
 # 180 x 246 outer for a 5 x 5 card.
-retry 50 main_size_is 174 222 || fail "size after Read ${WIDTH}x${HEIGHT}, not 174x222"
-sleep 0.3
-take_screenshot
+retry 300 main_size_is 174 222 || fail "size after Read ${WIDTH}x${HEIGHT}, not 174x222$(other_windows)"
+# The card drawn: the corner of its last cell red.
+last_cell_red() {
+  take_screenshot
+  [ "$(cell_pixel 4 4 1 1 | tr -d ' ')" = FF0000 ]
+}
+retry 300 last_cell_red || fail "the card was not drawn after Read: cell 4,4 is $(cell_pixel 4 4 1 1)"
 
 for cell in "0 0" "4 0" "2 2" "0 4" "4 4"; do
   read -r c r <<<"$cell"
@@ -207,7 +234,7 @@ hits_black() {
   [ "$(cell_pixel 1 1 16 16 | tr -d ' ')" = 000000 ] &&
     [ "$(cell_pixel 2 1 16 16 | tr -d ' ')" = 000000 ]
 }
-retry 50 hits_black || fail "the hit cells 7 and 12 did not turn black"
+retry 300 hits_black || fail "the hit cells 7 and 12 did not turn black"
 expect_pixel "disc of cell 9, not hit" FFFFFF "$(cell_pixel 3 1 16 27)"
 expect_pixel "corner of a hit cell" FF0000 "$(cell_pixel 1 1 1 1)"
 geometry_of "$main_window"
@@ -232,7 +259,7 @@ fi
 click 49 12  # Save
 answer_dialog "Save As" "$work/saved"
 saved_exists() { [ -f "$work/saved.txt" ]; }
-retry 50 saved_exists || fail "Save wrote no saved.txt"
+retry 300 saved_exists || fail "Save wrote no saved.txt"
 printf '%s\r\n' \
   '+----+----+----+----+----+' \
   '|  1 |  2 |  3 |  4 |  5 |' \
@@ -256,23 +283,26 @@ find_error_box() {
   error_box=$(windows_named "^Tallumo\$" | grep -vx "$main_window" | head -n 1)
   [ -n "$error_box" ]
 }
-retry 100 find_error_box || fail "no error box for a missing file"
-take_screenshot
-geometry_of "$error_box"
-box_red=$(convert "$shot" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" -fill black -fuzz 20% \
-  +opaque red -format '%[fx:mean>0?1:0]' info:)
-[ "$box_red" = 1 ] || fail "the error box shows no red stop icon"
-xdo windowfocus --sync "$error_box" || true
-xdo key Return  # OK
+retry 300 find_error_box || fail "no error box for a missing file"
+box_red() {
+  take_screenshot
+  geometry_of "$error_box"
+  [ "$(convert "$shot" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" -fill black -fuzz 20% \
+    +opaque red -format '%[fx:mean>0?1:0]' info:)" = 1 ]
+}
+retry 300 box_red || fail "the error box shows no red stop icon"
+said=$(timeout 120 "$python" "$here/atspi_driver.py" press "$app_pid" OK 2>&1) ||
+  fail "pressing the error box's OK: $said"
 box_gone() { ! windows_named "^Tallumo\$" | grep -qvx "$main_window"; }
-retry 100 box_gone || fail "the error box did not close on OK"
-sleep 0.3
-take_screenshot
-main_size_is 174 222 || fail "the window changed size after the error"
-card_area "$work/after-error.png"
-if ! compare -metric AE "$marked" "$work/after-error.png" null: 2>/dev/null; then
-  fail "the window does not show the card as before after the error"
-fi
+retry 300 box_gone || fail "the error box did not close on OK"
+main_size_is 174 222 || fail "the window changed size after the error: ${WIDTH}x${HEIGHT}"
+card_as_before() {
+  take_screenshot
+  card_area "$work/after-error.png"
+  compare -metric AE "$marked" "$work/after-error.png" null: 2>/dev/null
+}
+retry 300 card_as_before ||
+  fail "the window does not show the card as before after the error (saved in $work)"
 
 # ---- A 3 x 3 card: the window keeps the tool bar's width, so Check is there.
 
@@ -287,7 +317,8 @@ printf '%s\r\n' \
 click 16 12  # Read
 answer_dialog Open "$work/three.txt"
 # 112 x 178 asked for, 180 x 178 obtained.
-retry 50 main_size_is 174 154 || fail "size for 3 x 3 ${WIDTH}x${HEIGHT}, not 174x154"
+retry 300 main_size_is 174 154 ||
+  fail "size for 3 x 3 ${WIDTH}x${HEIGHT}, not 174x154$(other_windows)"
 click 100 12  # into Edit1
 xdo key --clearmodifiers ctrl+a
 xdo type --delay 2 '2,9'
@@ -297,7 +328,7 @@ three_hits_black() {
   [ "$(cell_pixel 1 0 16 16 | tr -d ' ')" = 000000 ] &&
     [ "$(cell_pixel 2 2 16 16 | tr -d ' ')" = 000000 ]
 }
-retry 50 three_hits_black || fail "clicking Check did not mark 2 and 9 on the 3 x 3 card"
+retry 300 three_hits_black || fail "clicking Check did not mark 2 and 9 on the 3 x 3 card"
 expect_pixel "disc of cell 1, not hit" FFFFFF "$(cell_pixel 0 0 16 27)"
 expect_pixel "the grid's background right of the card" FFFFFF "$(cell_pixel 3 0 10 10)"
 
@@ -342,17 +373,18 @@ ln -s "$program" "$work/tallumo"
 XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORMTHEME=qt6ct "$work/tallumo" \
   >"$work/app.log" 2>&1 &
 app_pid=$!
-retry 100 find_main_window || fail "the main window did not appear on the dark desktop"
+retry 300 find_main_window || fail "the main window did not appear on the dark desktop"
 [ "$(wm_class_of "$main_window")" = "$startup_wm_class" ] ||
   fail "started as tallumo, WM_CLASS is $(xprop -id "$main_window" WM_CLASS)"
 
 click 16 12  # Read
 answer_dialog Open "$card"
-retry 50 main_size_is 174 222 || fail "dark: size after Read ${WIDTH}x${HEIGHT}, not 174x222"
+retry 300 main_size_is 174 222 ||
+  fail "dark: size after Read ${WIDTH}x${HEIGHT}, not 174x222$(other_windows)"
 click 100 12  # into Edit1
 xdo type --delay 2 '7,12,99'
 click 150 12  # Check
-retry 50 hits_black || fail "dark: the hit cells 7 and 12 did not turn black"
+retry 300 hits_black || fail "dark: the hit cells 7 and 12 did not turn black"
 expect_pixel "dark: disc of cell 9, not hit" FFFFFF "$(cell_pixel 3 1 16 27)"
 expect_pixel "dark: corner of a hit cell" FF0000 "$(cell_pixel 1 1 1 1)"
 geometry_of "$main_window"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -228,6 +229,25 @@ TEST_F(WindowTest, ReadFitsTheWindowToTheCardAndDrawsEveryCell) {
     EXPECT_EQ(PixelAt(shown, 20, 34 * c + 32), kGreyPixel) << "row " << c;
     EXPECT_EQ(PixelAt(shown, 20, 34 * c + 33), kGreyPixel) << "row " << c;
   }
+}
+
+// As a Linux editor writes it: lines that end in LF alone, no CR at all.
+TEST_F(WindowTest, ACardWithLfLineEndsIsReadAsWritten) {
+  const std::string crlf = WriteCard("crlf.txt", kFiveByFive);
+  std::string lf_only = ReadBytes(crlf);
+  std::erase(lf_only, '\r');
+  const std::string lf = dir_.File("lf.txt");
+  WriteBytes(lf, lf_only);
+  Read(crlf);
+  const QImage from_crlf = Shown();
+  // An empty card between, so that a failed read cannot pass for this one.
+  WriteBytes(dir_.File("empty.txt"), "");
+  Read(dir_.File("empty.txt"));
+  ASSERT_EQ(form_->DrawGrid1->ColCount(), 1);
+  Read(lf);
+  EXPECT_EQ(form_->DrawGrid1->ColCount(), 5);
+  EXPECT_EQ(form_->DrawGrid1->RowCount(), 5);
+  EXPECT_EQ(Shown(), from_crlf);
 }
 
 TEST_F(WindowTest, AOneByteNumberIsDrawnWithABlankInFront) {
@@ -591,6 +611,159 @@ TEST_F(WindowTest, ShowsTheProgramsOwnIconAndNamesItsDesktopEntry) {
   ASSERT_FALSE(icon.isNull());
   EXPECT_EQ(PixelAt(icon, 4, 4), kRedPixel);
   EXPECT_EQ(PixelAt(icon, 32, 32), kWhitePixel);
+}
+
+// ---- What a screen reader finds.
+
+// The names of the grid's accessible table, one string per row, each cell's
+// name in brackets.
+std::vector<std::string> CellNamesOf(QWidget* grid) {
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(grid);
+  std::vector<std::string> rows;
+  if (table == nullptr || table->tableInterface() == nullptr) return {"no table"};
+  QAccessibleTableInterface* cells = table->tableInterface();
+  for (int row = 0; row < cells->rowCount(); ++row) {
+    std::string names;
+    for (int col = 0; col < cells->columnCount(); ++col) {
+      QAccessibleInterface* cell = cells->cellAt(row, col);
+      names += "[" + (cell ? cell->text(QAccessible::Name).toStdString() : "none") + "]";
+    }
+    rows.push_back(names);
+  }
+  return rows;
+}
+
+// The accessible events sent while it lives.
+class SentEvents {
+ public:
+  struct Event {
+    QAccessible::Event type;
+    QAccessible::Role role;
+    int model_change = -1;  // for a table's change
+  };
+  // Events go out only while accessibility is active, as with a screen
+  // reader listening.
+  SentEvents() : earlier_(QAccessible::installUpdateHandler(&SentEvents::Note)) {
+    QAccessible::setActive(true);
+    Sent().clear();
+  }
+  ~SentEvents() {
+    QAccessible::setActive(false);
+    QAccessible::installUpdateHandler(earlier_);
+  }
+  SentEvents(const SentEvents&) = delete;
+  SentEvents& operator=(const SentEvents&) = delete;
+
+  static std::vector<Event>& Sent() {
+    static std::vector<Event> sent;
+    return sent;
+  }
+  static int Count(QAccessible::Event type, QAccessible::Role role, int model_change = -1) {
+    return static_cast<int>(std::count_if(Sent().begin(), Sent().end(), [&](const Event& event) {
+      return event.type == type && event.role == role && event.model_change == model_change;
+    }));
+  }
+
+ private:
+  static void Note(QAccessibleEvent* event) {
+    QAccessibleInterface* about = event->accessibleInterface();
+    Event noted{event->type(), about ? about->role() : QAccessible::NoRole};
+    if (event->type() == QAccessible::TableModelChanged) {
+      noted.model_change = static_cast<QAccessibleTableModelChangeEvent*>(event)->modelChangeType();
+    }
+    Sent().push_back(noted);
+  }
+
+  QAccessible::UpdateHandler earlier_;
+};
+
+const std::vector<std::vector<std::string>> kThreeByThree = {
+    {"  1 ", "  2 ", "  3 "}, {"  4 ", "FREE", "  6 "}, {"  7 ", "  8 ", "  9 "}};
+
+TEST_F(WindowTest, TheCardIsATableOfCellsNamedByWhatTheyShow) {
+  EXPECT_EQ(CellNamesOf(form_->DrawGrid1), (std::vector<std::string>{"[]"}));
+  Read(WriteCard("card.txt", kFiveByFive));
+  Check(QStringLiteral("7,12,99"));
+  EXPECT_EQ(CellNamesOf(form_->DrawGrid1), (std::vector<std::string>{
+                                               "[1][2][3][4][5]",
+                                               "[6][hit][hit][77][10]",
+                                               "[11][13][free][14][15]",
+                                               "[16][17][18][19][]",
+                                               "[21][22][23][24][hit]",
+                                           }));
+  QAccessibleInterface* table = QAccessible::queryAccessibleInterface(form_->DrawGrid1);
+  EXPECT_EQ(table->role(), QAccessible::Table);
+  EXPECT_EQ(table->text(QAccessible::Name), QStringLiteral("Card"));
+  ASSERT_EQ(table->childCount(), 25);
+  // Cell (col 3, row 1), as a child and as a table cell, where it is drawn.
+  QAccessibleInterface* cell = table->child(1 * 5 + 3);
+  EXPECT_EQ(cell, table->tableInterface()->cellAt(1, 3));
+  EXPECT_EQ(table->indexOfChild(cell), 1 * 5 + 3);
+  EXPECT_EQ(cell->role(), QAccessible::Cell);
+  EXPECT_EQ(cell->parent(), table);
+  EXPECT_EQ(cell->tableCellInterface()->rowIndex(), 1);
+  EXPECT_EQ(cell->tableCellInterface()->columnIndex(), 3);
+  const QPoint corner = form_->DrawGrid1->mapToGlobal(QPoint(2 + 3 * 34, 2 + 1 * 34));
+  EXPECT_EQ(cell->rect(), QRect(corner, QSize(32, 32)));
+  EXPECT_EQ(table->childAt(corner.x() + 16, corner.y() + 16), cell);
+}
+
+TEST_F(WindowTest, TheStatusPanelsAreTextsNamedCheckedAndHit) {
+  Read(WriteCard("card.txt", kFiveByFive));
+  Check(QStringLiteral("7,12,99"));
+  QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form_->StatusBar1);
+  ASSERT_EQ(bar->childCount(), 2);
+  const QString names[] = {QStringLiteral("Checked"), QStringLiteral("Hit")};
+  for (int panel = 0; panel < 2; ++panel) {
+    QAccessibleInterface* text = bar->child(panel);
+    EXPECT_EQ(text->text(QAccessible::Name), names[panel]);
+    EXPECT_EQ(text->role(), QAccessible::StaticText);
+    EXPECT_EQ(bar->indexOfChild(text), panel);
+    ASSERT_NE(text->textInterface(), nullptr);
+    const QString shown = form_->StatusBar1->ShownText(panel);
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_EQ(text->textInterface()->text(0, text->textInterface()->characterCount()), shown);
+    EXPECT_EQ(text->text(QAccessible::Description), shown);
+  }
+}
+
+TEST_F(WindowTest, TheCalledNumbersBoxIsNamed) {
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(form_->Edit1)->text(QAccessible::Name),
+            QStringLiteral("Called numbers"));
+}
+
+TEST_F(WindowTest, CheckAndReadAreAnnouncedThroughTheTable) {
+  Read(WriteCard("card.txt", kFiveByFive));
+  CellNamesOf(form_->DrawGrid1);  // as a screen reader that has read every cell
+  {
+    SentEvents events;
+    if (!QAccessible::isActive()) {
+      // Qt sends no event on a platform without an accessibility bridge,
+      // such as offscreen; the end-to-end test hears them through AT-SPI.
+      GTEST_SKIP() << "no accessibility bridge on this platform";
+    }
+    Check(QStringLiteral("7"));
+    EXPECT_EQ(events.Count(QAccessible::TableModelChanged, QAccessible::Table,
+                           QAccessibleTableModelChangeEvent::DataChanged),
+              1);
+    EXPECT_EQ(events.Count(QAccessible::NameChanged, QAccessible::Cell), 25);
+    EXPECT_EQ(events.Count(QAccessible::TextUpdated, QAccessible::StaticText), 2);
+  }
+  {
+    SentEvents events;
+    Read(WriteCard("three.txt", kThreeByThree));
+    EXPECT_EQ(events.Count(QAccessible::TableModelChanged, QAccessible::Table,
+                           QAccessibleTableModelChangeEvent::ModelReset),
+              1);
+  }
+}
+
+TEST_F(WindowTest, ACardOfAnotherSizeIsATableOfItsSize) {
+  Read(WriteCard("card.txt", kFiveByFive));
+  CellNamesOf(form_->DrawGrid1);  // every cell of the old card asked for
+  Read(WriteCard("three.txt", kThreeByThree));
+  EXPECT_EQ(CellNamesOf(form_->DrawGrid1),
+            (std::vector<std::string>{"[1][2][3]", "[4][free][6]", "[7][8][9]"}));
 }
 
 TEST(WindowStateTest, Form1IsClearedWhenItsWindowGoes) {

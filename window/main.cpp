@@ -13,6 +13,8 @@
 #include "card/card_file.h"
 #include "card/number_check.h"
 #include "cli/make/card_painting.h"
+#include "platform/qt/accessible_grid.h"
+#include "platform/qt/accessible_status_bar.h"
 #include "platform/qt/application.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/painting.h"
@@ -52,6 +54,22 @@ QToolButton* MakeSpeedButton(QWidget* parent, const char* name, const char* capt
   return button;
 }
 
+// What a screen reader is told cell (col, row) shows: its number, "hit",
+// "free", or nothing for an empty cell or the empty card's one cell.
+QString CardCellName(std::int32_t col, std::int32_t row) {
+  if (col >= the_card.CardCols() || row >= the_card.CardRows()) return {};
+  const std::string_view text = the_card.CardCells(col, row);
+  switch (ClassifyCell(text)) {
+    case CellKind::kMarked:
+      return QStringLiteral("hit");
+    case CellKind::kFree:
+      return QStringLiteral("free");
+    case CellKind::kNumber:
+      break;
+  }
+  return CellTextToQString(TrimText(text));
+}
+
 }  // namespace
 
 TForm1::TForm1()
@@ -88,15 +106,20 @@ void TForm1::BuildControls() {
   PlaceOnToolBar(ToolButton1, 66, 8);
   Edit1 = new QLineEdit(QStringLiteral("Edit1"), ToolBar1);
   Edit1->setObjectName(QStringLiteral("Edit1"));
+  Edit1->setAccessibleName(QStringLiteral("Called numbers"));
   PlaceOnToolBar(Edit1, 74, 60);
   SpeedButton3 = MakeSpeedButton(ToolBar1, "SpeedButton3", "Check");
   PlaceOnToolBar(SpeedButton3, 134, 40);
 
   StatusBar1 = new StatusBar(this);
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  ExposeStatusPanels(StatusBar1, {QStringLiteral("Checked"), QStringLiteral("Hit")});
 
   DrawGrid1 = new DrawGrid(this);
   DrawGrid1->setObjectName(QStringLiteral("DrawGrid1"));
+  // Before anything asks for the grid's accessible interface, which is kept.
+  ExposeGridAsTable(DrawGrid1, CardCellName);
+  DrawGrid1->setAccessibleName(QStringLiteral("Card"));
   DrawGrid1->setFocusPolicy(Qt::NoFocus);
   DrawGrid1->SetDefaultColWidth(32);
   DrawGrid1->SetDefaultRowHeight(32);
@@ -163,6 +186,7 @@ void TForm1::SpeedButton1Click() {
         if (!GridFitsCard()) ResizeCard(the_card.CardCols(), the_card.CardRows());
         RedrawPending = true;
         DrawGrid1->repaint();
+        AnnounceGridChanged(DrawGrid1);
       });
 }
 
@@ -190,6 +214,8 @@ void TForm1::SpeedButton3Click() {
   StatusBar1->SetPanelText(0, std::move(result.checked_text));
   StatusBar1->SetPanelText(1, std::move(result.hit_text));
   RedrawPending = true;
+  AnnounceGridChanged(DrawGrid1);
+  AnnounceStatusPanels(StatusBar1);
 }
 
 // Through Form1, not this: the panels take half of the main window's width,

@@ -115,6 +115,11 @@ ssize_t Read(int fd, void* buffer, size_t count) {
   return Retrying(SystemCall::kRead, [&] { return ::read(fd, buffer, count); });
 }
 
+ssize_t Pread(int fd, void* buffer, size_t count, off_t offset) {
+  if (most_read_bytes != 0 && count > most_read_bytes) count = most_read_bytes;
+  return Retrying(SystemCall::kRead, [&] { return ::pread(fd, buffer, count, offset); });
+}
+
 ssize_t Write(int fd, const void* buffer, size_t count) {
   return Retrying(SystemCall::kWrite, [&] { return ::write(fd, buffer, count); });
 }

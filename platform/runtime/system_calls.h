@@ -69,6 +69,8 @@ int Open(const char* path, int flags, mode_t mode = 0);
 int OpenUnnamed(int dir_fd, int flags, mode_t mode);
 int CreateNamed(int dir_fd, const char* name, int flags, mode_t mode);
 ssize_t Read(int fd, void* buffer, size_t count);
+// A read at `offset`, which leaves the file's position alone; a read too.
+ssize_t Pread(int fd, void* buffer, size_t count, off_t offset);
 ssize_t Write(int fd, const void* buffer, size_t count);
 int Fsync(int fd);
 int Close(int fd);
