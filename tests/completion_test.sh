@@ -32,6 +32,8 @@ tallumo-check --pattern=|       anywhere: blackout card.txt cards corners crazy:
 tallumo-check --pattern c|      card.txt cards corners crazy:
 tallumo-check --pattern cr|     crazy: nospace
 tallumo-check -p crazy:t|       t.txt two-lines
+tallumo-check -p crazy:a|       anywhere: nospace
+tallumo-check -p crazy:c|       card.txt cards corners
 tallumo-check -p anywhere:s|    stamp
 tallumo-check -p crazy:anywhere:c| card.txt cards corners
 tallumo-check -p two|           two-lines
@@ -40,7 +42,7 @@ tallumo-check --calls t.txt |   card.txt cards marked t.txt
 tallumo-check --calls=t.txt c|  card.txt cards
 tallumo-check --pat=b|          blackout
 tallumo-check -p f|             frame
-tallumo-check -wp t|            t.txt
+tallumo-check -wp t|            t.txt two-lines
 tallumo-check -qpcor|           -qpcorners
 tallumo-check --save |          cards marked
 tallumo-check --sa=m|           marked

@@ -677,9 +677,6 @@ class SentEvents {
   QAccessible::UpdateHandler earlier_;
 };
 
-const std::vector<std::vector<std::string>> kThreeByThree = {
-    {"  1 ", "  2 ", "  3 "}, {"  4 ", "FREE", "  6 "}, {"  7 ", "  8 ", "  9 "}};
-
 TEST_F(WindowTest, TheCardIsATableOfCellsNamedByWhatTheyShow) {
   EXPECT_EQ(CellNamesOf(form_->DrawGrid1), (std::vector<std::string>{"[]"}));
   Read(WriteCard("card.txt", kFiveByFive));
