@@ -83,18 +83,25 @@ CalledList::CalledList(std::string_view called) : checked_text_(kCheckedStart) {
   // The fields are the texts between the commas of "," + called + ",".
   for (std::size_t start = 0;;) {
     const std::size_t end = called.find(kComma, start);
-    const std::string_view typed = called.substr(start, end - start);
-    const std::string_view trimmed = TrimText(typed);
-    fields_.push_back({std::string(typed), trimmed == kMarkedText});
-    checked_text_ += ' ';
-    checked_text_ += typed;
-    if (fields_.back().hits_marked) {
-      any_hits_marked_ = true;
-    } else {
-      first_field_.try_emplace(std::string(trimmed), FieldCount());
-    }
+    AddField(called.substr(start, end - start));
     if (end == std::string_view::npos) break;
     start = end + 1;
+  }
+}
+
+CalledList::CalledList(const std::vector<std::string>& fields) : checked_text_(kCheckedStart) {
+  for (const std::string& field : fields) AddField(field);
+}
+
+void CalledList::AddField(std::string_view typed) {
+  const std::string_view trimmed = TrimText(typed);
+  fields_.push_back({std::string(typed), trimmed == kMarkedText});
+  checked_text_ += ' ';
+  checked_text_ += typed;
+  if (fields_.back().hits_marked) {
+    any_hits_marked_ = true;
+  } else {
+    first_field_.try_emplace(std::string(trimmed), FieldCount());
   }
 }
 

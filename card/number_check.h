@@ -28,6 +28,8 @@ using FieldStarted = std::function<void(std::int32_t k, std::string_view field)>
 class CalledList {
  public:
   explicit CalledList(std::string_view called);
+  // The fields themselves, one a call, commas and all.
+  explicit CalledList(const std::vector<std::string>& fields);
 
   std::int32_t FieldCount() const { return static_cast<std::int32_t>(fields_.size()); }
   // Field k, from 1, as typed.
@@ -57,6 +59,7 @@ class CalledList {
   };
 
   static std::size_t Index(std::int32_t k) { return static_cast<std::size_t>(k - 1); }
+  void AddField(std::string_view typed);
 
   std::vector<TypedField> fields_;
   std::string checked_text_;

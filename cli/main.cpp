@@ -1,6 +1,7 @@
 // tallumo-check: checks card files against the called numbers from a shell,
 // and tells which cards won, and at which call.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +21,7 @@
 #include "cli/check_card.h"
 #include "cli/options.h"
 #include "cli/standard_input.h"
-#include "cli/win_pattern.h"
+#include "game/pattern.h"
 #include "platform/runtime/process_signals.h"
 
 namespace tallumo {
@@ -47,40 +49,39 @@ constexpr std::uint64_t kMostJobs = 64;
 constexpr std::size_t kMostBatchCards = 256;
 constexpr std::uint64_t kMostBatchFileBytes = std::uint64_t{8} * 1024 * 1024;
 
-enum OptionId { kPattern, kWinners, kSave, kQuiet, kJobs };
+enum OptionId { kPattern, kCalls, kWinners, kSave, kQuiet, kJobs };
 
 constexpr OptionSpec kOptions[] = {
-    {kPattern, 'p', "pattern", "PATTERN"},
-    {kWinners, 'w', "winners", nullptr},
-    {kSave, '\0', "save", "DIR"},
-    {kQuiet, 'q', "quiet", nullptr},
-    {kJobs, 'j', "jobs", "N"},
+    {kPattern, 'p', "pattern", "PATTERN"}, {kCalls, '\0', "calls", "FILE"},
+    {kWinners, 'w', "winners", nullptr},   {kSave, '\0', "save", "DIR"},
+    {kQuiet, 'q', "quiet", nullptr},       {kJobs, 'j', "jobs", "N"},
 };
 
 constexpr std::string_view kHelp =
     "Usage: tallumo-check [OPTION]... CALLED CARD...\n"
+    "  or:  tallumo-check [OPTION]... --calls=FILE CARD...\n"
     "Check each CARD file against the CALLED numbers and tell whether it won.\n"
     "\n"
     "CALLED is a comma-separated list, as typed in the window's box\n"
-    "(\"5, 12,FREE\"). CALLED \"-\" reads standard input, one number a line:\n"
-    "the lines that are not empty are joined with commas. A CARD \"-\" is\n"
-    "read from standard input. Standard input can be read once only.\n"
+    "(\"5, 12,FREE\"). CALLED \"-\" reads the calls from standard input as\n"
+    "--calls reads a file. A CARD \"-\" is read from standard input, which\n"
+    "can be read once only.\n"
     "\n"
     "For each card five lines are printed: the CARD as given, the checked\n"
     "text, the hit text, the complete lines (\"lines row 2, diagonal\" or\n"
     "\"lines none\"), and the win: \"win at call K (F)\" when the first K\n"
-    "fields of CALLED cover the pattern, F being the K-th field trimmed;\n"
-    "\"win at call 0\" when the card covers it before any call; \"win none\".\n"
+    "calls cover the pattern, F being the K-th call trimmed; \"win at call\n"
+    "0\" when the card covers it before any call; \"win none\".\n"
     "\n"
     "  -p, --pattern=PATTERN  what must be covered (marked or free) to win:\n"
-    "                           line      a row, column or diagonal (default)\n"
-    "                           corners   the four corners\n"
-    "                           x         both diagonals\n"
-    "                           plus      column N/2 and row N/2 (from 0)\n"
-    "                           frame     the outer rows and columns\n"
-    "                           blackout  every cell\n"
-    "                         or else a card file, whose marked and free\n"
-    "                         cells are the pattern (\"-\": standard input)\n"
+    "                         line (default), corners, x, plus, frame,\n"
+    "                         blackout, two-lines, stamp, or a card file\n"
+    "                         whose marked and free cells are the pattern\n"
+    "                         (\"-\": standard input); crazy:P in any turn,\n"
+    "                         anywhere:P at any place; given again, either\n"
+    "                         pattern wins\n"
+    "      --calls=FILE       the calls one a line, \"#\" starting a comment,\n"
+    "                         empty lines skipped; no CALLED is given then\n"
     "  -w, --winners          print only the cards that won, one line each,\n"
     "                         K<TAB>F<TAB>CARD, in the order they won\n"
     "      --save=DIR         write each marked card into DIR under its own\n"
@@ -106,8 +107,9 @@ const Program kProgram("tallumo-check", TALLUMO_VERSION, kHelp);
 // What the command line asks for.
 struct Request {
   std::string called;  // as given; "-" reads standard input
+  std::optional<std::string> calls_file;
   std::vector<std::string> cards;
-  std::string pattern{kDefaultPattern};
+  std::vector<std::string> patterns;  // as given; none: line
   std::optional<std::string> save_dir;
   bool winners = false;
   bool quiet = false;
@@ -116,13 +118,14 @@ struct Request {
 
 // Fills `request` from the command line; gives what is wrong with it.
 std::optional<std::string> ReadRequest(const CommandLine& command_line, Request& request) {
-  bool pattern_given = false;
   for (const GivenOption& option : command_line.options) {
     switch (option.id) {
       case kPattern:
-        if (pattern_given) return "--pattern given twice";
-        pattern_given = true;
-        request.pattern = option.value;
+        request.patterns.push_back(option.value);
+        break;
+      case kCalls:
+        if (request.calls_file) return "--calls given twice";
+        request.calls_file = option.value;
         break;
       case kSave:
         if (request.save_dir) return "--save given twice";
@@ -146,15 +149,24 @@ std::optional<std::string> ReadRequest(const CommandLine& command_line, Request&
       }
     }
   }
+  if (request.patterns.empty()) request.patterns.emplace_back(kDefaultPattern);
   const std::vector<std::string>& operands = command_line.operands;
-  if (operands.empty()) return "missing CALLED";
-  if (operands.size() == 1) return "no CARD given";
-  request.called = operands.front();
-  request.cards.assign(operands.begin() + 1, operands.end());
+  if (request.calls_file) {
+    if (operands.empty()) return "no CARD given";
+    request.cards = operands;
+  } else {
+    if (operands.empty()) return "missing CALLED";
+    if (operands.size() == 1) return "no CARD given";
+    request.called = operands.front();
+    request.cards.assign(operands.begin() + 1, operands.end());
+  }
 
   const auto card_inputs = std::ranges::count(request.cards, kStandardInput);
-  const auto inputs =
-      card_inputs + (request.called == kStandardInput) + (request.pattern == kStandardInput);
+  const auto pattern_inputs = std::ranges::count_if(request.patterns, [](const std::string& text) {
+    return SplitPatternText(text).base == kStandardInput;
+  });
+  const auto inputs = card_inputs + pattern_inputs + (request.called == kStandardInput) +
+                      (request.calls_file == kStandardInput);
   if (inputs > 1) {
     return "\"-\" given more than once: standard input is read once";
   }
@@ -191,43 +203,63 @@ Input StandardInputBytes() {
   return input;
 }
 
-// Sets the pattern that --pattern names; false, told as a usage error, when
+// Reads the pattern a --pattern names; nullopt, told as a usage error, when
 // it cannot be used.
-bool SetPattern(const std::string& given, bool warn, CheckSettings& settings) {
-  settings.pattern_name = given;
-  if (auto named = WinPattern::Named(given)) {
-    settings.pattern = *named;
-    return true;
-  }
-  Card drawn;
+std::optional<Pattern> ReadPatternGiven(const std::string& given, bool warn) {
   std::vector<std::string> warnings;
-  std::optional<std::string> failure;
-  if (given == kStandardInput) {
-    const Input input = StandardInputBytes();
-    failure = input.failure ? input.failure : ReadCardBytes(input.bytes, drawn, &warnings);
-  } else {
-    FileIdentity read;
-    failure = ReadCardFile(given, drawn, read, &warnings);
-  }
-  if (failure) {
-    struct stat info;
-    if (given != kStandardInput && ::stat(given.c_str(), &info) != 0 && errno == ENOENT) {
-      kProgram.UsageFailure("no pattern '" + given +
-                            "': not line, corners, x, plus, frame or blackout, nor a file");
+  const auto read_file = [&](const std::string& path, Card& drawn) -> std::optional<std::string> {
+    std::optional<std::string> failure;
+    if (path == kStandardInput) {
+      const Input input = StandardInputBytes();
+      failure = input.failure ? input.failure : ReadCardBytes(input.bytes, drawn, &warnings);
     } else {
-      kProgram.UsageFailure(given + ": cannot read pattern: " + *failure);
+      FileIdentity read;
+      failure = ReadCardFile(path, drawn, read, &warnings);
     }
-    return false;
-  }
+    if (!failure) return std::nullopt;
+    struct stat info;
+    if (path != kStandardInput && ::stat(path.c_str(), &info) != 0 && errno == ENOENT) {
+      return "no pattern '" + given + "': not " + std::string(Pattern::NamedWords()) +
+             ", nor a file";
+    }
+    return given + ": cannot read pattern: " + *failure;
+  };
+  PatternRead read = ReadPattern(given, read_file);
   if (warn) {
     for (const std::string& warning : warnings) kProgram.Tell(given, warning);
   }
-  settings.pattern = WinPattern::Drawn(drawn);
-  if (settings.pattern.DrawnCellCount() == 0) {
-    kProgram.UsageFailure(given + ": the pattern marks no cell");
-    return false;
+  if (!read.pattern) kProgram.UsageFailure(read.problem);
+  return std::move(read.pattern);
+}
+
+// Every --pattern as one: any of them wins.
+std::optional<Pattern> ReadPatterns(const std::vector<std::string>& given, bool warn) {
+  std::optional<Pattern> all;
+  for (const std::string& text : given) {
+    std::optional<Pattern> pattern = ReadPatternGiven(text, warn);
+    if (!pattern) return std::nullopt;
+    if (all) {
+      all->Add(*pattern);
+    } else {
+      all = std::move(pattern);
+    }
   }
-  return true;
+  return all;
+}
+
+// The calls of --calls FILE, or of CALLED "-", one a line; or why they
+// could not be read, told as a usage error.
+std::optional<std::vector<std::string>> ReadCallsGiven(const std::string& path) {
+  const bool standard_input = path == kStandardInput;
+  const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::vector<std::string> calls;
+  int error = fd < 0 ? errno : ReadCalls(fd, AvailableMemoryBytes(), calls);
+  if (fd >= 0 && !standard_input) ::close(fd);
+  if (error == 0) return calls;
+  kProgram.UsageFailure("cannot read " +
+                        (standard_input ? std::string("CALLED from standard input") : path) + ": " +
+                        ErrnoText(error));
+  return std::nullopt;
 }
 
 // Standard output, written in large pieces. A message for standard error
@@ -397,16 +429,18 @@ int Run(const std::vector<std::string>& args) {
       return kProgram.UsageFailure("cannot save into " + *request.save_dir + ": " + *problem);
     }
   }
-  if (!SetPattern(request.pattern, settings.warn, settings)) return kExitUsage;
-  std::string called = request.called;
-  if (request.called == kStandardInput) {
-    const int error = ReadCalledList(STDIN_FILENO, AvailableMemoryBytes(), called);
-    if (error != 0) {
-      return kProgram.UsageFailure("cannot read CALLED from standard input: " + ErrnoText(error));
-    }
-  }
+  std::optional<Pattern> pattern = ReadPatterns(request.patterns, settings.warn);
+  if (!pattern) return kExitUsage;
+  settings.pattern = std::make_shared<const PatternTables>(std::move(*pattern));
   // Cut into fields once for every card.
-  settings.called = CalledList(called);
+  if (request.calls_file || request.called == kStandardInput) {
+    const std::optional<std::vector<std::string>> calls =
+        ReadCallsGiven(request.calls_file.value_or(std::string(kStandardInput)));
+    if (!calls) return kExitUsage;
+    settings.called = CalledList(*calls);
+  } else {
+    settings.called = CalledList(request.called);
+  }
   return request.winners ? ListWinners(request, settings) : PrintRecords(request, settings);
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 #include <string_view>
 
+#include "game/card_win.h"
 #include "platform/runtime/memory_left.h"
 #include "platform/runtime/system_calls.h"
 
@@ -11,14 +12,6 @@ namespace tallumo {
 namespace {
 
 constexpr std::size_t kReadBytes = std::size_t{64} * 1024;
-
-// Adds `line` (its LF gone) to the list when it holds anything but a CR.
-void AddPiece(std::string_view line, std::string& called) {
-  if (line.ends_with('\r')) line.remove_suffix(1);
-  if (line.empty()) return;
-  if (!called.empty()) called += ',';
-  called += line;
-}
 
 }  // namespace
 
@@ -45,17 +38,12 @@ int ReadAllBytes(int fd, std::uint64_t max_bytes, std::string& bytes) {
   }
 }
 
-int ReadCalledList(int fd, std::uint64_t max_bytes, std::string& called) {
-  called.clear();
+int ReadCalls(int fd, std::uint64_t max_bytes, std::vector<std::string>& calls) {
+  calls.clear();
   std::string bytes;
   if (const int error = ReadAllBytes(fd, max_bytes, bytes); error != 0) return error;
   try {
-    std::string_view rest = bytes;
-    for (auto lf = rest.find('\n'); lf != std::string_view::npos; lf = rest.find('\n')) {
-      AddPiece(rest.substr(0, lf), called);
-      rest.remove_prefix(lf + 1);
-    }
-    AddPiece(rest, called);
+    calls = ReadCallLines(bytes);
   } catch (const std::bad_alloc&) {
     return ENOMEM;
   }

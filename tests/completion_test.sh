@@ -28,11 +28,21 @@ cases_tallumo-check() {
   cat <<'END'
 tallumo-check --p|              --pattern= nospace
 tallumo-check --w|              --winners
-tallumo-check --pattern=|       blackout card.txt cards corners frame line marked plus t.txt x
-tallumo-check --pattern c|      card.txt cards corners
+tallumo-check --pattern=|       anywhere: blackout card.txt cards corners crazy: frame line marked plus stamp t.txt two-lines x
+tallumo-check --pattern c|      card.txt cards corners crazy:
+tallumo-check --pattern cr|     crazy: nospace
+tallumo-check -p crazy:t|       t.txt two-lines
+tallumo-check -p crazy:a|       anywhere: nospace
+tallumo-check -p crazy:c|       card.txt cards corners
+tallumo-check -p anywhere:s|    stamp
+tallumo-check -p crazy:anywhere:c| card.txt cards corners
+tallumo-check -p two|           two-lines
+tallumo-check --calls |         card.txt cards marked t.txt
+tallumo-check --calls t.txt |   card.txt cards marked t.txt
+tallumo-check --calls=t.txt c|  card.txt cards
 tallumo-check --pat=b|          blackout
 tallumo-check -p f|             frame
-tallumo-check -wp t|            t.txt
+tallumo-check -wp t|            t.txt two-lines
 tallumo-check -qpcor|           -qpcorners
 tallumo-check --save |          cards marked
 tallumo-check --sa=m|           marked

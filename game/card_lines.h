@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "card/card.h"
+#include "game/pattern.h"
 
 namespace tallumo {
 
@@ -18,10 +19,15 @@ struct CardLine {
   friend bool operator==(const CardLine&, const CardLine&) = default;
 };
 
-// The lines of `card` whose every cell is marked or free: rows top to
-// bottom, columns left to right, then the diagonal (top left to bottom
-// right) and the anti-diagonal (top right to bottom left). A 0 x 0 card has
-// no lines.
+// The lines of a size x size card: rows top to bottom, columns left to
+// right, then the diagonal (top left to bottom right) and the anti-diagonal
+// (top right to bottom left). None for a 0 x 0 card.
+std::vector<CardLine> CardLines(std::int32_t size);
+// The i-th cell of `line`, 0 <= i < size.
+Cell LineCell(const CardLine& line, std::int32_t i, std::int32_t size);
+
+// The lines of `card` whose every cell is marked or free, in the order of
+// CardLines.
 std::vector<CardLine> CompleteLines(const Card& card);
 
 // "lines" and the lines joined by ", " ("lines row 2, diagonal"), or

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <optional>
@@ -12,8 +13,10 @@
 
 #include "card/card.h"
 #include "card/number_check.h"
-#include "cli/complete_lines.h"
-#include "cli/win_pattern.h"
+#include "cli/check_card.h"
+#include "game/card_lines.h"
+#include "game/mask_counts.h"
+#include "game/pattern.h"
 #include "tests/drawn_card.h"
 #include "tests/table_rows.h"
 
@@ -33,15 +36,22 @@ struct WinCase {
 // Test listings show a row by its name.
 void PrintTo(const WinCase& row, std::ostream* out) { *out << row.name; }
 
+// The check and the win of `pattern` on `card`, which it must fit.
+CheckedCard CheckFor(Card& card, std::string_view called, const Pattern& pattern) {
+  const SizedTable table = MakeMaskTable(pattern, card.CardCols());
+  EXPECT_TRUE(table.table) << table.problem;
+  return CheckAndFindWin(card, CalledList(called), *table.table);
+}
+
 class WinTest : public ::testing::TestWithParam<WinCase> {};
 
 TEST_P(WinTest, FindsTheFirstCallThatCoversThePattern) {
   const WinCase& row = GetParam();
-  const std::optional<WinPattern> pattern = WinPattern::Named(row.pattern);
+  const std::optional<Pattern> pattern = Pattern::Named(row.pattern);
   ASSERT_TRUE(pattern);
   Card card = DrawnCard(row.rows);
   Card checked_alone = card;
-  const CheckedCard checked = CheckAndFindWin(card, row.called, *pattern);
+  const CheckedCard checked = CheckFor(card, row.called, *pattern);
   EXPECT_EQ(WinText(checked.win), row.win);
   // Beside the win, the check is the check as ever.
   const CheckResult alone =
@@ -130,54 +140,19 @@ const WinCase kWinCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, WinTest, ::testing::ValuesIn(kWinCases), testing::RowName());
 
-TEST(WinPatternTest, KnowsItsWordsOnly) {
-  for (const char* word : {"line", "corners", "x", "plus", "frame", "blackout"}) {
-    EXPECT_TRUE(WinPattern::Named(word)) << word;
-  }
-  for (const char* word : {"", "X", "Line", "corner", "lines", " x"}) {
-    EXPECT_FALSE(WinPattern::Named(word)) << word;
-  }
-}
-
 TEST(WinPatternTest, ADrawnPatternIsItsMarkedAndFreeCells) {
-  const WinPattern pattern = WinPattern::Drawn(DrawnCard({"x.F", "...", "f*."}));
-  EXPECT_EQ(pattern.GetKind(), WinPattern::Kind::kDrawn);
+  const Pattern pattern = Pattern::Drawn(DrawnCard({"x.F", "...", "f*."}), "drawn.txt");
   EXPECT_EQ(pattern.DrawnSize(), 3);
-  EXPECT_EQ(pattern.DrawnCellCount(), 3);
+  EXPECT_EQ(pattern.Masks(3), (std::vector<Mask>{{{0, 0}, {1, 2}, {2, 0}}}));
   EXPECT_TRUE(pattern.Fits(3));
   EXPECT_FALSE(pattern.Fits(2));
   EXPECT_FALSE(pattern.Fits(0));
 
   Card card = DrawnCard({"123", "456", "789"});
-  EXPECT_EQ(WinText(CheckAndFindWin(card, "1,3,7,8", pattern).win), "win at call 4 (8)");
+  EXPECT_EQ(WinText(CheckFor(card, "1,3,7,8", pattern).win), "win at call 4 (8)");
   Card early = DrawnCard({"1F3", "456", "7x9"});
-  EXPECT_EQ(WinText(CheckAndFindWin(early, "5,3,1", pattern).win), "win at call 3 (1)");
+  EXPECT_EQ(WinText(CheckFor(early, "5,3,1", pattern).win), "win at call 3 (1)");
 }
-
-struct CellCountCase {
-  const char* name;
-  const char* pattern;
-};
-
-class CellCountTest : public ::testing::TestWithParam<CellCountCase> {};
-
-TEST_P(CellCountTest, CountsTheCellsThePatternHolds) {
-  const WinPattern pattern = *WinPattern::Named(GetParam().pattern);
-  for (std::int32_t size = 1; size <= 9; ++size) {
-    std::int64_t held = 0;
-    for (std::int32_t col = 0; col < size; ++col) {
-      for (std::int32_t row = 0; row < size; ++row) held += pattern.Holds(col, row, size);
-    }
-    EXPECT_EQ(pattern.CellCount(size), held) << "size " << size;
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, CellCountTest,
-                         ::testing::Values(CellCountCase{"corners", "corners"},
-                                           CellCountCase{"x", "x"}, CellCountCase{"plus", "plus"},
-                                           CellCountCase{"frame", "frame"},
-                                           CellCountCase{"blackout", "blackout"}),
-                         testing::RowName());
 
 // ---- The complete lines against a look at every cell of every line -----
 
@@ -232,28 +207,21 @@ TEST(CompleteLinesTest, AgreesWithALookAtEveryLine) {
 
 // ---- The incremental count against checking field after field ----------
 
-// Whether `card` covers `pattern` as it stands.
-bool Covers(const Card& card, const WinPattern& pattern) {
-  const std::int32_t size = card.CardCols();
-  if (size == 0) return false;
-  if (pattern.GetKind() == WinPattern::Kind::kLine) {
-    return !CompleteLines(card).empty();
+// Whether `card` covers `pattern` as it stands: every cell of some mask.
+bool Covers(const Card& card, const Pattern& pattern) {
+  for (const Mask& mask : pattern.Masks(card.CardCols())) {
+    const bool covered = std::ranges::all_of(mask, [&](Cell cell) {
+      return ClassifyCell(card.CardCells(cell.col, cell.row)) != CellKind::kNumber;
+    });
+    if (covered) return true;
   }
-  for (std::int32_t col = 0; col < size; ++col) {
-    for (std::int32_t row = 0; row < size; ++row) {
-      if (pattern.Holds(col, row, size) &&
-          ClassifyCell(card.CardCells(col, row)) == CellKind::kNumber) {
-        return false;
-      }
-    }
-  }
-  return true;
+  return false;
 }
 
 // The first k whose first k fields cover the pattern, found the slow way:
 // a fresh check of the first k fields for each k.
 std::string WinTheSlowWay(const Card& card, const std::vector<std::string>& fields,
-                          const WinPattern& pattern) {
+                          const Pattern& pattern) {
   std::string called;
   for (std::size_t k = 0; k <= fields.size(); ++k) {
     Card copy = card;
@@ -273,7 +241,9 @@ TEST(WinTrackerTest, AgreesWithCheckingFieldAfterField) {
   const char* const kTexts[] = {"  1 ", "  2 ", "  3 ", " 4  ", "FREE", " ** ",
                                 "**",   "free", "    ", "",     "5"};
   const char* const kFields[] = {"1", " 2", "3 ", "4", "5", "", "**", "FREE", "free", "6", " 1"};
-  const char* const kPatterns[] = {"line", "corners", "x", "plus", "frame", "blackout"};
+  const char* const kPatterns[] = {"line",       "corners",       "x",         "plus",
+                                   "frame",      "blackout",      "two-lines", "stamp",
+                                   "crazy:plus", "anywhere:stamp"};
   std::mt19937 random(20240601);
   for (int round = 0; round < 3000; ++round) {
     const auto size = static_cast<std::int32_t>(random() % 6);
@@ -290,7 +260,7 @@ TEST(WinTrackerTest, AgreesWithCheckingFieldAfterField) {
       called += (k > 0 ? "," : "") + fields[k];
     }
     const bool drawn = size > 0 && random() % 4 == 0;
-    WinPattern pattern = *WinPattern::Named(kPatterns[random() % 6]);
+    Pattern pattern = *ReadPattern(kPatterns[random() % std::size(kPatterns)]).pattern;
     if (drawn) {
       Card shape(size);
       for (std::int32_t col = 0; col < size; ++col) {
@@ -298,11 +268,11 @@ TEST(WinTrackerTest, AgreesWithCheckingFieldAfterField) {
           shape.SetCardCell(col, row, random() % 3 == 0 ? "FREE" : "  9 ");
         }
       }
-      pattern = WinPattern::Drawn(shape);
+      pattern = Pattern::Drawn(shape);
     }
+    if (!pattern.Fits(size)) continue;
     Card checked = card;
-    EXPECT_EQ(WinText(CheckAndFindWin(checked, called, pattern).win),
-              WinTheSlowWay(card, fields, pattern))
+    EXPECT_EQ(WinText(CheckFor(checked, called, pattern).win), WinTheSlowWay(card, fields, pattern))
         << "round " << round << ", called \"" << called << "\"";
   }
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "card/card.h"
+#include "card/number_check.h"
+#include "game/mask_counts.h"
+
+namespace tallumo {
+
+// The first call (field) of `called` after which `card`, as it was before
+// the check, covers a mask of `table` (made for its size): 0 when it covers
+// one before any call, nullopt when it never does. A number cell is marked
+// by the first field of its trimmed text, and the cells are counted in the
+// order the check marks them.
+std::optional<std::int32_t> FirstWinCall(const MaskTable& table, const Card& card,
+                                         const CalledList& called);
+
+// The calls of a game file: one a line (a line ends at LF or CR); from "#"
+// to the line's end is a comment; each call is the rest trimmed, and a line
+// left empty is skipped.
+std::vector<std::string> ReadCallLines(std::string_view text);
+
+}  // namespace tallumo
