@@ -1,0 +1,187 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "card/card.h"
+#include "game/mask_counts.h"
+#include "game/pattern.h"
+
+namespace tallumo {
+
+// A card file read for play.
+struct CardEntry {
+  std::string serial;  // the last word of the title line, or the file name
+  std::string path;    // as read
+  Card card;           // as read, before any call
+};
+
+// A file of a folder that could not be read.
+struct FileProblem {
+  std::string path;
+  std::string problem;  // in the system's words
+};
+
+struct FolderCards {
+  std::vector<CardEntry> cards;  // by file name
+  std::vector<FileProblem> problems;
+  std::optional<std::string> folder_problem;  // the folder itself
+};
+
+// The serial of a card file: the last word of its first non-empty line when
+// that holds no "|" and is no border line of "+" and "-" ("card 0017" gives
+// "0017"); else the file name without ".txt".
+std::string CardSerial(std::string_view first_line, std::string_view path);
+// Reads one card file and its serial; gives why it could not, or nullopt.
+std::optional<std::string> ReadCardEntry(const std::string& path, CardEntry& entry);
+// Every "*.txt" file of `folder`, in the order of their names.
+FolderCards ReadCardFolder(const std::string& folder);
+
+// Serials compare with leading zeros dropped: "17" is "0017".
+std::string SerialKey(std::string_view serial);
+
+// A card that has covered the current stage's pattern.
+struct Winner {
+  std::int32_t card = 0;  // index in the register
+  std::int32_t call = 0;  // the first call after which it covered: 1 for the
+                          // first call, 0 before any
+  friend bool operator==(const Winner&, const Winner&) = default;
+};
+
+// A card that has not won and is one ball from it: one of its masks has
+// exactly one uncovered cell. `balls`: those cells' texts, trimmed, distinct,
+// in the order of the masks.
+struct OneToGo {
+  std::int32_t card = 0;
+  std::vector<std::string> balls;
+  friend bool operator==(const OneToGo&, const OneToGo&) = default;
+};
+
+// A cell's state in play.
+struct CellMark {
+  bool covered = false;
+  std::int32_t call = -1;  // the call that marked it; 0 covered before any; -1 not
+};
+
+// What a claim by serial finds.
+struct Claim {
+  std::int32_t card = 0;
+  const CardEntry* entry = nullptr;
+  std::vector<CellMark> marks;  // column first, as MaskTable numbers cells
+  std::optional<std::string> out_of_play;  // why the card is not in play
+  std::optional<std::string> refused;      // why the stage does not fit it
+  std::optional<std::int32_t> win_call;    // the first call it won at
+  Mask winning_mask;                       // the mask that won, when it won
+  Mask missing;  // when it did not: the uncovered cells of its nearest mask
+};
+
+// What a call did.
+struct CallResult {
+  std::int32_t call = 0;           // its number, from 1
+  std::int64_t cells_marked = 0;   // in all cards
+  std::vector<Winner> new_winners; // of the current stage, in card order
+};
+
+// The cards in play, their marks, and the stages of the game. Calls come
+// one at a time; each marks, in every card, the cells whose trimmed text is
+// the call's (the card's matching rule), found through an index from a
+// number's text to its cells, so that a call costs in proportion to the
+// cells it marks. Cards of any size may play; a stage's pattern that does
+// not fit a card's size leaves that card out of the stage (Refused).
+class CardRegister {
+ public:
+  CardRegister() = default;
+  // Adds a card before the first call; gives its index.
+  std::int32_t Add(CardEntry entry);
+  std::int32_t CardCount() const { return static_cast<std::int32_t>(cards_.size()); }
+  const CardEntry& Entry(std::int32_t card) const;
+
+  // The size most cards have (the smaller of equally common ones), 0 with no
+  // cards; and the cards of other sizes, by index.
+  std::int32_t CommonSize() const;
+  std::vector<std::int32_t> CardsOfOtherSizes() const;
+  // The serials given to more than one card (as SerialKey), each with its
+  // cards, by index, in the order of the first of each.
+  std::vector<std::vector<std::int32_t>> RepeatedSerials() const;
+  // Keeps a card out of play from now on: it never wins, is never one to go,
+  // and a claim tells `reason` ("number 99 is not of 75-ball bingo").
+  void KeepOutOfPlay(std::int32_t card, std::string reason);
+  const std::optional<std::string>& OutOfPlay(std::int32_t card) const;
+
+  // The game's stages, patterns in order; the first is current. The calls
+  // made so far stay. `names` are the patterns as given, for messages.
+  void SetStages(std::vector<Pattern> stages, std::vector<std::string> names);
+  std::int32_t StageCount() const { return static_cast<std::int32_t>(stages_.size()); }
+  std::int32_t CurrentStage() const { return stage_; }
+  // Makes stage `stage` current, its winners counted over the calls so far.
+  void SetCurrentStage(std::int32_t stage);
+  // The cards the current stage's pattern does not fit, and why.
+  std::vector<FileProblem> Refused() const;
+
+  // Marks `number` (trimmed) in every card.
+  CallResult Call(std::string_view number);
+  // Takes back the last call: unmarks exactly what it marked. False when
+  // there was none.
+  bool Undo();
+  std::int32_t CallCount() const { return static_cast<std::int32_t>(calls_.size()); }
+  // The calls so far, trimmed, the first one first.
+  const std::vector<std::string>& Calls() const { return calls_; }
+
+  // The winners of the current stage, in winning order: by call, then by
+  // index.
+  const std::vector<Winner>& Winners() const { return winners_; }
+  // The cards of the current stage one ball from a win, by index.
+  std::vector<OneToGo> OneToGoCards() const;
+  // The cards whose serial is `serial` with leading zeros dropped; more
+  // than one when it was given twice, none when no card has it.
+  std::vector<Claim> ClaimBySerial(std::string_view serial) const;
+  Claim ClaimCard(std::int32_t card) const;
+
+  // The current stage's marks of one card.
+  CellMark MarkOf(std::int32_t card, Cell cell) const;
+
+ private:
+  struct CellRef {
+    std::int32_t card;
+    std::int32_t cell;
+  };
+  struct CardState {
+    std::vector<std::int32_t> marked_at;  // per cell: call, 0 covered before, -1
+    const MaskTable* table = nullptr;     // the current stage's; null: refused
+    MaskCounts counts;
+    std::int32_t win_call = -1;
+    std::int32_t win_mask = -1;
+    std::optional<std::string> out_of_play;
+  };
+
+  const MaskTable* TableFor(std::int32_t size);
+  void CountStage();
+  void CoverCell(std::int32_t card, std::int32_t cell, std::int32_t call,
+                 std::vector<Winner>& won);
+
+  std::vector<CardEntry> cards_;
+  std::vector<CardState> states_;
+  std::unordered_map<std::string, std::vector<CellRef>> index_;  // by trimmed text
+
+  std::vector<Pattern> stages_;
+  std::vector<std::string> stage_names_;
+  std::int32_t stage_ = 0;
+  std::unordered_map<std::int32_t, MaskTable> tables_;  // the current stage's, by size
+
+  std::vector<std::string> calls_;
+  std::vector<std::vector<CellRef>> call_marks_;  // what each call marked
+  std::vector<Winner> winners_;
+};
+
+// For a register's cards and a list of calls (trimmed or not): each stage's
+// winners in winning order. The register's own calls and stage are left as
+// they were.
+std::vector<std::vector<Winner>> StageWinners(const CardRegister& cards,
+                                              const std::vector<Pattern>& stages,
+                                              const std::vector<std::string>& calls);
+
+}  // namespace tallumo

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "card/card.h"
+
+namespace tallumo {
+
+// One cell of an N x N card, column first as the card is.
+struct Cell {
+  std::int32_t col = 0;
+  std::int32_t row = 0;
+
+  friend auto operator<=>(const Cell&, const Cell&) = default;
+};
+
+// The cells that must all be covered (marked or free) for a win, sorted.
+using Mask = std::vector<Cell>;
+
+// What counts as a win: a non-empty set of masks, of which a card must
+// cover one. Named patterns make their masks for any size; a drawn one
+// (a pattern file) fits its own size only. "crazy:" adds each mask's turns,
+// "anywhere:" each place the mask can be moved to; a pattern made of
+// several (given several times) is the union of their masks.
+class Pattern {
+ public:
+  // "line", "corners", "x", "plus", "frame", "blackout", "two-lines" or
+  // "stamp"; else nullopt.
+  static std::optional<Pattern> Named(std::string_view word);
+  // The marked and free cells of `drawn`, as one mask.
+  static Pattern Drawn(const Card& drawn);
+
+  // The same masks in each of their turns by 0, 90, 180 and 270 degrees.
+  Pattern Crazy() const;
+  // The same masks moved as a whole to every place where they fit.
+  Pattern Anywhere() const;
+  // Wins when either pattern wins.
+  void Add(const Pattern& other);
+
+  // Why a size x size card cannot be played for this pattern ("does not
+  // fit the 5 x 5 pattern", "needs a card of 2 x 2 or more"), without the
+  // pattern's name; nullopt when it can. `name` is the pattern as given.
+  std::optional<std::string> SizeProblem(std::int32_t size, std::string_view name) const;
+  bool Fits(std::int32_t size) const;
+
+  // The distinct masks for a size x size card the pattern fits, sorted; none
+  // for a 0 x 0 card, which never wins.
+  std::vector<Mask> Masks(std::int32_t size) const;
+
+  // The names the words stand for, for messages: "line, corners, ...".
+  static std::string_view NamedWords();
+
+ private:
+  enum class Shape { kLine, kCorners, kX, kPlus, kFrame, kBlackout, kTwoLines, kStamp, kDrawn };
+  struct Part {
+    Shape shape = Shape::kLine;
+    std::int32_t drawn_size = 0;  // kDrawn
+    Mask drawn;                   // kDrawn
+    bool crazy = false;
+    bool anywhere = false;
+  };
+  std::vector<Part> parts_;
+
+  static std::vector<Mask> ShapeMasks(const Part& part, std::int32_t size);
+};
+
+// Reads a pattern file into `drawn`; gives why it could not, or nullopt.
+using PatternFileReader =
+    std::function<std::optional<std::string>(const std::string& path, Card& drawn)>;
+
+// A pattern read from its text: a named word or a file, with any of the
+// prefixes "crazy:" and "anywhere:" (a file named "crazy:x" is "./crazy:x").
+// A file that marks no cell is refused.
+struct PatternRead {
+  std::optional<Pattern> pattern;
+  std::string problem;  // when there is no pattern
+};
+PatternRead ReadPattern(std::string_view text, const PatternFileReader& read_file);
+// As above, files read with the card reader.
+PatternRead ReadPattern(std::string_view text);
+
+// The words of a pattern's text: its prefixes and what they apply to.
+struct PatternWords {
+  bool crazy = false;
+  bool anywhere = false;
+  std::string base;  // a named word or a file's path
+};
+PatternWords SplitPatternText(std::string_view text);
+
+}  // namespace tallumo
