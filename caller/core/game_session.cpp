@@ -29,6 +29,16 @@ void SyncPath(const std::string& path, int flags) {
 
 }  // namespace
 
+GameRecord NewRecord(const GameSetup& setup) {
+  GameRecord record;
+  record.kind = setup.kind;
+  record.draw = setup.draw;
+  record.cards = setup.cards;
+  record.stages = setup.stages;
+  if (record.stages.empty()) record.stages.emplace_back("line");
+  return record;
+}
+
 void KeepSeed(const std::string& folder, const Seed& seed) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
@@ -78,12 +88,7 @@ GameSession GameSession::Start(const std::string& path, const GameSetup& setup,
   if (std::filesystem::exists(path, error)) {
     throw std::runtime_error(path + ": the game file exists already");
   }
-  GameRecord record;
-  record.kind = setup.kind;
-  record.draw = setup.draw;
-  record.cards = setup.cards;
-  record.stages = setup.stages;
-  if (record.stages.empty()) record.stages.emplace_back("line");
+  GameRecord record = NewRecord(setup);
   std::optional<Seed> seed;
   if (setup.draw == Draw::kRandom) {
     seed = DrawSeed();

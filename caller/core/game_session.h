@@ -22,6 +22,9 @@ struct GameSetup {
   std::vector<std::string> stages{"line"};
 };
 
+// A new game's record, before its first call (without its commitment).
+GameRecord NewRecord(const GameSetup& setup);
+
 // A random game's seed is kept secret until the game ends, in a file of its
 // own (mode 0600) named by the commitment in `folder`, so that the game
 // file alone finds it again.
