@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,8 +98,9 @@ struct CallResult {
 // not fit a card's size leaves that card out of the stage (Refused).
 class CardRegister {
  public:
-  CardRegister() = default;
-  // Adds a card before the first call; gives its index.
+  // One stage: line.
+  CardRegister();
+  // Adds a card; the calls made so far mark it too. Gives its index.
   std::int32_t Add(CardEntry entry);
   std::int32_t CardCount() const { return static_cast<std::int32_t>(cards_.size()); }
   const CardEntry& Entry(std::int32_t card) const;
@@ -112,9 +117,9 @@ class CardRegister {
   void KeepOutOfPlay(std::int32_t card, std::string reason);
   const std::optional<std::string>& OutOfPlay(std::int32_t card) const;
 
-  // The game's stages, patterns in order; the first is current. The calls
-  // made so far stay. `names` are the patterns as given, for messages.
-  void SetStages(std::vector<Pattern> stages, std::vector<std::string> names);
+  // The game's stages, patterns in order (at least one); the first is
+  // current. The calls made so far stay.
+  void SetStages(std::vector<Pattern> stages);
   std::int32_t StageCount() const { return static_cast<std::int32_t>(stages_.size()); }
   std::int32_t CurrentStage() const { return stage_; }
   // Makes stage `stage` current, its winners counted over the calls so far.
@@ -145,32 +150,61 @@ class CardRegister {
   CellMark MarkOf(std::int32_t card, Cell cell) const;
 
  private:
+  // A cell of one card in play.
   struct CellRef {
     std::int32_t card;
     std::int32_t cell;
   };
   struct CardState {
-    std::vector<std::int32_t> marked_at;  // per cell: call, 0 covered before, -1
-    const MaskTable* table = nullptr;     // the current stage's; null: refused
-    MaskCounts counts;
+    std::size_t first_cell = 0;        // in marked_at_
+    std::size_t first_count = 0;       // in left_
+    std::shared_ptr<const MaskTable> table;  // the current stage's; null: refused
     std::int32_t win_call = -1;
     std::int32_t win_mask = -1;
     std::optional<std::string> out_of_play;
   };
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
 
-  const MaskTable* TableFor(std::int32_t size);
+  std::span<std::int32_t> CountsOf(std::int32_t card);
+  std::span<const std::int32_t> CountsOf(std::int32_t card) const;
+  std::int32_t& MarkedAt(CellRef ref) {
+    return marked_at_[states_[static_cast<std::size_t>(ref.card)].first_cell +
+                      static_cast<std::size_t>(ref.cell)];
+  }
+  std::int32_t MarkedAt(CellRef ref) const {
+    return marked_at_[states_[static_cast<std::size_t>(ref.card)].first_cell +
+                      static_cast<std::size_t>(ref.cell)];
+  }
+  // Sets up the current stage's tables, counts and winners from the marks.
   void CountStage();
-  void CoverCell(std::int32_t card, std::int32_t cell, std::int32_t call,
-                 std::vector<Winner>& won);
+  // Gives a card its table and counts for the current stage, from its marks.
+  void PlaceCard(std::int32_t card);
+  // Counts one card's marks afresh, in the order of the calls.
+  void CountCard(std::int32_t card);
+  // Counts a cell the call `call` marked (0: covered before); whether that
+  // made the card win.
+  bool CountCovered(CellRef ref, std::int32_t call);
 
   std::vector<CardEntry> cards_;
   std::vector<CardState> states_;
-  std::unordered_map<std::string, std::vector<CellRef>> index_;  // by trimmed text
+  // Per cell of every card: the call that marked it, 0 covered before any,
+  // -1 not covered.
+  std::vector<std::int32_t> marked_at_;
+  // Per mask of every card in the current stage: its cells still uncovered.
+  std::vector<std::int32_t> left_;
+  // The number cells of every card, by their trimmed text.
+  std::unordered_map<std::string, std::vector<CellRef>, TextHash, std::equal_to<>> index_;
 
   std::vector<Pattern> stages_;
-  std::vector<std::string> stage_names_;
   std::int32_t stage_ = 0;
-  std::unordered_map<std::int32_t, MaskTable> tables_;  // the current stage's, by size
+  // The current stage's tables by size, or why a size has none.
+  std::map<std::int32_t, std::shared_ptr<const MaskTable>> tables_;
+  std::map<std::int32_t, std::string> refusals_;
 
   std::vector<std::string> calls_;
   std::vector<std::vector<CellRef>> call_marks_;  // what each call marked

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,8 +30,15 @@ class CallList {
   std::int32_t FirstCallOf(std::string_view cell_text) const;
 
  private:
+  // Looks a std::string key up by a std::string_view.
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
   std::vector<std::string> calls_;
-  std::unordered_map<std::string, std::int32_t> first_;
+  std::unordered_map<std::string, std::int32_t, TextHash, std::equal_to<>> first_;
 };
 
 // The first call after which `card`, as it was before the calls, covers a

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "game/pattern.h"
@@ -12,47 +15,52 @@ namespace tallumo {
 class MaskTable {
  public:
   MaskTable() = default;
-  MaskTable(std::vector<Mask> masks, std::int32_t size);
+  MaskTable(const std::vector<Mask>& masks, std::int32_t size);
 
   std::int32_t CardSize() const { return size_; }
-  const std::vector<Mask>& Masks() const { return masks_; }
-  // 0 <= cell < size * size.
-  const std::vector<std::int32_t>& MasksOf(std::int32_t cell) const {
-    return cell_masks_[static_cast<std::size_t>(cell)];
+  std::int32_t MaskCount() const { return static_cast<std::int32_t>(mask_cells_.size()); }
+  // The cells of a mask, by number.
+  const std::vector<std::int32_t>& MaskCells(std::int32_t mask) const {
+    return mask_cells_[static_cast<std::size_t>(mask)];
+  }
+  Mask MaskAt(std::int32_t mask) const;
+  // The masks that hold a cell, 0 <= cell < size * size.
+  std::span<const std::int32_t> MasksOf(std::int32_t cell) const {
+    const auto at = static_cast<std::size_t>(cell);
+    return std::span(cell_masks_).subspan(cell_starts_[at], cell_starts_[at + 1] - cell_starts_[at]);
   }
   std::int32_t CellNumber(Cell cell) const { return cell.col * size_ + cell.row; }
   Cell CellAt(std::int32_t cell) const { return {cell / size_, cell % size_}; }
 
  private:
   std::int32_t size_ = 0;
-  std::vector<Mask> masks_;
-  std::vector<std::vector<std::int32_t>> cell_masks_;
+  std::vector<std::vector<std::int32_t>> mask_cells_;
+  // The masks of cell c are cell_masks_[cell_starts_[c] .. cell_starts_[c + 1]).
+  std::vector<std::size_t> cell_starts_;
+  std::vector<std::int32_t> cell_masks_;
 };
 
-// One card's counters: for each mask of a table, how many of its cells are
-// still uncovered. A card covers the pattern while some count is 0.
-class MaskCounts {
- public:
-  MaskCounts() = default;
-  explicit MaskCounts(const MaskTable& table);
+// The masks a table would hold, in cells, at most: beyond it a pattern is
+// refused for the size, as too large to follow.
+inline constexpr std::int64_t kMostMaskCells = std::int64_t{1} << 24;
 
-  // Counts `cell` as covered; gives the first mask this completed, or -1.
-  std::int32_t Cover(const MaskTable& table, std::int32_t cell);
-  // Takes back one Cover of `cell`.
-  void Uncover(const MaskTable& table, std::int32_t cell);
-
-  std::int32_t Left(std::int32_t mask) const { return left_[static_cast<std::size_t>(mask)]; }
-  // The first mask with no cell left, or -1.
-  std::int32_t DoneMask() const;
-  // The first mask with the fewest cells left, or -1 when there is none.
-  std::int32_t NearestMask() const;
-  // How many masks have exactly one cell left.
-  std::int32_t OneLeftCount() const { return one_left_; }
-
- private:
-  std::vector<std::int32_t> left_;
-  std::int32_t one_left_ = 0;
-  std::int32_t done_ = 0;  // masks with none left
+// The table of `pattern` for size x size cards, or why there is none.
+struct SizedTable {
+  std::optional<MaskTable> table;
+  std::string problem;
 };
+SizedTable MakeMaskTable(const Pattern& pattern, std::int32_t size);
+
+// The counters of one card: for each mask of a table, how many of its cells
+// are still uncovered. The card covers the pattern while some count is 0.
+std::vector<std::int32_t> FreshCounts(const MaskTable& table);
+// Counts `cell` as covered; gives the first mask this completed, or -1.
+std::int32_t CoverCell(const MaskTable& table, std::span<std::int32_t> left, std::int32_t cell);
+// Takes back one CoverCell of `cell`.
+void UncoverCell(const MaskTable& table, std::span<std::int32_t> left, std::int32_t cell);
+// The first mask with no cell left, or -1.
+std::int32_t DoneMask(std::span<const std::int32_t> left);
+// The first mask with the fewest cells left, or -1 when there is none.
+std::int32_t NearestMask(std::span<const std::int32_t> left);
 
 }  // namespace tallumo

@@ -33,8 +33,9 @@ class Pattern {
   // "line", "corners", "x", "plus", "frame", "blackout", "two-lines" or
   // "stamp"; else nullopt.
   static std::optional<Pattern> Named(std::string_view word);
-  // The marked and free cells of `drawn`, as one mask.
-  static Pattern Drawn(const Card& drawn);
+  // The marked and free cells of `drawn`, as one mask, for cards of its
+  // size. `name` is the pattern as given, for messages.
+  static Pattern Drawn(const Card& drawn, std::string name = {});
 
   // The same masks in each of their turns by 0, 90, 180 and 270 degrees.
   Pattern Crazy() const;
@@ -43,15 +44,23 @@ class Pattern {
   // Wins when either pattern wins.
   void Add(const Pattern& other);
 
-  // Why a size x size card cannot be played for this pattern ("does not
-  // fit the 5 x 5 pattern", "needs a card of 2 x 2 or more"), without the
-  // pattern's name; nullopt when it can. `name` is the pattern as given.
-  std::optional<std::string> SizeProblem(std::int32_t size, std::string_view name) const;
-  bool Fits(std::int32_t size) const;
+  // Gives every part of the pattern the name it was given by, for messages.
+  void SetName(const std::string& name);
+
+  // Why a size x size card cannot be played for this pattern ("a 3 x 3
+  // card does not fit the 5 x 5 pattern kite.txt"); nullopt when it can.
+  std::optional<std::string> SizeProblem(std::int32_t size) const;
+  bool Fits(std::int32_t size) const { return !SizeProblem(size); }
 
   // The distinct masks for a size x size card the pattern fits, sorted; none
   // for a 0 x 0 card, which never wins.
   std::vector<Mask> Masks(std::int32_t size) const;
+  // As above, or nullopt once the masks would hold more than `most_cells`
+  // cells in all: a pattern such as two-lines grows with the square of a
+  // large card's size.
+  std::optional<std::vector<Mask>> MasksWithin(std::int32_t size, std::int64_t most_cells) const;
+  // The drawn size when every part is a pattern file of one size, else 0.
+  std::int32_t DrawnSize() const;
 
   // The names the words stand for, for messages: "line, corners, ...".
   static std::string_view NamedWords();
@@ -60,6 +69,7 @@ class Pattern {
   enum class Shape { kLine, kCorners, kX, kPlus, kFrame, kBlackout, kTwoLines, kStamp, kDrawn };
   struct Part {
     Shape shape = Shape::kLine;
+    std::string name;             // as given
     std::int32_t drawn_size = 0;  // kDrawn
     Mask drawn;                   // kDrawn
     bool crazy = false;
@@ -67,7 +77,13 @@ class Pattern {
   };
   std::vector<Part> parts_;
 
-  static std::vector<Mask> ShapeMasks(const Part& part, std::int32_t size);
+  // Each adds the part's masks to `masks` while `budget` (cells) lasts, and
+  // gives false once it ran out.
+  static bool AddShapeMasks(const Part& part, std::int32_t size, std::int64_t& budget,
+                            std::vector<Mask>& masks);
+  static bool AddPartMasks(const Part& part, std::int32_t size, std::int64_t& budget,
+                           std::vector<Mask>& masks);
+  static std::optional<std::string> PartSizeProblem(const Part& part, std::int32_t size);
 };
 
 // Reads a pattern file into `drawn`; gives why it could not, or nullopt.

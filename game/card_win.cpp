@@ -1,0 +1,61 @@
+#include "game/card_win.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace tallumo {
+
+CallList::CallList(const std::vector<std::string_view>& calls) {
+  calls_.reserve(calls.size());
+  for (const std::string_view call : calls) {
+    calls_.emplace_back(TrimText(call));
+    // A later call of the same text finds its cells marked already.
+    first_.try_emplace(calls_.back(), Count());
+  }
+}
+
+std::int32_t CallList::FirstCallOf(std::string_view cell_text) const {
+  const auto found = first_.find(TrimText(cell_text));
+  return found == first_.end() ? 0 : found->second;
+}
+
+std::optional<std::int32_t> FirstWinCall(const MaskTable& table, const Card& card,
+                                         const CallList& calls) {
+  if (table.MaskCount() == 0) return std::nullopt;
+  std::vector<std::int32_t> left = FreshCounts(table);
+  // The cells the calls mark, by the call that marks them; within a call
+  // column by column, row by row, as the check marks them.
+  std::vector<std::pair<std::int32_t, std::int32_t>> marked;
+  for (std::int32_t col = 0; col < card.CardCols(); ++col) {
+    for (std::int32_t row = 0; row < card.CardRows(); ++row) {
+      const std::int32_t cell = table.CellNumber({col, row});
+      const std::string_view text = card.CardCells(col, row);
+      if (ClassifyCell(text) != CellKind::kNumber) {
+        CoverCell(table, left, cell);
+      } else if (const std::int32_t call = calls.FirstCallOf(text); call > 0) {
+        marked.emplace_back(call, cell);
+      }
+    }
+  }
+  if (DoneMask(left) >= 0) return 0;
+  std::ranges::sort(marked);
+  for (const auto& [call, cell] : marked) {
+    if (CoverCell(table, left, cell) >= 0) return call;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> ReadCallLines(std::string_view text) {
+  std::vector<std::string> calls;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    line = line.substr(0, line.find('#'));
+    line = TrimText(line);
+    if (!line.empty()) calls.emplace_back(line);
+  }
+  return calls;
+}
+
+}  // namespace tallumo

@@ -1,0 +1,84 @@
+#include "game/mask_counts.h"
+
+#include <algorithm>
+
+namespace tallumo {
+
+MaskTable::MaskTable(const std::vector<Mask>& masks, std::int32_t size) : size_(size) {
+  const auto cells = static_cast<std::size_t>(size) * static_cast<std::size_t>(size);
+  std::vector<std::size_t> per_cell(cells, 0);
+  for (const Mask& mask : masks) {
+    std::vector<std::int32_t>& numbers = mask_cells_.emplace_back();
+    numbers.reserve(mask.size());
+    for (const Cell& cell : mask) {
+      numbers.push_back(CellNumber(cell));
+      ++per_cell[static_cast<std::size_t>(numbers.back())];
+    }
+  }
+  cell_starts_.assign(cells + 1, 0);
+  for (std::size_t cell = 0; cell < cells; ++cell) {
+    cell_starts_[cell + 1] = cell_starts_[cell] + per_cell[cell];
+  }
+  cell_masks_.resize(cell_starts_.back());
+  std::vector<std::size_t> next(cell_starts_.begin(), cell_starts_.end() - 1);
+  for (std::int32_t mask = 0; mask < MaskCount(); ++mask) {
+    for (const std::int32_t cell : MaskCells(mask)) {
+      cell_masks_[next[static_cast<std::size_t>(cell)]++] = mask;
+    }
+  }
+}
+
+Mask MaskTable::MaskAt(std::int32_t mask) const {
+  Mask cells;
+  for (const std::int32_t cell : MaskCells(mask)) cells.push_back(CellAt(cell));
+  return cells;
+}
+
+SizedTable MakeMaskTable(const Pattern& pattern, std::int32_t size) {
+  SizedTable sized;
+  if (auto problem = pattern.SizeProblem(size)) {
+    sized.problem = std::move(*problem);
+    return sized;
+  }
+  std::optional<std::vector<Mask>> masks = pattern.MasksWithin(size, kMostMaskCells);
+  if (!masks) {
+    const std::string n = std::to_string(size);
+    sized.problem = "a " + n + " x " + n + " card is too large to follow for this pattern";
+    return sized;
+  }
+  sized.table.emplace(*masks, size);
+  return sized;
+}
+
+std::vector<std::int32_t> FreshCounts(const MaskTable& table) {
+  std::vector<std::int32_t> left;
+  left.reserve(static_cast<std::size_t>(table.MaskCount()));
+  for (std::int32_t mask = 0; mask < table.MaskCount(); ++mask) {
+    left.push_back(static_cast<std::int32_t>(table.MaskCells(mask).size()));
+  }
+  return left;
+}
+
+std::int32_t CoverCell(const MaskTable& table, std::span<std::int32_t> left, std::int32_t cell) {
+  std::int32_t completed = -1;
+  for (const std::int32_t mask : table.MasksOf(cell)) {
+    if (--left[static_cast<std::size_t>(mask)] == 0 && completed < 0) completed = mask;
+  }
+  return completed;
+}
+
+void UncoverCell(const MaskTable& table, std::span<std::int32_t> left, std::int32_t cell) {
+  for (const std::int32_t mask : table.MasksOf(cell)) ++left[static_cast<std::size_t>(mask)];
+}
+
+std::int32_t DoneMask(std::span<const std::int32_t> left) {
+  const auto done = std::ranges::find(left, 0);
+  return done == left.end() ? -1 : static_cast<std::int32_t>(done - left.begin());
+}
+
+std::int32_t NearestMask(std::span<const std::int32_t> left) {
+  if (left.empty()) return -1;
+  return static_cast<std::int32_t>(std::ranges::min_element(left) - left.begin());
+}
+
+}  // namespace tallumo

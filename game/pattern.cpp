@@ -1,0 +1,335 @@
+#include "game/pattern.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "game/read_card.h"
+
+namespace tallumo {
+namespace {
+
+constexpr std::string_view kCrazyPrefix = "crazy:";
+constexpr std::string_view kAnywherePrefix = "anywhere:";
+
+std::string SizeText(std::int32_t size) {
+  return std::to_string(size) + " x " + std::to_string(size);
+}
+
+// Takes a mask's cells from `budget`; false when too few were left.
+bool Spend(std::int64_t& budget, std::size_t cells) {
+  const auto wanted = static_cast<std::int64_t>(cells);
+  if (wanted > budget) return false;
+  budget -= wanted;
+  return true;
+}
+
+Mask Sorted(Mask mask) {
+  std::ranges::sort(mask);
+  const auto [first, last] = std::ranges::unique(mask);
+  mask.erase(first, last);
+  return mask;
+}
+
+// The cells of a size x size card for which `holds` is true.
+template <typename Holds>
+Mask CellsWhere(std::int32_t size, const Holds& holds) {
+  Mask mask;
+  for (std::int32_t col = 0; col < size; ++col) {
+    for (std::int32_t row = 0; row < size; ++row) {
+      if (holds(col, row)) mask.push_back({col, row});
+    }
+  }
+  return mask;
+}
+
+// Each row, each column, the diagonal and the anti-diagonal.
+std::vector<Mask> LineMasks(std::int32_t size) {
+  std::vector<Mask> lines;
+  for (std::int32_t row = 0; row < size; ++row) {
+    lines.push_back(CellsWhere(size, [row](std::int32_t, std::int32_t r) { return r == row; }));
+  }
+  for (std::int32_t col = 0; col < size; ++col) {
+    lines.push_back(CellsWhere(size, [col](std::int32_t c, std::int32_t) { return c == col; }));
+  }
+  lines.push_back(CellsWhere(size, [](std::int32_t c, std::int32_t r) { return c == r; }));
+  lines.push_back(
+      CellsWhere(size, [size](std::int32_t c, std::int32_t r) { return c == size - 1 - r; }));
+  return lines;
+}
+
+bool IsCovered(const Card& card, std::int32_t col, std::int32_t row) {
+  return ClassifyCell(card.CardCells(col, row)) != CellKind::kNumber;
+}
+
+bool CoversAnyCell(const Card& card) {
+  for (std::int32_t col = 0; col < card.CardCols(); ++col) {
+    for (std::int32_t row = 0; row < card.CardRows(); ++row) {
+      if (IsCovered(card, col, row)) return true;
+    }
+  }
+  return false;
+}
+
+// The mask turned a quarter clockwise about the card's centre.
+Mask Turned(const Mask& mask, std::int32_t size) {
+  Mask turned;
+  for (const Cell& cell : mask) turned.push_back({size - 1 - cell.row, cell.col});
+  return Sorted(std::move(turned));
+}
+
+}  // namespace
+
+std::optional<Pattern> Pattern::Named(std::string_view word) {
+  static constexpr std::pair<std::string_view, Shape> kWords[] = {
+      {"line", Shape::kLine},         {"corners", Shape::kCorners},
+      {"x", Shape::kX},               {"plus", Shape::kPlus},
+      {"frame", Shape::kFrame},       {"blackout", Shape::kBlackout},
+      {"two-lines", Shape::kTwoLines}, {"stamp", Shape::kStamp},
+  };
+  for (const auto& [name, shape] : kWords) {
+    if (name != word) continue;
+    Part part;
+    part.shape = shape;
+    part.name = word;
+    Pattern pattern;
+    pattern.parts_.push_back(std::move(part));
+    return pattern;
+  }
+  return std::nullopt;
+}
+
+std::string_view Pattern::NamedWords() {
+  return "line, corners, x, plus, frame, blackout, two-lines or stamp";
+}
+
+Pattern Pattern::Drawn(const Card& drawn, std::string name) {
+  Part part;
+  part.shape = Shape::kDrawn;
+  part.name = std::move(name);
+  part.drawn_size = drawn.CardCols();
+  for (std::int32_t col = 0; col < drawn.CardCols(); ++col) {
+    for (std::int32_t row = 0; row < drawn.CardRows(); ++row) {
+      if (IsCovered(drawn, col, row)) part.drawn.push_back({col, row});
+    }
+  }
+  Pattern pattern;
+  pattern.parts_.push_back(std::move(part));
+  return pattern;
+}
+
+Pattern Pattern::Crazy() const {
+  Pattern crazy = *this;
+  for (Part& part : crazy.parts_) part.crazy = true;
+  return crazy;
+}
+
+Pattern Pattern::Anywhere() const {
+  Pattern anywhere = *this;
+  for (Part& part : anywhere.parts_) part.anywhere = true;
+  return anywhere;
+}
+
+void Pattern::Add(const Pattern& other) {
+  parts_.insert(parts_.end(), other.parts_.begin(), other.parts_.end());
+}
+
+void Pattern::SetName(const std::string& name) {
+  for (Part& part : parts_) part.name = name;
+}
+
+std::optional<std::string> Pattern::PartSizeProblem(const Part& part, std::int32_t size) {
+  if (part.shape == Shape::kDrawn) {
+    if (size == part.drawn_size) return std::nullopt;
+    return "a " + SizeText(size) + " card does not fit the " + SizeText(part.drawn_size) +
+           " pattern " + part.name;
+  }
+  // Two different lines, or a 2 x 2 block, need two rows at least; a 0 x 0
+  // card never wins, and needs no refusal.
+  const bool needs_two = part.shape == Shape::kTwoLines || part.shape == Shape::kStamp;
+  if (needs_two && size == 1) {
+    return "a " + SizeText(size) + " card is too small for the pattern " + part.name +
+           " (2 x 2 or more)";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Pattern::SizeProblem(std::int32_t size) const {
+  for (const Part& part : parts_) {
+    if (auto problem = PartSizeProblem(part, size)) return problem;
+  }
+  return std::nullopt;
+}
+
+std::int32_t Pattern::DrawnSize() const {
+  std::int32_t size = 0;
+  for (const Part& part : parts_) {
+    if (part.shape != Shape::kDrawn || (size != 0 && size != part.drawn_size)) return 0;
+    size = part.drawn_size;
+  }
+  return size;
+}
+
+bool Pattern::AddShapeMasks(const Part& part, std::int32_t size, std::int64_t& budget,
+                            std::vector<Mask>& masks) {
+  const std::int32_t last = size - 1;
+  const auto one = [&](Mask mask) {
+    if (!Spend(budget, mask.size())) return false;
+    masks.push_back(Sorted(std::move(mask)));
+    return true;
+  };
+  switch (part.shape) {
+    case Shape::kLine:
+      for (Mask& line : LineMasks(size)) {
+        if (!one(std::move(line))) return false;
+      }
+      return true;
+    case Shape::kCorners:
+      return one(CellsWhere(size, [last](std::int32_t c, std::int32_t r) {
+        return (c == 0 || c == last) && (r == 0 || r == last);
+      }));
+    case Shape::kX:
+      return one(CellsWhere(
+          size, [last](std::int32_t c, std::int32_t r) { return c == r || c == last - r; }));
+    case Shape::kPlus:
+      return one(CellsWhere(size, [size](std::int32_t c, std::int32_t r) {
+        return c == size / 2 || r == size / 2;
+      }));
+    case Shape::kFrame:
+      return one(CellsWhere(size, [last](std::int32_t c, std::int32_t r) {
+        return c == 0 || c == last || r == 0 || r == last;
+      }));
+    case Shape::kBlackout:
+      return one(CellsWhere(size, [](std::int32_t, std::int32_t) { return true; }));
+    case Shape::kTwoLines: {
+      std::vector<Mask> lines = LineMasks(size);
+      std::ranges::sort(lines);
+      const auto [first, end] = std::ranges::unique(lines);
+      lines.erase(first, end);
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (std::size_t j = i + 1; j < lines.size(); ++j) {
+          Mask both = lines[i];
+          both.insert(both.end(), lines[j].begin(), lines[j].end());
+          if (!one(std::move(both))) return false;
+        }
+      }
+      return true;
+    }
+    case Shape::kStamp:
+      if (size < 2) return true;
+      for (const std::int32_t col : {0, last - 1}) {
+        for (const std::int32_t row : {0, last - 1}) {
+          if (!one({{col, row}, {col, row + 1}, {col + 1, row}, {col + 1, row + 1}})) {
+            return false;
+          }
+        }
+      }
+      return true;
+    case Shape::kDrawn:
+      return one(part.drawn);
+  }
+  return true;
+}
+
+bool Pattern::AddPartMasks(const Part& part, std::int32_t size, std::int64_t& budget,
+                           std::vector<Mask>& masks) {
+  std::vector<Mask> shape;
+  if (!AddShapeMasks(part, size, budget, shape)) return false;
+  if (part.crazy) {
+    const std::size_t unturned = shape.size();
+    for (std::size_t i = 0; i < unturned; ++i) {
+      Mask turned = shape[i];
+      for (int turn = 1; turn < 4; ++turn) {
+        turned = Turned(turned, size);
+        if (!Spend(budget, turned.size())) return false;
+        shape.push_back(turned);
+      }
+    }
+  }
+  if (!part.anywhere) {
+    masks.insert(masks.end(), shape.begin(), shape.end());
+    return true;
+  }
+  for (const Mask& mask : shape) {
+    if (mask.empty()) continue;
+    // The mask's bounding box, moved to every place where it fits.
+    const auto [least_col, most_col] = std::ranges::minmax(mask, {}, &Cell::col);
+    const auto [least_row, most_row] = std::ranges::minmax(mask, {}, &Cell::row);
+    for (std::int32_t col = -least_col.col; col + most_col.col < size; ++col) {
+      for (std::int32_t row = -least_row.row; row + most_row.row < size; ++row) {
+        if (!Spend(budget, mask.size())) return false;
+        Mask moved;
+        for (const Cell& cell : mask) moved.push_back({cell.col + col, cell.row + row});
+        masks.push_back(std::move(moved));
+      }
+    }
+  }
+  return true;
+}
+
+std::optional<std::vector<Mask>> Pattern::MasksWithin(std::int32_t size,
+                                                      std::int64_t most_cells) const {
+  std::vector<Mask> masks;
+  if (size <= 0) return masks;
+  std::int64_t budget = most_cells;
+  for (const Part& part : parts_) {
+    if (!AddPartMasks(part, size, budget, masks)) return std::nullopt;
+  }
+  std::ranges::sort(masks);
+  const auto [first, last] = std::ranges::unique(masks);
+  masks.erase(first, last);
+  return masks;
+}
+
+std::vector<Mask> Pattern::Masks(std::int32_t size) const {
+  return *MasksWithin(size, std::numeric_limits<std::int64_t>::max());
+}
+
+PatternWords SplitPatternText(std::string_view text) {
+  PatternWords words;
+  for (;;) {
+    if (text.starts_with(kCrazyPrefix)) {
+      words.crazy = true;
+      text.remove_prefix(kCrazyPrefix.size());
+    } else if (text.starts_with(kAnywherePrefix)) {
+      words.anywhere = true;
+      text.remove_prefix(kAnywherePrefix.size());
+    } else {
+      break;
+    }
+  }
+  words.base = text;
+  return words;
+}
+
+PatternRead ReadPattern(std::string_view text, const PatternFileReader& read_file) {
+  const PatternWords words = SplitPatternText(text);
+  PatternRead read;
+  std::optional<Pattern> pattern = Pattern::Named(words.base);
+  if (!pattern) {
+    Card drawn;
+    if (auto problem = read_file(words.base, drawn)) {
+      read.problem = std::move(*problem);
+      return read;
+    }
+    if (!CoversAnyCell(drawn)) {
+      read.problem = std::string(text) + ": the pattern marks no cell";
+      return read;
+    }
+    pattern = Pattern::Drawn(drawn);
+  }
+  if (words.crazy) pattern = pattern->Crazy();
+  if (words.anywhere) pattern = pattern->Anywhere();
+  pattern->SetName(std::string(text));
+  read.pattern = std::move(pattern);
+  return read;
+}
+
+PatternRead ReadPattern(std::string_view text) {
+  return ReadPattern(text, [text](const std::string& path, Card& drawn) {
+    std::optional<std::string> problem = ReadCardOnly(path, drawn);
+    if (problem) problem = std::string(text) + ": cannot read pattern: " + *problem;
+    return problem;
+  });
+}
+
+}  // namespace tallumo
