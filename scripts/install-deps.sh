@@ -10,6 +10,8 @@ run_packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libqt6svg6
   fonts-ipafont-gothic
   libsodium-dev libqrencode-dev qt6-speech-dev qt6-speech-flite-plugin
+  # qt6-speech-dev's headers and CMake files need QtQmlIntegration from here.
+  qt6-declarative-dev
 )
 test_packages=(
   clang libclang-rt-14-dev

@@ -43,7 +43,7 @@ Hall::Hall(const GameRecord& record) : kind_(record.kind), stage_names_(record.s
     if (!read.pattern) throw std::runtime_error(text + ": " + read.problem);
     stages_.push_back(std::move(*read.pattern));
   }
-  register_.SetStages(stages_, record.stages);
+  register_.SetStages(stages_);
   std::size_t stage = 0;
   for (const GameEvent& event : record.events) {
     if (event.type == GameEvent::Type::kCall) register_.Call(BallText(event.ball));
