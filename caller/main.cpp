@@ -45,8 +45,7 @@ class CallerApplication : public QApplication {
     try {
       return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-      QMessageBox::critical(activeWindow(), applicationDisplayName(),
-                            BytesToQString(error.what()));
+      QMessageBox::critical(activeWindow(), applicationDisplayName(), BytesToQString(error.what()));
       return true;
     }
   }

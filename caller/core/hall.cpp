@@ -167,8 +167,8 @@ ClaimCheck Hall::CheckClaim(std::string_view typed_serial) const {
   ClaimCheck check;
   std::vector<Claim> claims = register_.ClaimBySerial(typed);
   if (claims.size() != 1 || claims.front().out_of_play) {
-    check.verdict = std::string(claims.size() == 1 ? claims.front().entry->serial : typed) +
-                    ": not in play";
+    check.verdict =
+        std::string(claims.size() == 1 ? claims.front().entry->serial : typed) + ": not in play";
     if (claims.size() == 1) check.claim = std::move(claims.front());
     return check;
   }
@@ -186,7 +186,8 @@ ClaimCheck Hall::CheckClaim(std::string_view typed_serial) const {
     std::string needs;
     const Card& card = claim.entry->card;
     for (const Cell& cell : claim.missing) {
-      needs += (needs.empty() ? "" : ", ") + std::string(TrimText(card.CardCells(cell.col, cell.row)));
+      needs +=
+          (needs.empty() ? "" : ", ") + std::string(TrimText(card.CardCells(cell.col, cell.row)));
     }
     check.verdict = serial + ": not yet \u2014 needs " + needs;
   }

@@ -19,7 +19,7 @@ namespace tallumo::caller {
 
 // One claim checked, for the verdict and the claim view.
 struct ClaimCheck {
-  std::string verdict;  // "0017: bingo at ball 23 (B 7)", ...
+  std::string verdict;         // "0017: bingo at ball 23 (B 7)", ...
   std::optional<Claim> claim;  // the card in play, when there is one
 };
 

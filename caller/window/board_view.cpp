@@ -50,9 +50,7 @@ int BoardView::Columns() const { return BallCount(kind_) / Rows(); }
 
 int BoardView::LetterColumns() const { return kind_ == Kind::k75 ? 1 : 0; }
 
-QSize BoardView::sizeHint() const {
-  return {(Columns() + LetterColumns()) * 40, Rows() * 40};
-}
+QSize BoardView::sizeHint() const { return {(Columns() + LetterColumns()) * 40, Rows() * 40}; }
 
 QRectF BoardView::CellRect(int row, int col) const {
   const qreal cell_w = static_cast<qreal>(width()) / (Columns() + LetterColumns());

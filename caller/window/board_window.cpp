@@ -35,7 +35,8 @@ BoardWindow::BoardWindow() {
   banner_->hide();
   LayOut(Kind::k75);
 
-  connect(qApp, &QGuiApplication::screenRemoved, this, [this](QScreen* screen) { ScreenRemoved(screen); });
+  connect(qApp, &QGuiApplication::screenRemoved, this,
+          [this](QScreen* screen) { ScreenRemoved(screen); });
 }
 
 void BoardWindow::LayOut(Kind kind) {

@@ -104,8 +104,8 @@ void CallerWindow::BuildSetUp() {
   draw_choice_->addItems({QStringLiteral("random"), QStringLiteral("typed")});
   cards_field_ = MakeField(setup_, QStringLiteral("Cards folder"),
                            QStringLiteral("The folder of the card files in play; empty for none"));
-  auto* choose = MakeButton(setup_, QStringLiteral("Choose..."),
-                            QStringLiteral("Choose the cards folder"));
+  auto* choose =
+      MakeButton(setup_, QStringLiteral("Choose..."), QStringLiteral("Choose the cards folder"));
   connect(choose, &QPushButton::clicked, this, [this] {
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Cards folder"),
                                                              cards_field_->text());
@@ -131,7 +131,8 @@ void CallerWindow::BuildGame() {
   game_ = new QWidget(this);
   auto* grid = new QGridLayout(game_);
 
-  call_button_ = MakeButton(game_, QStringLiteral("Call"), QStringLiteral("Call the next ball (Space)"));
+  call_button_ =
+      MakeButton(game_, QStringLiteral("Call"), QStringLiteral("Call the next ball (Space)"));
   ball_field_ = MakeField(game_, QStringLiteral("Ball"),
                           QStringLiteral("Type the ball drawn (7 or B7) and press Enter; "
                                          "Ctrl+Z takes the last call back"));
@@ -142,7 +143,8 @@ void CallerWindow::BuildGame() {
   banner_->setBackgroundRole(QPalette::Highlight);
   banner_->setForegroundRole(QPalette::HighlightedText);
   banner_->setMinimumHeight(48);
-  dismiss_button_ = MakeButton(game_, QStringLiteral("Dismiss"), QStringLiteral("Dismiss the alert (Escape)"));
+  dismiss_button_ =
+      MakeButton(game_, QStringLiteral("Dismiss"), QStringLiteral("Dismiss the alert (Escape)"));
   last_ball_ = new FittedLabel(game_, QStringLiteral("Last ball"), 0.8, QStringLiteral("O 75"));
   last_ball_->setMinimumSize(200, 120);
   count_ = MakeShownLabel(game_, QStringLiteral("Count"));
@@ -155,7 +157,8 @@ void CallerWindow::BuildGame() {
   calls_->setWordWrap(true);
   board_ = new BoardView(game_, Kind::k75);
   board_->setMinimumSize(400, 160);
-  undo_button_ = MakeButton(game_, QStringLiteral("Undo"), QStringLiteral("Take back the last call (Ctrl+Z)"));
+  undo_button_ =
+      MakeButton(game_, QStringLiteral("Undo"), QStringLiteral("Take back the last call (Ctrl+Z)"));
   next_stage_button_ = MakeButton(game_, QStringLiteral("Next stage"),
                                   QStringLiteral("Go on to the next stage (Ctrl+N)"));
   end_button_ = MakeButton(game_, QStringLiteral("End game"),
@@ -164,8 +167,9 @@ void CallerWindow::BuildGame() {
   voice_switch_->setAccessibleName(QStringLiteral("Voice"));
   voice_switch_->setToolTip(QStringLiteral("Speak each ball"));
   voice_switch_->setChecked(true);
-  auto* board_button = MakeButton(game_, QStringLiteral("Board full screen"),
-                                  QStringLiteral("Show the board full screen or in a window (F11)"));
+  auto* board_button =
+      MakeButton(game_, QStringLiteral("Board full screen"),
+                 QStringLiteral("Show the board full screen or in a window (F11)"));
   winners_ = MakeShownLabel(game_, QStringLiteral("Winners"));
   one_to_go_ = MakeShownLabel(game_, QStringLiteral("One to go"));
   one_to_go_->setWordWrap(true);
@@ -191,9 +195,8 @@ void CallerWindow::BuildGame() {
   facts->addWidget(proof_);
   facts->addStretch(1);
   auto* buttons = new QHBoxLayout;
-  for (QWidget* widget : std::initializer_list<QWidget*>{undo_button_, next_stage_button_,
-                                                         end_button_, voice_switch_,
-                                                         board_button}) {
+  for (QWidget* widget : std::initializer_list<QWidget*>{
+           undo_button_, next_stage_button_, end_button_, voice_switch_, board_button}) {
     buttons->addWidget(widget);
   }
   buttons->addStretch(1);
@@ -314,8 +317,9 @@ void CallerWindow::Play(GameSession session) {
     call_button_->setFocus();
   }
   if (session_->DroppedUnfinishedCall()) {
-    ShowMessage(QStringLiteral("A call being written when the program stopped was never shown; "
-                               "it is not in the game."));
+    ShowMessage(
+        QStringLiteral("A call being written when the program stopped was never shown; "
+                       "it is not in the game."));
   }
   Refresh();
 }
@@ -365,8 +369,8 @@ void CallerWindow::UndoClicked() {
   }
   if (hall_) hall_->Undo();
   banner_text_.clear();
-  ShowMessage(QStringLiteral("Took back ") + Text(BallName(session_->GameKind(), std::get<int>(ball))) +
-              QStringLiteral("."));
+  ShowMessage(QStringLiteral("Took back ") +
+              Text(BallName(session_->GameKind(), std::get<int>(ball))) + QStringLiteral("."));
   Refresh();
 }
 
@@ -454,7 +458,8 @@ void CallerWindow::Refresh() {
                    .arg(stage + 1)
                    .arg(record.stages.size())
                    .arg(Text(record.stages[stage]));
-  if (hall_ && hall_->CardSize() > 0) view.pattern = PatternCard(hall_->CardSize(), hall_->StageMask());
+  if (hall_ && hall_->CardSize() > 0)
+    view.pattern = PatternCard(hall_->CardSize(), hall_->StageMask());
   view.banner = banner_text_;
   if (record.draw == Draw::kRandom) {
     view.proof = record.ended ? QStringLiteral("seed ") + Text(record.seed)
@@ -491,7 +496,8 @@ void CallerWindow::Refresh() {
     if (hall_->WinnerCount() > kMostListed) {
       lines.push_back(QStringLiteral("and %1 more").arg(hall_->WinnerCount() - kMostListed));
     }
-    ShowText(winners_, lines.empty() ? QStringLiteral("none") : Joined(lines, QStringLiteral("\n")));
+    ShowText(winners_,
+             lines.empty() ? QStringLiteral("none") : Joined(lines, QStringLiteral("\n")));
     ShowText(one_to_go_, Text(hall_->OneToGoText(kMostListed)));
     QString cards = QStringLiteral("%1 cards in play").arg(hall_->CardsInPlay());
     for (const std::string& problem : hall_->Problems()) {

@@ -22,8 +22,7 @@ void ShowText(QLabel* label, const QString& text) {
   if (auto* fitted = dynamic_cast<FittedLabel*>(label)) fitted->FitFont();
 }
 
-FittedLabel::FittedLabel(QWidget* parent, const QString& name, qreal height_share,
-                         QString widest)
+FittedLabel::FittedLabel(QWidget* parent, const QString& name, qreal height_share, QString widest)
     : QLabel(parent), height_share_(height_share), widest_(std::move(widest)) {
   setObjectName(name);
   setAccessibleName(name);
