@@ -73,7 +73,11 @@ void BoardView::paintEvent(QPaintEvent* event) {
   QFont font = painter.font();
   font.setBold(true);
   // Two digits as wide as fits and at most 0.8 of the cell's height.
-  font.setPixelSize(std::max(6, static_cast<int>(std::min(cell_h * 0.8, cell_w * 0.62))));
+  font.setPixelSize(std::max(6, static_cast<int>(std::min(cell_h * 0.8, cell_w * 0.78))));
+  const QColor lit = colours.color(QPalette::Highlight);
+  // On the highlight, black or white, whichever stands out more: some
+  // desktops pair a mid blue with white text, which reads poorly far away.
+  const QColor lit_text = lit.lightnessF() > 0.45 ? QColor(Qt::black) : QColor(Qt::white);
   painter.setFont(font);
   if (kind_ == Kind::k75) {
     for (int row = 0; row < Rows(); ++row) {
@@ -90,14 +94,14 @@ void BoardView::paintEvent(QPaintEvent* event) {
                                       -cell.width() * 0.04, -cell.height() * 0.04);
     if (lit_[static_cast<std::size_t>(ball)]) {
       painter.setPen(Qt::NoPen);
-      painter.setBrush(colours.color(QPalette::Highlight));
+      painter.setBrush(lit);
       painter.drawRoundedRect(disc, disc.height() * 0.2, disc.height() * 0.2);
       if (ball == last_) {
         painter.setPen(QPen(colours.color(QPalette::Text), std::max(2.0, cell.height() * 0.06)));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(disc, disc.height() * 0.2, disc.height() * 0.2);
       }
-      painter.setPen(colours.color(QPalette::HighlightedText));
+      painter.setPen(lit_text);
     } else {
       painter.setPen(colours.color(QPalette::Text));
     }

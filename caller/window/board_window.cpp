@@ -56,14 +56,15 @@ void BoardWindow::LayOut(Kind kind) {
   auto* board_part = new QVBoxLayout;
   board_part->addWidget(banner_, 1);
   board_part->addWidget(board_, 6);
-  main_layout_->addLayout(board_part, beside ? 7 : 1);
-  main_layout_->addLayout(ball_part, beside ? 3 : 1);
+  main_layout_->addLayout(board_part, beside ? 13 : 1);
+  main_layout_->addLayout(ball_part, beside ? 7 : 1);
 }
 
 void BoardWindow::Show(const GameView& view) {
   if (view.kind != kind_) {
     board_->SetKind(view.kind);
     LayOut(view.kind);
+    last_ball_->SetWidest(view.kind == Kind::k75 ? QStringLiteral("O 75") : QStringLiteral("88"));
   }
   board_->SetCalled(view.calls);
   ShowText(last_ball_, view.last_ball);

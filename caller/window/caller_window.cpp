@@ -311,6 +311,8 @@ void CallerWindow::Play(GameSession session) {
   ball_field_->setVisible(typed);
   undo_button_->setVisible(typed);
   board_->SetKind(session_->GameKind());
+  last_ball_->SetWidest(session_->GameKind() == Kind::k75 ? QStringLiteral("O 75")
+                                                          : QStringLiteral("88"));
   if (typed) {
     ball_field_->setFocus();
   } else {

@@ -32,6 +32,11 @@ FittedLabel::FittedLabel(QWidget* parent, const QString& name, qreal height_shar
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 }
 
+void FittedLabel::SetWidest(const QString& widest) {
+  widest_ = widest;
+  FitFont();
+}
+
 void FittedLabel::resizeEvent(QResizeEvent* event) {
   QLabel::resizeEvent(event);
   FitFont();
@@ -45,7 +50,7 @@ void FittedLabel::FitFont() {
   fitted.setBold(true);
   const QString widest = widest_.isEmpty() ? text() : widest_;
   while (pixels > 8 && QFontMetricsF(fitted).horizontalAdvance(widest) > width() * 0.95) {
-    pixels = pixels * 9 / 10;
+    pixels = pixels * 19 / 20;
     fitted.setPixelSize(pixels);
   }
   setFont(fitted);

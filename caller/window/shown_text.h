@@ -22,6 +22,7 @@ class FittedLabel : public QLabel {
   FittedLabel(QWidget* parent, const QString& name, qreal height_share, QString widest = {});
 
   void FitFont();
+  void SetWidest(const QString& widest);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
