@@ -34,8 +34,9 @@ constexpr int kExitFailed = 1;
 class CallerApplication : public QApplication {
  public:
   CallerApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // No display name: Qt would add it to every window's title, and the
+    // board's is "Tallumo Board" alone.
     setApplicationName(QStringLiteral("tallumo-caller"));
-    setApplicationDisplayName(QStringLiteral("Tallumo Caller"));
     setDesktopFileName(QStringLiteral("org.tallumo.Caller"));
     setWindowIcon(QIcon::fromTheme(QStringLiteral("org.tallumo.Caller"),
                                    QIcon(QStringLiteral(":/icons/org.tallumo.Caller.svg"))));
@@ -45,7 +46,8 @@ class CallerApplication : public QApplication {
     try {
       return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-      QMessageBox::critical(activeWindow(), applicationDisplayName(), BytesToQString(error.what()));
+      QMessageBox::critical(activeWindow(), QStringLiteral("Tallumo Caller"),
+                            BytesToQString(error.what()));
       return true;
     }
   }

@@ -21,7 +21,7 @@ test_packages=(
   scdoc man-db lintian bash-completion pkgconf
   clang-tidy clang-format
   at-spi2-core python3-pyatspi dbus-daemon
-  zbar-tools python3-reportlab
+  zbar-tools python3-reportlab python3-cryptography
 )
 
 case "${1:-all}" in

@@ -82,7 +82,7 @@ TEST_F(HallTest, WinnersOneToGoAndEachVerdictAsTheCallsComeIn) {
   hall.NextStage();
   EXPECT_EQ(hall.StageName(), "blackout");
   EXPECT_TRUE(hall.WinnerLines(10).empty());
-  EXPECT_EQ(hall.CheckClaim("1").verdict, "0001: not yet \u2014 needs 4, 7, 5, 8, 6, 9");
+  EXPECT_EQ(hall.CheckClaim("1").verdict, "0001: not yet \u2014 needs 4, 5, 6, 7, 8, 9");
 }
 
 TEST_F(HallTest, RecordsCallsAndStageAreReplayed) {

@@ -1,7 +1,9 @@
 #include "caller/core/hall.h"
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "game/pattern.h"
 

@@ -1,5 +1,6 @@
 #include "caller/window/board_view.h"
 
+#include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -39,7 +40,9 @@ int BoardView::Rows() const {
     case Kind::k75:
       return 5;
     case Kind::k80:
-      return 4;
+      // Each card column of 20 as two rows of 10: four rows of 20 would
+      // leave the numbers too narrow for a hall.
+      return 8;
     case Kind::k90:
       return 9;
   }
@@ -72,8 +75,14 @@ void BoardView::paintEvent(QPaintEvent* event) {
   const qreal cell_w = CellRect(0, 0).width();
   QFont font = painter.font();
   font.setBold(true);
-  // Two digits as wide as fits and at most 0.8 of the cell's height.
-  font.setPixelSize(std::max(6, static_cast<int>(std::min(cell_h * 0.8, cell_w * 0.78))));
+  // "88" as wide as fits in the disc, and at most 0.8 of the cell's height.
+  int pixels = std::max(6, static_cast<int>(cell_h * 0.8));
+  font.setPixelSize(pixels);
+  while (pixels > 6 &&
+         QFontMetricsF(font).horizontalAdvance(QStringLiteral("88")) > cell_w * 0.86) {
+    pixels = pixels * 19 / 20;
+    font.setPixelSize(pixels);
+  }
   const QColor lit = colours.color(QPalette::Highlight);
   // On the highlight, black or white, whichever stands out more: some
   // desktops pair a mid blue with white text, which reads poorly far away.

@@ -1,9 +1,9 @@
 #pragma once
 
 // The board of all the kind's numbers, the called ones lit: 75-ball as the
-// five rows B I N G O of 15, 80-ball as four rows of 20, 90-ball as nine
-// rows of 10. Colours from the palette, so it keeps its contrast on light
-// and dark desktops.
+// five rows B I N G O of 15, 80-ball as its four columns of 20 in two rows
+// of 10 each, 90-ball as nine rows of 10. Colours from the palette, so it keeps its contrast on
+// light and dark desktops.
 
 #include <QRectF>
 #include <QWidget>

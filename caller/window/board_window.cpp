@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace tallumo::caller {
 
 BoardWindow::BoardWindow() {
@@ -42,8 +44,9 @@ BoardWindow::BoardWindow() {
 void BoardWindow::LayOut(Kind kind) {
   kind_ = kind;
   delete main_layout_;
-  // 90-ball's nine rows need the whole height: the ball goes beside them.
-  const bool beside = kind == Kind::k90;
+  // 80-ball's eight rows and 90-ball's nine need the whole height: the
+  // ball goes beside them.
+  const bool beside = kind != Kind::k75;
   main_layout_ = new QBoxLayout(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);
   auto* side = new QVBoxLayout;
   side->addWidget(count_);
@@ -90,7 +93,12 @@ void BoardWindow::Place(const QWidget& control) {
     showFullScreen();
     return;
   }
+  // One screen: a window beside the control window, as far as it fits.
   resize(960, 540);
+  const QRect control_frame = control.frameGeometry();
+  const QRect room = control.screen() ? control.screen()->availableGeometry() : QRect();
+  move(std::min(control_frame.right() + 1, std::max(room.left(), room.right() - width())),
+       control_frame.top());
   show();
 }
 

@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFormLayout>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QShortcut>
@@ -72,6 +71,7 @@ CallerWindow::CallerWindow(std::string game_path, std::string seed_folder,
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
   setCentralWidget(central);
+  resize(1200, 860);
   BuildSetUp();
   BuildGame();
   layout->addWidget(setup_);
@@ -129,7 +129,6 @@ void CallerWindow::BuildSetUp() {
 
 void CallerWindow::BuildGame() {
   game_ = new QWidget(this);
-  auto* grid = new QGridLayout(game_);
 
   call_button_ =
       MakeButton(game_, QStringLiteral("Call"), QStringLiteral("Call the next ball (Space)"));
@@ -146,7 +145,7 @@ void CallerWindow::BuildGame() {
   dismiss_button_ =
       MakeButton(game_, QStringLiteral("Dismiss"), QStringLiteral("Dismiss the alert (Escape)"));
   last_ball_ = new FittedLabel(game_, QStringLiteral("Last ball"), 0.8, QStringLiteral("O 75"));
-  last_ball_->setMinimumSize(200, 120);
+  last_ball_->setMinimumSize(200, 140);
   count_ = MakeShownLabel(game_, QStringLiteral("Count"));
   last_five_ = MakeShownLabel(game_, QStringLiteral("Last five"));
   stage_ = MakeShownLabel(game_, QStringLiteral("Stage"));
@@ -180,6 +179,7 @@ void CallerWindow::BuildGame() {
   verdict_ = MakeShownLabel(game_, QStringLiteral("Verdict"));
   verdict_->setWordWrap(true);
   claim_view_ = new CardView(game_, QStringLiteral("Claimed card"));
+  claim_view_->setMinimumSize(240, 240);
 
   auto* call_row = new QHBoxLayout;
   call_row->addWidget(call_button_);
@@ -194,6 +194,9 @@ void CallerWindow::BuildGame() {
   facts->addWidget(stage_);
   facts->addWidget(proof_);
   facts->addStretch(1);
+  auto* ball_row = new QHBoxLayout;
+  ball_row->addWidget(last_ball_, 1);
+  ball_row->addLayout(facts, 1);
   auto* buttons = new QHBoxLayout;
   for (QWidget* widget : std::initializer_list<QWidget*>{
            undo_button_, next_stage_button_, end_button_, voice_switch_, board_button}) {
@@ -201,28 +204,29 @@ void CallerWindow::BuildGame() {
   }
   buttons->addStretch(1);
   auto* panels = new QVBoxLayout;
-  panels->addWidget(new QLabel(QStringLiteral("Winners"), game_));
+  panels->addWidget(new QLabel(QStringLiteral("Winners:"), game_));
   panels->addWidget(winners_);
-  panels->addWidget(new QLabel(QStringLiteral("One to go"), game_));
+  panels->addWidget(new QLabel(QStringLiteral("One to go:"), game_));
   panels->addWidget(one_to_go_);
   panels->addWidget(cards_);
   panels->addStretch(1);
+
+  auto* play = new QVBoxLayout;
+  play->addLayout(call_row);
+  play->addLayout(banner_row);
+  play->addLayout(ball_row, 2);
+  play->addWidget(board_, 3);
+  play->addWidget(calls_);
+  play->addLayout(buttons);
+  play->addLayout(panels, 2);
   auto* claim = new QVBoxLayout;
+  claim->addWidget(new QLabel(QStringLiteral("Claim:"), game_));
   claim->addWidget(claim_field_);
   claim->addWidget(verdict_);
   claim->addWidget(claim_view_, 1);
-
-  grid->addLayout(call_row, 0, 0, 1, 3);
-  grid->addLayout(banner_row, 1, 0, 1, 3);
-  grid->addWidget(last_ball_, 2, 0);
-  grid->addLayout(facts, 2, 1, 1, 2);
-  grid->addWidget(board_, 3, 0, 1, 3);
-  grid->addWidget(calls_, 4, 0, 1, 3);
-  grid->addLayout(buttons, 5, 0, 1, 3);
-  grid->addLayout(panels, 6, 0, 1, 2);
-  grid->addLayout(claim, 6, 2);
-  grid->setRowStretch(3, 2);
-  grid->setRowStretch(6, 2);
+  auto* columns = new QHBoxLayout(game_);
+  columns->addLayout(play, 3);
+  columns->addLayout(claim, 1);
 
   connect(call_button_, &QPushButton::clicked, this, [this] { CallClicked(); });
   connect(ball_field_, &QLineEdit::returnPressed, this, [this] { BallEntered(); });
@@ -408,7 +412,7 @@ void CallerWindow::EndClicked() {
 }
 
 void CallerWindow::ClaimEntered() {
-  if (!hall_) return;
+  if (!hall_ || claim_field_->text().trimmed().isEmpty()) return;
   const ClaimCheck check = hall_->CheckClaim(QStringToBytes(claim_field_->text()));
   ShowText(verdict_, Text(check.verdict));
   claim_field_->selectAll();
