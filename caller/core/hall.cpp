@@ -185,12 +185,17 @@ ClaimCheck Hall::CheckClaim(std::string_view typed_serial) const {
   } else if (claim.win_call) {
     check.verdict = serial + ": bingo, but it had won at ball " + std::to_string(*claim.win_call);
   } else {
-    std::string needs;
+    std::vector<std::string> numbers;
     const Card& card = claim.entry->card;
     for (const Cell& cell : claim.missing) {
-      needs +=
-          (needs.empty() ? "" : ", ") + std::string(TrimText(card.CardCells(cell.col, cell.row)));
+      numbers.emplace_back(TrimText(card.CardCells(cell.col, cell.row)));
     }
+    // In the order of the numbers: of two texts of digits the shorter is smaller.
+    std::sort(numbers.begin(), numbers.end(), [](const std::string& a, const std::string& b) {
+      return std::pair(a.size(), a) < std::pair(b.size(), b);
+    });
+    std::string needs;
+    for (const std::string& number : numbers) needs += (needs.empty() ? "" : ", ") + number;
     check.verdict = serial + ": not yet \u2014 needs " + needs;
   }
   check.claim = std::move(claim);
