@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -239,6 +241,41 @@ TEST_F(ControlWindowTest, SpaceCallsTheNextBallUnlessTheFocusIsInAField) {
   EXPECT_EQ(claim->text(), QStringLiteral(" "));
   EXPECT_TRUE(
       Named<QLabel>(*window, "Commitment")->text().startsWith(QStringLiteral("commitment ")));
+}
+
+TEST(SetUpPaneTest, StartsTheGameItSetsUp) {
+  TempDir dir;
+  const std::string path = dir.File("game.txt");
+  CallerWindow window(path, dir.File("seeds"), std::nullopt, std::nullopt, GameSetup{});
+  window.show();
+  QApplication::processEvents();
+  auto* call = window.findChild<QPushButton*>(QStringLiteral("Call"));
+  EXPECT_FALSE(call->isVisible());
+  auto* stages = window.findChild<QLineEdit*>(QStringLiteral("Stages"));
+  EXPECT_EQ(stages->text(), QStringLiteral("line"));
+  stages->setText(QStringLiteral("two-lines, blackout"));
+  auto* kind = window.findChild<QComboBox*>();
+  ASSERT_NE(kind, nullptr);
+  kind->setCurrentIndex(1);  // 80
+  window.StartFromSetUp();
+  const ReadGame read = ReadGameFile(path);
+  EXPECT_EQ(read.record.kind, Kind::k80);
+  EXPECT_EQ(read.record.stages, (std::vector<std::string>{"two-lines", "blackout"}));
+  EXPECT_EQ(read.record.draw, Draw::kRandom);
+  EXPECT_TRUE(call->isVisible());
+  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Stage"))->text(),
+            QStringLiteral("Stage 1 of 2: two-lines"));
+  window.Board().close();
+}
+
+TEST(SetUpPaneTest, APatternThatCannotBeReadMakesNoGameFile) {
+  TempDir dir;
+  const std::string path = dir.File("game.txt");
+  CallerWindow window(path, dir.File("seeds"), std::nullopt, std::nullopt, GameSetup{});
+  window.findChild<QLineEdit*>(QStringLiteral("Stages"))->setText(QStringLiteral("no-such"));
+  window.StartFromSetUp();
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(window.findChild<QLabel*>(QStringLiteral("Message"))->text().isEmpty());
 }
 
 }  // namespace

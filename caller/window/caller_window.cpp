@@ -506,8 +506,12 @@ void CallerWindow::Refresh() {
              lines.empty() ? QStringLiteral("none") : Joined(lines, QStringLiteral("\n")));
     ShowText(one_to_go_, Text(hall_->OneToGoText(kMostListed)));
     QString cards = QStringLiteral("%1 cards in play").arg(hall_->CardsInPlay());
-    for (const std::string& problem : hall_->Problems()) {
-      cards += QStringLiteral("\nkept out: ") + Text(problem);
+    const std::vector<std::string>& problems = hall_->Problems();
+    for (std::size_t i = 0; i < problems.size() && i < kMostListed; ++i) {
+      cards += QStringLiteral("\nkept out: ") + Text(problems[i]);
+    }
+    if (problems.size() > kMostListed) {
+      cards += QStringLiteral("\nand %1 more kept out").arg(problems.size() - kMostListed);
     }
     ShowText(cards_, cards);
   }
