@@ -100,7 +100,7 @@ ProgramRun RunProgram(std::vector<std::string> args, const std::string& dir, con
   }
   posix_spawn_file_actions_destroy(&actions);
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-          Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
+          Seconds(usage.ru_utime) + Seconds(usage.ru_stime), usage.ru_maxrss};
 }
 
 }  // namespace tallumo::bench

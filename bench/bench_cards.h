@@ -44,6 +44,7 @@ class CardFolder {
 struct ProgramRun {
   int exit_status;     // -1 when it did not run or end by itself
   double cpu_seconds;  // its own processor time, user and system
+  long max_rss_kib;    // the most memory it held at once
 };
 
 // Runs `args` (a program found on PATH, or a path) in `dir`, its output to

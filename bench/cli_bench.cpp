@@ -20,8 +20,10 @@
 #include "card/card_file.h"
 #include "card/number_check.h"
 #include "cli/check_card.h"
-#include "cli/complete_lines.h"
-#include "cli/win_pattern.h"
+#include "game/card_lines.h"
+#include "game/card_win.h"
+#include "game/mask_counts.h"
+#include "game/pattern.h"
 
 namespace tallumo {
 namespace {
@@ -30,6 +32,12 @@ constexpr std::int32_t kLargeSize = 2000;
 constexpr int kLargeCalls = 90;
 constexpr int kHallCards = 10'000;
 constexpr int kHallCalls = 40;
+
+// The line pattern's table for the large card.
+const MaskTable& LineTable() {
+  static const MaskTable table = *MakeMaskTable(*Pattern::Named("line"), kLargeSize).table;
+  return table;
+}
 
 // A 2000 x 2000 card of the numbers 1 to 99 in random cells and a free
 // cell in the middle: the 90 calls hit nine cells in ten, so the count
@@ -40,7 +48,7 @@ Card LargeCard() {
   return card;
 }
 
-std::string CalledList(int count) {
+std::string CalledNumbers(int count) {
   std::string called = "1";
   for (int number = 2; number <= count; ++number) {
     called += "," + std::to_string(number);
@@ -50,7 +58,7 @@ std::string CalledList(int count) {
 
 void BM_CheckAlone(benchmark::State& state) {
   const Card loaded = LargeCard();
-  const std::string called = CalledList(kLargeCalls);
+  const std::string called = CalledNumbers(kLargeCalls);
   for (auto _ : state) {
     state.PauseTiming();
     Card card = loaded;
@@ -63,52 +71,27 @@ BENCHMARK(BM_CheckAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetiti
 
 void BM_CheckAndFindWin(benchmark::State& state) {
   const Card loaded = LargeCard();
-  const std::string called = CalledList(kLargeCalls);
-  const WinPattern pattern;
+  const tallumo::CalledList called(CalledNumbers(kLargeCalls));
+  const MaskTable& table = LineTable();
   for (auto _ : state) {
     state.PauseTiming();
     Card card = loaded;
     state.ResumeTiming();
-    auto checked = CheckAndFindWin(card, called, pattern);
+    auto checked = CheckAndFindWin(card, called, table);
     benchmark::DoNotOptimize(checked);
   }
 }
 BENCHMARK(BM_CheckAndFindWin)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
-// The win's own part, apart from the check: the count set up from the card,
-// then lowered through the hits that check made, field by field.
+// The win's own part, apart from the check: each cell filed under the call
+// that marks it, then the counts lowered call by call.
 void BM_WinCountAlone(benchmark::State& state) {
   const Card loaded = LargeCard();
-  const std::string called = CalledList(kLargeCalls);
-  struct Hit {
-    std::int32_t k, col, row;
-  };
-  std::vector<Hit> hits;
-  std::vector<std::string> fields;
-  Card card = loaded;
-  std::int32_t field = 0;
-  CheckCalledNumbers(
-      card, called,
-      [&](std::int32_t col, std::int32_t row) {
-        hits.push_back({field, col, row});
-      },
-      [&](std::int32_t k, std::string_view text) {
-        field = k;
-        fields.emplace_back(text);
-      });
-  const WinPattern pattern;
+  const tallumo::CalledList called(CalledNumbers(kLargeCalls));
+  const MaskTable& table = LineTable();
   for (auto _ : state) {
-    WinTracker tracker(pattern, loaded);
-    std::size_t next = 0;
-    for (std::int32_t k = 1; k <= static_cast<std::int32_t>(fields.size()); ++k) {
-      tracker.FieldStarted(k, fields[static_cast<std::size_t>(k - 1)]);
-      for (; next < hits.size() && hits[next].k == k; ++next) {
-        tracker.HitMade(hits[next].col, hits[next].row);
-      }
-    }
-    benchmark::DoNotOptimize(tracker.Win());
+    benchmark::DoNotOptimize(FirstWinCall(table, loaded, called));
   }
-  state.counters["hits"] = static_cast<double>(hits.size());
 }
 BENCHMARK(BM_WinCountAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
@@ -116,7 +99,7 @@ BENCHMARK(BM_WinCountAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repet
 // the record's fourth line.
 void BM_CompleteLinesAlone(benchmark::State& state) {
   Card card = LargeCard();
-  CheckCalledNumbers(card, CalledList(kLargeCalls), [](std::int32_t, std::int32_t) {});
+  CheckCalledNumbers(card, CalledNumbers(kLargeCalls), [](std::int32_t, std::int32_t) {});
   for (auto _ : state) {
     std::string text = LinesText(CompleteLines(card));
     benchmark::DoNotOptimize(text);
@@ -129,14 +112,15 @@ BENCHMARK(BM_CompleteLinesAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->
 // cell is printed below the table.
 void BM_OneCallAfterRead(benchmark::State& state) {
   const Card loaded = LargeCard();
-  const WinPattern pattern;
+  const MaskTable& table = LineTable();
+  const tallumo::CalledList called("5");
   Card card;
   for (auto _ : state) {
     // Outside the timing: the fresh card, copied into the same memory.
     state.PauseTiming();
     card = loaded;
     state.ResumeTiming();
-    const CheckedCard checked = CheckAndFindWin(card, "5", pattern);
+    const CheckedCard checked = CheckAndFindWin(card, called, table);
     std::string record = CardRecord("card2000.txt", checked, card);
     benchmark::DoNotOptimize(record);
   }

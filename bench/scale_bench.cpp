@@ -1,42 +1,38 @@
-// Prints what reading a card costs against the floors the machine sets, and
-// what a hall of small cards costs against cat(1) of the same files:
+// Prints what tallumo-check costs on the work people give it, against
+// programs that only read the same files:
 //
 //   build/bench/tallumo_scale_bench [--benchmark_repetitions=3]
 //
-// The 2,000-line card (4,000,000 cells, 40 MB) is read by the core, twice
-// with read(2) into one buffer (the floor of the reader's two passes), by
-// the built tallumo-check with one number and by grep -c '|'. The hall is
-// 50,000 5 x 5 card files checked by one tallumo-check run of 40 calls, with
-// its jobs and with one, and cat of the same files. Programs are timed on
-// the wall clock (the hall's jobs share the work between processors), each
-// run with its output to /dev/null (grep's to a file), the files in the page
-// cache. The ratios
+// A hall is 9,000 5 x 5 card files (a hall's case of paper): one run of 40
+// calls on one thread against cat of the same files, and a night of 75
+// calls with --winners against the same run with 1 call. The 2,000-line
+// stress card (4,000,000 cells, 40 MB) is checked with 1 and with 90 fields
+// against grep -c '|' of it, and with 10,000 fields, which hit every cell,
+// against the one-field run; beside it, the program's memory a cell.
+// Programs are timed on the wall clock, each run with its output to
+// /dev/null (grep's to a file), the files in the page cache. The ratios
 // come last, each with the command that makes its figures; on a machine
 // shared with other work, add --benchmark_enable_random_interleaving=true
-// so that the hall's three programs take their turns under the same load.
+// so that the programs take their turns under the same load.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bench/bench_cards.h"
-#include "card/card_file.h"
 
 namespace tallumo {
 namespace {
 
 constexpr std::int32_t kLargeSize = 2000;
-constexpr int kHallCards = 50'000;
+constexpr int kHallCards = 9'000;
 constexpr int kHallCalls = 40;
-constexpr std::size_t kReadBytes = 1 << 20;
+constexpr int kNightCalls = 75;
 
 using bench::CardFolder;
 
@@ -53,12 +49,12 @@ std::string LargeCardFolder() {
   return std::filesystem::path(LargeCardPath()).parent_path().string();
 }
 
-// 5 x 5 cards as Save writes them, named c0.txt, c1.txt, ... so that 50,000
-// of them fit on one command line.
+// 5 x 5 cards as Save writes them, named c0.txt, c1.txt, ...; the calls
+// of an evening, the first 40 and the first one of them the shorter lists.
 struct Hall {
   CardFolder folder;
   std::vector<std::string> names;
-  std::string called;
+  std::string night;
 
   Hall() {
     std::mt19937 random(2024);
@@ -66,7 +62,16 @@ struct Hall {
       names.push_back("c" + std::to_string(index) + ".txt");
       folder.Save(names.back(), bench::DrawnHallCard(random));
     }
-    called = bench::DrawnCalls(random, kHallCalls);
+    night = bench::DrawnCalls(random, kNightCalls);
+  }
+
+  // The first `count` calls of the night.
+  std::string Calls(int count) const {
+    std::size_t end = 0;
+    for (int call = 0; call < count && end != std::string::npos; ++call) {
+      end = night.find(',', end + (call > 0 ? 1 : 0));
+    }
+    return night.substr(0, end);
   }
 };
 
@@ -76,57 +81,51 @@ const Hall& TheHall() {
 }
 
 // Times a program's runs on the wall clock; "cpu_ms" beside it is its own
-// processor time, which other work on the machine disturbs less.
+// processor time, which other work on the machine disturbs less, and
+// "rss_B/cell" the most memory it held, for a cell of the stress card. Exit
+// status 1 is --winners' "none won".
 void TimeProgram(benchmark::State& state, const std::vector<std::string>& args,
                  const std::string& dir, const char* out = "/dev/null") {
   double cpu_seconds = 0;
+  long max_rss_kib = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const bench::ProgramRun ran = bench::RunProgram(args, dir, out);
     cpu_seconds += ran.cpu_seconds;
-    if (ran.exit_status != 0) state.SkipWithError("the program failed");
+    max_rss_kib = std::max(max_rss_kib, ran.max_rss_kib);
+    if (ran.exit_status != 0 && ran.exit_status != 1) state.SkipWithError("the program failed");
     state.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.counters["cpu_ms"] = 1000 * cpu_seconds / static_cast<double>(state.iterations());
+  state.counters["rss_B/cell"] =
+      1024.0 * static_cast<double>(max_rss_kib) / (double{kLargeSize} * kLargeSize);
+}
+
+// "1,2,...,count".
+std::string Numbers(int count) {
+  std::string called = "1";
+  for (int number = 2; number <= count; ++number) called += "," + std::to_string(number);
+  return called;
 }
 
 // ---- One large card ----------------------------------------------------
-
-void BM_CoreRead(benchmark::State& state) {
-  const std::string& path = LargeCardPath();
-  for (auto _ : state) {
-    Card card;
-    TextFile file;
-    LoadCardLines(file, path, card, [](std::int32_t) {});
-    file.Close();
-    benchmark::DoNotOptimize(card);
-  }
-}
-BENCHMARK(BM_CoreRead)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The file read twice from its start into one buffer: what two passes over
-// it cost at the least.
-void BM_ReadTwice(benchmark::State& state) {
-  const std::string& path = LargeCardPath();
-  const auto buffer = std::make_unique<char[]>(kReadBytes);
-  for (auto _ : state) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    for (int pass = 0; pass < 2; ++pass) {
-      ::lseek(fd, 0, SEEK_SET);
-      while (::read(fd, buffer.get(), kReadBytes) > 0) {
-      }
-    }
-    ::close(fd);
-    benchmark::DoNotOptimize(buffer.get());
-  }
-}
-BENCHMARK(BM_ReadTwice)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ProgramOneNumber(benchmark::State& state) {
   TimeProgram(state, {TALLUMO_CHECK_PROGRAM, "5", "card2000.txt"}, LargeCardFolder());
 }
 BENCHMARK(BM_ProgramOneNumber)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_ProgramNinetyFields(benchmark::State& state) {
+  TimeProgram(state, {TALLUMO_CHECK_PROGRAM, Numbers(90), "card2000.txt"}, LargeCardFolder());
+}
+BENCHMARK(BM_ProgramNinetyFields)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The card's numbers are 1 to 99: every cell is hit.
+void BM_ProgramEveryCell(benchmark::State& state) {
+  TimeProgram(state, {TALLUMO_CHECK_PROGRAM, Numbers(10'000), "card2000.txt"}, LargeCardFolder());
+}
+BENCHMARK(BM_ProgramEveryCell)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_GrepBars(benchmark::State& state) {
   // Into a file: GNU grep stops at the first match when its output is
@@ -137,11 +136,11 @@ BENCHMARK(BM_GrepBars)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // ---- A hall of small cards ---------------------------------------------
 
-std::vector<std::string> HallCheck(const std::vector<std::string>& options) {
+std::vector<std::string> HallCheck(const std::vector<std::string>& options, int calls) {
   const Hall& hall = TheHall();
   std::vector<std::string> args = {TALLUMO_CHECK_PROGRAM};
   args.insert(args.end(), options.begin(), options.end());
-  args.push_back(hall.called);
+  args.push_back(hall.Calls(calls));
   args.insert(args.end(), hall.names.begin(), hall.names.end());
   return args;
 }
@@ -153,14 +152,9 @@ void HallRuns(benchmark::internal::Benchmark* bench) {
 }
 
 void BM_Hall(benchmark::State& state) {
-  TimeProgram(state, HallCheck({}), TheHall().folder.Path().string());
+  TimeProgram(state, HallCheck({"--jobs=1"}, kHallCalls), TheHall().folder.Path().string());
 }
 BENCHMARK(BM_Hall)->Apply(HallRuns);
-
-void BM_HallOneJob(benchmark::State& state) {
-  TimeProgram(state, HallCheck({"--jobs=1"}), TheHall().folder.Path().string());
-}
-BENCHMARK(BM_HallOneJob)->Apply(HallRuns);
 
 void BM_HallCat(benchmark::State& state) {
   const Hall& hall = TheHall();
@@ -169,6 +163,17 @@ void BM_HallCat(benchmark::State& state) {
   TimeProgram(state, args, hall.folder.Path().string());
 }
 BENCHMARK(BM_HallCat)->Apply(HallRuns);
+
+void BM_NightWinners(benchmark::State& state) {
+  TimeProgram(state, HallCheck({"--jobs=1", "--winners"}, kNightCalls),
+              TheHall().folder.Path().string());
+}
+BENCHMARK(BM_NightWinners)->Apply(HallRuns);
+
+void BM_OneCallWinners(benchmark::State& state) {
+  TimeProgram(state, HallCheck({"--jobs=1", "--winners"}, 1), TheHall().folder.Path().string());
+}
+BENCHMARK(BM_OneCallWinners)->Apply(HallRuns);
 
 // The console table, and of repeated runs the fastest, the least disturbed
 // on a shared machine, kept for the ratios.
@@ -181,6 +186,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double time = run.GetAdjustedRealTime();
       const auto [kept, added] = times_.emplace(run.run_name.function_name, time);
       if (!added && time < kept->second) kept->second = time;
+      const auto rss = run.counters.find("rss_B/cell");
+      if (rss != run.counters.end() && run.run_name.function_name.starts_with("BM_Program")) {
+        most_rss_per_cell_ = std::max(most_rss_per_cell_, rss->second.value);
+      }
       const auto cpu = run.counters.find("cpu_ms");
       if (cpu != run.counters.end()) {
         const auto [kept_cpu, added_cpu] =
@@ -207,9 +216,16 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 bottom.c_str());
   }
 
+  void PrintMemory(const char* what, double goal) const {
+    if (most_rss_per_cell_ > 0) {
+      std::printf("%s: %.1f bytes (goal <= %.0f bytes)\n", what, most_rss_per_cell_, goal);
+    }
+  }
+
   std::string program_;
 
  private:
+  double most_rss_per_cell_ = 0;
   std::map<std::string, double> times_;
   std::map<std::string, double> cpu_ms_;
 };
@@ -224,15 +240,17 @@ int main(int argc, char** argv) {
   reporter.program_ = argv[0];
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
-  reporter.PrintRatio("core read / read(2) twice, 2,000-line card", "BM_CoreRead", "BM_ReadTwice",
-                      3);
   reporter.PrintRatio("tallumo-check 5 card2000.txt / grep -c '|' card2000.txt",
-                      "BM_ProgramOneNumber", "BM_GrepBars", 4);
-  reporter.PrintRatio("tallumo-check, 50,000 5 x 5 cards, 40 calls / cat of the files", "BM_Hall",
-                      "BM_HallCat", 0.6);
-  reporter.PrintRatio("the same with --jobs=1 / cat of the files", "BM_HallOneJob", "BM_HallCat",
-                      0.6);
-  reporter.PrintRatio("the hall with its jobs / with --jobs=1", "BM_Hall", "BM_HallOneJob", 1);
+                      "BM_ProgramOneNumber", "BM_GrepBars", 15);
+  reporter.PrintRatio("the same with 90 fields / grep -c '|' card2000.txt",
+                      "BM_ProgramNinetyFields", "BM_GrepBars", 15);
+  reporter.PrintRatio("the same with 10,000 fields, every cell hit / with 1 field",
+                      "BM_ProgramEveryCell", "BM_ProgramOneNumber", 4);
+  reporter.PrintMemory("the most memory of those runs, a cell of the card", 16);
+  reporter.PrintRatio("tallumo-check --jobs=1, 9,000 5 x 5 cards, 40 calls / cat of the files",
+                      "BM_Hall", "BM_HallCat", 1);
+  reporter.PrintRatio("--winners, the same cards, 75 calls / 1 call", "BM_NightWinners",
+                      "BM_OneCallWinners", 1.2);
   benchmark::Shutdown();
   return 0;
 }

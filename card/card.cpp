@@ -5,13 +5,6 @@
 #include <utility>
 
 namespace tallumo {
-namespace {
-
-constexpr std::string_view kMarkedText = "**";
-constexpr std::string_view kFreeText = "FREE";
-
-}  // namespace
-
 CellKind ClassifyCell(std::string_view text) {
   const std::string_view trimmed = TrimText(text);
   if (trimmed == kMarkedText) return CellKind::kMarked;

@@ -17,6 +17,9 @@ namespace tallumo {
 
 // What the number check writes into a cell whose number was called.
 inline constexpr std::string_view kHitMarker = " ** ";
+// The trimmed texts of a marked (hit) cell and of the free cell.
+inline constexpr std::string_view kMarkedText = "**";
+inline constexpr std::string_view kFreeText = "FREE";
 // A cell holds at most this many bytes: the width of a cell in a card file.
 inline constexpr std::size_t kCellBytes = 4;
 
@@ -173,6 +176,11 @@ class Card {
   std::int32_t card_rows_ = 0;
   std::vector<CellText, UnsetAllocator<CellText>> cells_;  // column after column
 };
+
+// Whether a card's cell reads as marked or free: covered, for a win.
+inline bool IsCoveredCell(const Card& card, std::int32_t col, std::int32_t row) {
+  return ClassifyCell(card.CardCells(col, row)) != CellKind::kNumber;
+}
 
 // Builds a size x size card from the texts of its rows, top to bottom, as
 // a card file gives them: cell c of a row is the kCellBytes bytes of its

@@ -8,7 +8,8 @@
 
 #include "card/card_file.h"
 #include "cli/card_scan.h"
-#include "cli/complete_lines.h"
+#include "game/card_lines.h"
+#include "game/card_win.h"
 #include "cli/options.h"
 #include "platform/runtime/error_text.h"
 #include "platform/runtime/io_error.h"
@@ -93,10 +94,6 @@ std::optional<std::string> SaveCardFile(const std::string& path, const Card& car
   return std::nullopt;
 }
 
-std::string SizeText(std::int32_t size) {
-  return std::to_string(size) + " x " + std::to_string(size);
-}
-
 }  // namespace
 
 std::optional<std::string> ReadCardFile(const std::string& path, Card& card, FileIdentity& read,
@@ -124,6 +121,30 @@ std::optional<std::string> ReadCardFile(const std::string& path, Card& card, Fil
   // Refused before its size was told: pass 1 counted its card lines.
   if (size < 0) size = scan.Result().card_lines;
   return TooLargeText(size);
+}
+
+CheckedCard CheckAndFindWin(Card& card, const CalledList& called, const MaskTable& table) {
+  CheckedCard checked;
+  // The win from the card as it was, then the check marks it.
+  if (const std::optional<std::int32_t> call = FirstWinCall(table, card, called)) {
+    checked.win = WinCall{*call, *call == 0 ? "" : std::string(TrimText(called.Field(*call)))};
+  }
+  checked.result = CheckCalledNumbers(card, called, [](std::int32_t, std::int32_t) {});
+  return checked;
+}
+
+std::string WinText(const std::optional<WinCall>& win) {
+  if (!win) return "win none";
+  std::string text = "win at call " + std::to_string(win->call);
+  if (win->call > 0) text += " (" + win->field + ")";
+  return text;
+}
+
+const SizedTable& PatternTables::For(std::int32_t size) const {
+  const std::lock_guard lock(mutex_);
+  auto found = tables_.find(size);
+  if (found == tables_.end()) found = tables_.emplace(size, MakeMaskTable(pattern_, size)).first;
+  return found->second;
 }
 
 std::string SavePath(const std::string& dir, const std::string& card_name) {
@@ -166,12 +187,10 @@ CardOutcome CheckCardFile(const CardJob& job, const CheckSettings& settings) {
     }
   }
   outcome.messages = std::move(warnings);
-  if (!settings.pattern.Fits(card.CardCols())) {
-    return failed("a " + SizeText(card.CardCols()) + " card does not fit the " +
-                  SizeText(settings.pattern.DrawnSize()) + " pattern " + settings.pattern_name);
-  }
+  const SizedTable& table = settings.pattern->For(card.CardCols());
+  if (!table.table) return failed(table.problem);
 
-  CheckedCard checked = CheckAndFindWin(card, settings.called, settings.pattern);
+  CheckedCard checked = CheckAndFindWin(card, settings.called, *table.table);
   if (settings.save_dir) {
     if (auto failure = SaveCardFile(save_path, card)) {
       return failed(std::move(*failure));

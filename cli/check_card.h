@@ -5,22 +5,61 @@
 
 #include <sys/stat.h>
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "card/card.h"
-#include "cli/win_pattern.h"
+#include "card/number_check.h"
+#include "game/mask_counts.h"
+#include "game/pattern.h"
 #include "platform/runtime/text_file.h"
 
 namespace tallumo {
 
+// The call after which a card first covers its pattern.
+struct WinCall {
+  std::int32_t call;  // k: the first k fields; 0 before any field
+  std::string field;  // the k-th field, trimmed; empty for call 0
+
+  friend bool operator==(const WinCall&, const WinCall&) = default;
+};
+
+struct CheckedCard {
+  CheckResult result;
+  std::optional<WinCall> win;
+};
+
+// CheckCalledNumbers, and the first call after which the card covers a mask
+// of `table` (made for its size).
+CheckedCard CheckAndFindWin(Card& card, const CalledList& called, const MaskTable& table);
+
+// "win at call K (F)", "win at call 0" or "win none".
+std::string WinText(const std::optional<WinCall>& win);
+
+// A pattern's tables by card size, each made once for all the cards of a
+// run, from any thread.
+class PatternTables {
+ public:
+  explicit PatternTables(Pattern pattern) : pattern_(std::move(pattern)) {}
+
+  // The table for size x size cards, or why there is none.
+  const SizedTable& For(std::int32_t size) const;
+
+ private:
+  Pattern pattern_;
+  mutable std::mutex mutex_;
+  mutable std::map<std::int32_t, SizedTable> tables_;  // a table stays where it is made
+};
+
 // What every card of one run shares.
 struct CheckSettings {
-  std::string called;  // the list, as checked
-  WinPattern pattern;
-  std::string pattern_name;             // as given, for messages
+  CalledList called{""};  // the list, as checked
+  std::shared_ptr<const PatternTables> pattern;
   std::optional<std::string> save_dir;  // where marked cards go, if anywhere
   bool warn = true;                     // tell likely misreads
   bool record = true;                   // build the five-line record

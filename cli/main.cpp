@@ -1,13 +1,16 @@
 // tallumo-check: checks card files against the called numbers from a shell,
 // and tells which cards won, and at which call.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,10 +19,9 @@
 
 #include "card/card.h"
 #include "cli/check_card.h"
-#include "cli/in_order_work.h"
 #include "cli/options.h"
 #include "cli/standard_input.h"
-#include "cli/win_pattern.h"
+#include "game/pattern.h"
 #include "platform/runtime/process_signals.h"
 
 namespace tallumo {
@@ -40,16 +42,18 @@ constexpr std::size_t kOutputPieceBytes = std::size_t{64} * 1024;
 // reading small cards soon waits on the file system more than on them.
 constexpr unsigned kMostDefaultJobs = 4;
 constexpr std::uint64_t kMostJobs = 64;
-// Cards waiting to be printed hold their files' bytes a few times over; the
-// cards ahead of the printing keep this many file bytes together, so that
-// large cards are checked one at a time, as by a single thread.
-constexpr std::size_t kMostCardsAhead = 256;
-constexpr std::uint64_t kMostFileBytesAhead = std::uint64_t{8} * 1024 * 1024;
+// With more than one job, cards are checked a batch at a time and then
+// printed in order. A batch holds this many cards at most, and fewer when
+// their files hold this many bytes together, so that large cards are
+// checked one at a time, as by a single thread.
+constexpr std::size_t kMostBatchCards = 256;
+constexpr std::uint64_t kMostBatchFileBytes = std::uint64_t{8} * 1024 * 1024;
 
-enum OptionId { kPattern, kWinners, kSave, kQuiet, kJobs };
+enum OptionId { kPattern, kCalls, kWinners, kSave, kQuiet, kJobs };
 
 constexpr OptionSpec kOptions[] = {
     {kPattern, 'p', "pattern", "PATTERN"},
+    {kCalls, '\0', "calls", "FILE"},
     {kWinners, 'w', "winners", nullptr},
     {kSave, '\0', "save", "DIR"},
     {kQuiet, 'q', "quiet", nullptr},
@@ -58,28 +62,29 @@ constexpr OptionSpec kOptions[] = {
 
 constexpr std::string_view kHelp =
     "Usage: tallumo-check [OPTION]... CALLED CARD...\n"
+    "  or:  tallumo-check [OPTION]... --calls=FILE CARD...\n"
     "Check each CARD file against the CALLED numbers and tell whether it won.\n"
     "\n"
     "CALLED is a comma-separated list, as typed in the window's box\n"
-    "(\"5, 12,FREE\"). CALLED \"-\" reads standard input, one number a line:\n"
-    "the lines that are not empty are joined with commas. A CARD \"-\" is\n"
-    "read from standard input. Standard input can be read once only.\n"
+    "(\"5, 12,FREE\"). CALLED \"-\" reads the calls from standard input as\n"
+    "--calls reads a file. A CARD \"-\" is read from standard input, which\n"
+    "can be read once only.\n"
     "\n"
     "For each card five lines are printed: the CARD as given, the checked\n"
     "text, the hit text, the complete lines (\"lines row 2, diagonal\" or\n"
     "\"lines none\"), and the win: \"win at call K (F)\" when the first K\n"
-    "fields of CALLED cover the pattern, F being the K-th field trimmed;\n"
-    "\"win at call 0\" when the card covers it before any call; \"win none\".\n"
+    "calls cover the pattern, F being the K-th call trimmed; \"win at call\n"
+    "0\" when the card covers it before any call; \"win none\".\n"
     "\n"
     "  -p, --pattern=PATTERN  what must be covered (marked or free) to win:\n"
-    "                           line      a row, column or diagonal (default)\n"
-    "                           corners   the four corners\n"
-    "                           x         both diagonals\n"
-    "                           plus      column N/2 and row N/2 (from 0)\n"
-    "                           frame     the outer rows and columns\n"
-    "                           blackout  every cell\n"
-    "                         or else a card file, whose marked and free\n"
-    "                         cells are the pattern (\"-\": standard input)\n"
+    "                         line (default), corners, x, plus, frame,\n"
+    "                         blackout, two-lines, stamp, or a card file\n"
+    "                         whose marked and free cells are the pattern\n"
+    "                         (\"-\": standard input); crazy:P in any turn,\n"
+    "                         anywhere:P at any place; given again, either\n"
+    "                         pattern wins\n"
+    "      --calls=FILE       the calls one a line, \"#\" starting a comment,\n"
+    "                         empty lines skipped; no CALLED is given then\n"
     "  -w, --winners          print only the cards that won, one line each,\n"
     "                         K<TAB>F<TAB>CARD, in the order they won\n"
     "      --save=DIR         write each marked card into DIR under its own\n"
@@ -105,8 +110,9 @@ const Program kProgram("tallumo-check", TALLUMO_VERSION, kHelp);
 // What the command line asks for.
 struct Request {
   std::string called;  // as given; "-" reads standard input
+  std::optional<std::string> calls_file;
   std::vector<std::string> cards;
-  std::string pattern{kDefaultPattern};
+  std::vector<std::string> patterns;  // as given; none: line
   std::optional<std::string> save_dir;
   bool winners = false;
   bool quiet = false;
@@ -115,13 +121,14 @@ struct Request {
 
 // Fills `request` from the command line; gives what is wrong with it.
 std::optional<std::string> ReadRequest(const CommandLine& command_line, Request& request) {
-  bool pattern_given = false;
   for (const GivenOption& option : command_line.options) {
     switch (option.id) {
       case kPattern:
-        if (pattern_given) return "--pattern given twice";
-        pattern_given = true;
-        request.pattern = option.value;
+        request.patterns.push_back(option.value);
+        break;
+      case kCalls:
+        if (request.calls_file) return "--calls given twice";
+        request.calls_file = option.value;
         break;
       case kSave:
         if (request.save_dir) return "--save given twice";
@@ -145,15 +152,24 @@ std::optional<std::string> ReadRequest(const CommandLine& command_line, Request&
       }
     }
   }
+  if (request.patterns.empty()) request.patterns.emplace_back(kDefaultPattern);
   const std::vector<std::string>& operands = command_line.operands;
-  if (operands.empty()) return "missing CALLED";
-  if (operands.size() == 1) return "no CARD given";
-  request.called = operands.front();
-  request.cards.assign(operands.begin() + 1, operands.end());
+  if (request.calls_file) {
+    if (operands.empty()) return "no CARD given";
+    request.cards = operands;
+  } else {
+    if (operands.empty()) return "missing CALLED";
+    if (operands.size() == 1) return "no CARD given";
+    request.called = operands.front();
+    request.cards.assign(operands.begin() + 1, operands.end());
+  }
 
   const auto card_inputs = std::ranges::count(request.cards, kStandardInput);
-  const auto inputs =
-      card_inputs + (request.called == kStandardInput) + (request.pattern == kStandardInput);
+  const auto pattern_inputs = std::ranges::count_if(request.patterns, [](const std::string& text) {
+    return SplitPatternText(text).base == kStandardInput;
+  });
+  const auto inputs = card_inputs + pattern_inputs + (request.called == kStandardInput) +
+                      (request.calls_file == kStandardInput);
   if (inputs > 1) {
     return "\"-\" given more than once: standard input is read once";
   }
@@ -193,39 +209,59 @@ InputFile StandardInputAsFile() {
   return input;
 }
 
-// Sets the pattern that --pattern names; false, told as a usage error, when
+// Reads the pattern a --pattern names; nullopt, told as a usage error, when
 // it cannot be used.
-bool SetPattern(const std::string& given, bool warn, CheckSettings& settings) {
-  settings.pattern_name = given;
-  if (auto named = WinPattern::Named(given)) {
-    settings.pattern = *named;
-    return true;
-  }
-  InputFile file{given, std::nullopt};
-  if (given == kStandardInput) file = StandardInputAsFile();
-  Card drawn;
-  FileIdentity read;
+std::optional<Pattern> ReadPatternGiven(const std::string& given, bool warn) {
   std::vector<std::string> warnings;
-  if (!file.failure) file.failure = ReadCardFile(file.path, drawn, read, &warnings);
-  if (file.failure) {
+  const auto read_file = [&](const std::string& path, Card& drawn) -> std::optional<std::string> {
+    InputFile file{path, std::nullopt};
+    if (path == kStandardInput) file = StandardInputAsFile();
+    FileIdentity read;
+    if (!file.failure) file.failure = ReadCardFile(file.path, drawn, read, &warnings);
+    if (!file.failure) return std::nullopt;
     struct stat info;
-    if (given != kStandardInput && ::stat(given.c_str(), &info) != 0 && errno == ENOENT) {
-      kProgram.UsageFailure("no pattern '" + given +
-                            "': not line, corners, x, plus, frame or blackout, nor a file");
-    } else {
-      kProgram.UsageFailure(given + ": cannot read pattern: " + *file.failure);
+    if (path != kStandardInput && ::stat(path.c_str(), &info) != 0 && errno == ENOENT) {
+      return "no pattern '" + given + "': not " + std::string(Pattern::NamedWords()) +
+             ", nor a file";
     }
-    return false;
-  }
+    return given + ": cannot read pattern: " + *file.failure;
+  };
+  PatternRead read = ReadPattern(given, read_file);
   if (warn) {
     for (const std::string& warning : warnings) kProgram.Tell(given, warning);
   }
-  settings.pattern = WinPattern::Drawn(drawn);
-  if (settings.pattern.DrawnCellCount() == 0) {
-    kProgram.UsageFailure(given + ": the pattern marks no cell");
-    return false;
+  if (!read.pattern) kProgram.UsageFailure(read.problem);
+  return std::move(read.pattern);
+}
+
+// Every --pattern as one: any of them wins.
+std::optional<Pattern> ReadPatterns(const std::vector<std::string>& given, bool warn) {
+  std::optional<Pattern> all;
+  for (const std::string& text : given) {
+    std::optional<Pattern> pattern = ReadPatternGiven(text, warn);
+    if (!pattern) return std::nullopt;
+    if (all) {
+      all->Add(*pattern);
+    } else {
+      all = std::move(pattern);
+    }
   }
-  return true;
+  return all;
+}
+
+// The calls of --calls FILE, or of CALLED "-", one a line; or why they
+// could not be read, told as a usage error.
+std::optional<std::vector<std::string>> ReadCallsGiven(const std::string& path) {
+  const bool standard_input = path == kStandardInput;
+  const int fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  std::vector<std::string> calls;
+  int error = fd < 0 ? errno : ReadCalls(fd, AvailableMemoryBytes(), calls);
+  if (fd >= 0 && !standard_input) ::close(fd);
+  if (error == 0) return calls;
+  kProgram.UsageFailure("cannot read " +
+                        (standard_input ? std::string("CALLED from standard input") : path) +
+                        ": " + ErrnoText(error));
+  return std::nullopt;
 }
 
 // Standard output, written in large pieces. A message for standard error
@@ -267,10 +303,10 @@ unsigned JobCount(const Request& request) {
   return std::clamp(std::thread::hardware_concurrency(), 1u, kMostDefaultJobs);
 }
 
-// The bytes of the card file `path`, for the bound on the cards ahead; a
-// card read from standard input may be as large as memory.
+// The bytes of the card file `path`, for the bound on a batch; a card read
+// from standard input may be as large as memory.
 std::uint64_t CardWeight(const std::string& path) {
-  if (path == kStandardInput) return kMostFileBytesAhead;
+  if (path == kStandardInput) return kMostBatchFileBytes;
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return 0;
   return static_cast<std::uint64_t>(info.st_size);
@@ -294,6 +330,35 @@ CardOutcome CheckCard(const std::string& name, const CheckSettings& settings) {
   return CheckCardFile(job, settings);
 }
 
+// The end of the batch of cards from `first`: one card for one job.
+std::size_t BatchEnd(const std::vector<std::string>& cards, std::size_t first, unsigned jobs) {
+  if (jobs == 1) return first + 1;
+  std::size_t end = first;
+  for (std::uint64_t bytes = 0;
+       end < cards.size() && end - first < kMostBatchCards && bytes < kMostBatchFileBytes; ++end) {
+    bytes += CardWeight(cards[end]);
+  }
+  return end;
+}
+
+// Checks the cards [first, end) on up to `jobs` threads, each taking the
+// next card nobody has taken yet; the outcomes in the cards' order.
+std::vector<CardOutcome> CheckBatch(const std::vector<std::string>& cards, std::size_t first,
+                                    std::size_t end, unsigned jobs, const CheckSettings& settings) {
+  std::vector<CardOutcome> outcomes(end - first);
+  std::atomic<std::size_t> next = first;
+  const auto work = [&] {
+    for (std::size_t order; (order = next++) < end;) {
+      outcomes[order - first] = CheckCard(cards[order], settings);
+    }
+  };
+  std::vector<std::jthread> helpers;
+  for (unsigned job = 1; job < jobs && job < end - first; ++job) helpers.emplace_back(work);
+  work();
+  helpers.clear();  // joins them
+  return outcomes;
+}
+
 // Checks every card, and hands each checked one to `checked` in the order
 // of the arguments (false: stop, standard output failed), whatever the
 // number of jobs. Gives whether every card was checked.
@@ -302,22 +367,21 @@ bool CheckCards(const Request& request, const CheckSettings& settings, Output& o
                 const Checked& checked) {
   bool all_checked = true;
   const std::vector<std::string>& cards = request.cards;
-  WorkInOrder<CardOutcome>(
-      cards.size(), JobCount(request), {kMostCardsAhead, kMostFileBytesAhead},
-      [&](std::size_t order) { return CardWeight(cards[order]); },
-      [&](std::size_t order) { return CheckCard(cards[order], settings); },
-      [&](std::size_t order, const CardOutcome& outcome) {
-        for (const std::string& message : outcome.messages) {
-          output.Tell(cards[order], message);
-        }
-        if (!outcome.checked) {
-          all_checked = false;
-          return true;
-        }
-        if (checked(order, outcome)) return true;
+  const unsigned jobs = JobCount(request);
+  for (std::size_t first = 0; first < cards.size();) {
+    const std::size_t end = BatchEnd(cards, first, jobs);
+    const std::vector<CardOutcome> outcomes = CheckBatch(cards, first, end, jobs, settings);
+    for (std::size_t order = first; order < end; ++order) {
+      const CardOutcome& outcome = outcomes[order - first];
+      for (const std::string& message : outcome.messages) output.Tell(cards[order], message);
+      if (!outcome.checked) {
         all_checked = false;
+      } else if (!checked(order, outcome)) {
         return false;
-      });
+      }
+    }
+    first = end;
+  }
   return all_checked;
 }
 
@@ -372,13 +436,17 @@ int Run(const std::vector<std::string>& args) {
       return kProgram.UsageFailure("cannot save into " + *request.save_dir + ": " + *problem);
     }
   }
-  if (!SetPattern(request.pattern, settings.warn, settings)) return kExitUsage;
-  settings.called = request.called;
-  if (request.called == kStandardInput) {
-    const int error = ReadCalledList(STDIN_FILENO, AvailableMemoryBytes(), settings.called);
-    if (error != 0) {
-      return kProgram.UsageFailure("cannot read CALLED from standard input: " + ErrnoText(error));
-    }
+  std::optional<Pattern> pattern = ReadPatterns(request.patterns, settings.warn);
+  if (!pattern) return kExitUsage;
+  settings.pattern = std::make_shared<const PatternTables>(std::move(*pattern));
+  // Cut into fields once for every card.
+  if (request.calls_file || request.called == kStandardInput) {
+    const std::optional<std::vector<std::string>> calls =
+        ReadCallsGiven(request.calls_file.value_or(std::string(kStandardInput)));
+    if (!calls) return kExitUsage;
+    settings.called = CalledList(*calls);
+  } else {
+    settings.called = CalledList(request.called);
   }
   return request.winners ? ListWinners(request, settings) : PrintRecords(request, settings);
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "cli/options.h"
+#include "game/card_win.h"
 #include "platform/runtime/memory_left.h"
 
 namespace tallumo {
@@ -25,42 +26,25 @@ ssize_t ReadSome(int fd, char* buffer, std::size_t size) {
   return count;
 }
 
-// Adds `line` (its LF gone) to the list when it holds anything but a CR.
-void AddPiece(std::string_view line, std::string& called) {
-  if (line.ends_with('\r')) line.remove_suffix(1);
-  if (line.empty()) return;
-  if (!called.empty()) called += ',';
-  called += line;
-}
-
 }  // namespace
 
 // The same bound as the reader's: the system's, the control group's and
 // this process's own limits.
 std::uint64_t AvailableMemoryBytes() { return MemoryLeftBytes(); }
 
-int ReadCalledList(int fd, std::uint64_t max_bytes, std::string& called) {
-  called.clear();
+int ReadCalls(int fd, std::uint64_t max_bytes, std::vector<std::string>& calls) {
+  calls.clear();
   try {
     const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferBytes);
-    std::string line;  // the last line so far, not yet ended by an LF
-    std::uint64_t total = 0;
+    std::string text;
     for (;;) {
       const ssize_t count = ReadSome(fd, buffer.get(), kBufferBytes);
       if (count < 0) return errno;
       if (count == 0) break;
-      total += static_cast<std::uint64_t>(count);
-      if (total > max_bytes) return ENOMEM;
-      std::string_view bytes(buffer.get(), static_cast<std::size_t>(count));
-      for (auto lf = bytes.find('\n'); lf != std::string_view::npos; lf = bytes.find('\n')) {
-        line += bytes.substr(0, lf);
-        AddPiece(line, called);
-        line.clear();
-        bytes.remove_prefix(lf + 1);
-      }
-      line += bytes;
+      if (text.size() + static_cast<std::size_t>(count) > max_bytes) return ENOMEM;
+      text.append(buffer.get(), static_cast<std::size_t>(count));
     }
-    AddPiece(line, called);
+    calls = ReadCallLines(text);
   } catch (const std::bad_alloc&) {
     return ENOMEM;
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tallumo {
 
@@ -9,11 +10,10 @@ namespace tallumo {
 // from standard input.
 std::uint64_t AvailableMemoryBytes();
 
-// Reads all of `fd` as a called list: each line, without its LF or CR LF,
-// is a piece, and the non-empty pieces are joined with commas ("3\n22\n\n45"
-// gives "3,22,45"). Gives 0, or the errno of the failure (ENOMEM past
-// `max_bytes` of input).
-int ReadCalledList(int fd, std::uint64_t max_bytes, std::string& called);
+// Reads all of `fd` as the calls of a game file, one a line (ReadCallLines:
+// "#" starts a comment, each call trimmed, empty lines skipped). Gives 0, or
+// the errno of the failure (ENOMEM past `max_bytes` of input).
+int ReadCalls(int fd, std::uint64_t max_bytes, std::vector<std::string>& calls);
 
 // Copies all of `fd` into a new file in memory that can be opened by name,
 // as often as needed, through `memory_path` ("/proc/self/fd/N"); it lasts

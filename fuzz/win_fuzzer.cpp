@@ -1,5 +1,5 @@
-// tallumo-check's line and win detection: the input draws a small card,
-// picks a pattern and gives the called list. The complete lines and the win
+// tallumo-check's line and win detection on the game core: the input draws
+// a small card, picks a pattern and gives the called list. The complete lines and the win
 // found in the same pass as the check must be what a slow look at the card
 // after each field makes of it.
 
@@ -11,8 +11,10 @@
 
 #include "card/card.h"
 #include "card/number_check.h"
-#include "cli/complete_lines.h"
-#include "cli/win_pattern.h"
+#include "cli/check_card.h"
+#include "game/card_lines.h"
+#include "game/mask_counts.h"
+#include "game/pattern.h"
 #include "fuzz/card_rules.h"
 
 namespace tallumo::fuzz {
@@ -20,7 +22,9 @@ namespace {
 
 constexpr std::string_view kCells[] = {"  1 ", "  2 ", " 3  ", "4", "FREE", " ** ",
                                        "**",   "free", "    ", "",  " 5 ",  "  1"};
-constexpr const char* kPatterns[] = {"line", "corners", "x", "plus", "frame", "blackout"};
+constexpr const char* kPatterns[] = {"line",     "corners",   "x",     "plus",
+                                     "frame",    "blackout",  "stamp", "two-lines",
+                                     "crazy:plus", "anywhere:stamp"};
 constexpr std::int32_t kMostSize = 6;
 
 TALLUMO_MODEL bool IsCovered(const Card& card, std::int32_t col, std::int32_t row) {
@@ -57,16 +61,15 @@ TALLUMO_MODEL std::vector<CardLine> LinesTheSlowWay(const Card& card) {
   return lines;
 }
 
-TALLUMO_MODEL bool Covers(const Card& card, const WinPattern& pattern) {
-  const std::int32_t size = card.CardCols();
-  if (size == 0) return false;
-  if (pattern.GetKind() == WinPattern::Kind::kLine) return !LinesTheSlowWay(card).empty();
-  for (std::int32_t col = 0; col < size; ++col) {
-    for (std::int32_t row = 0; row < size; ++row) {
-      if (pattern.Holds(col, row, size) && !IsCovered(card, col, row)) return false;
-    }
+// Every cell of some mask covered; the masks are the game core's, whose
+// own tests and fuzz target hold them to their drawings and model.
+TALLUMO_MODEL bool Covers(const Card& card, const std::vector<Mask>& masks) {
+  for (const Mask& mask : masks) {
+    bool covered = true;
+    for (const Cell& cell : mask) covered = covered && IsCovered(card, cell.col, cell.row);
+    if (covered) return true;
   }
-  return true;
+  return false;
 }
 
 // The fields as the check splits them: at every comma, empty ones included.
@@ -84,7 +87,7 @@ TALLUMO_MODEL std::vector<std::string> FieldsOf(std::string_view called) {
 
 // A fresh check of the first k fields for each k, until the card covers.
 TALLUMO_MODEL std::string WinTheSlowWay(const Card& card, std::string_view called,
-                                        const WinPattern& pattern) {
+                                        const std::vector<Mask>& pattern) {
   const std::vector<std::string> fields = FieldsOf(called);
   std::string first_fields;
   for (std::size_t k = 0; k <= fields.size(); ++k) {
@@ -111,7 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t card_size = data[0] % (kMostSize + 1);
   const auto cell_count = static_cast<std::size_t>(card_size * card_size);
   if (size < 2 + cell_count) return 0;
-  const WinPattern pattern = *WinPattern::Named(kPatterns[data[1] % std::size(kPatterns)]);
+  const Pattern pattern = *ReadPattern(kPatterns[data[1] % std::size(kPatterns)]).pattern;
+  const SizedTable table = MakeMaskTable(pattern, card_size);
+  if (!table.table) return 0;
   Card card(card_size);
   for (std::size_t i = 0; i < cell_count; ++i) {
     const auto col = static_cast<std::int32_t>(i) / card_size;
@@ -120,9 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string_view called(reinterpret_cast<const char*>(data) + 2 + cell_count,
                                 size - 2 - cell_count);
-  const std::string expected_win = WinTheSlowWay(card, called, pattern);
+  const std::string expected_win = WinTheSlowWay(card, called, pattern.Masks(card_size));
   Card checked = card;
-  const CheckedCard found = CheckAndFindWin(checked, called, pattern);
+  const CheckedCard found = CheckAndFindWin(checked, CalledList(called), *table.table);
   Require(WinText(found.win) == expected_win, "the win, found in the same pass as the check");
   Require(CompleteLines(checked) == LinesTheSlowWay(checked), "the complete lines");
   return 0;

@@ -18,37 +18,37 @@ CardRegister::CardRegister() { SetStages({*Pattern::Named("line")}); }
 std::int32_t CardRegister::Add(CardEntry entry) {
   const auto card = CardCount();
   const Card& cells = entry.card;
-  CardState& state = states_.emplace_back();
-  state.first_cell = marked_at_.size();
   for (std::int32_t col = 0; col < cells.CardCols(); ++col) {
     for (std::int32_t row = 0; row < cells.CardRows(); ++row) {
       const std::string_view text = cells.CardCells(col, row);
-      const std::int32_t cell = col * cells.CardCols() + row;
-      if (ClassifyCell(text) != CellKind::kNumber) {
-        marked_at_.push_back(0);
-        continue;
-      }
-      marked_at_.push_back(kNotCovered);
+      if (ClassifyCell(text) != CellKind::kNumber) continue;
       const std::string_view key = TrimText(text);
       auto found = index_.find(key);
-      if (found == index_.end()) found = index_.try_emplace(std::string(key)).first;
-      found->second.push_back({card, cell});
+      if (found == index_.end()) {
+        found = index_.try_emplace(std::string(key)).first;
+        // A text no card had may have been called already.
+        const auto first_call = std::ranges::find(calls_, key);
+        if (first_call != calls_.end()) {
+          found->second.marked_at = static_cast<std::int32_t>(first_call - calls_.begin() + 1);
+        }
+      }
+      found->second.cells.push_back({card, col * cells.CardCols() + row});
     }
   }
   cards_.push_back(std::move(entry));
+  states_.emplace_back();
+  out_of_play_.emplace_back();
+  PlaceCard(card);
   // The calls so far mark the new card as they marked the others, and it
   // takes its place among the winners.
-  for (std::size_t k = 0; k < calls_.size(); ++k) {
-    const auto found = index_.find(calls_[k]);
-    if (found == index_.end()) continue;
-    for (auto ref = found->second.rbegin(); ref != found->second.rend() && ref->card == card;
-         ++ref) {
-      if (MarkedAt(*ref) != kNotCovered) continue;
-      MarkedAt(*ref) = static_cast<std::int32_t>(k + 1);
-      call_marks_[k].push_back(*ref);
-    }
+  const std::int32_t size = cells.CardCols();
+  std::vector<std::pair<std::int32_t, std::int32_t>> marked;
+  for (std::int32_t cell = 0; cell < size * size; ++cell) {
+    const std::int32_t call = MarkedAt(card, cell);
+    if (call > 0) marked.emplace_back(call, cell);
   }
-  PlaceCard(card);
+  std::ranges::sort(marked);
+  for (const auto& [call, cell] : marked) CountCovered({card, cell}, call);
   if (const std::int32_t call = states_[At(card)].win_call; call >= 0) {
     const auto later = std::ranges::upper_bound(winners_, call, {}, &Winner::call);
     winners_.insert(later, {card, call});
@@ -94,15 +94,15 @@ std::vector<std::vector<std::int32_t>> CardRegister::RepeatedSerials() const {
 }
 
 void CardRegister::KeepOutOfPlay(std::int32_t card, std::string reason) {
+  out_of_play_[At(card)] = std::move(reason);
   CardState& state = states_[At(card)];
-  state.out_of_play = std::move(reason);
   state.win_call = -1;
   state.win_mask = -1;
   std::erase_if(winners_, [card](const Winner& winner) { return winner.card == card; });
 }
 
 const std::optional<std::string>& CardRegister::OutOfPlay(std::int32_t card) const {
-  return states_[At(card)].out_of_play;
+  return out_of_play_[At(card)];
 }
 
 void CardRegister::SetStages(std::vector<Pattern> stages) {
@@ -146,15 +146,22 @@ void CardRegister::CountStage() {
   winners_.clear();
   for (std::int32_t card = 0; card < CardCount(); ++card) {
     PlaceCard(card);
-    if (const std::int32_t call = states_[At(card)].win_call; call >= 0) {
-      winners_.push_back({card, call});
+    if (states_[At(card)].win_call == 0) winners_.push_back({card, 0});
+  }
+  // The calls again, each first call of a text counting its cells.
+  for (std::size_t k = 0; k < calls_.size(); ++k) {
+    const auto call = static_cast<std::int32_t>(k + 1);
+    const auto found = index_.find(calls_[k]);
+    if (found == index_.end() || found->second.marked_at != call) continue;
+    for (const CellRef ref : found->second.cells) {
+      if (CountCovered(ref, call)) winners_.push_back({ref.card, call});
     }
   }
-  std::ranges::stable_sort(winners_, {}, &Winner::call);
 }
 
 void CardRegister::PlaceCard(std::int32_t card) {
-  const std::int32_t size = Entry(card).card.CardCols();
+  const Card& cells = Entry(card).card;
+  const std::int32_t size = cells.CardCols();
   if (!tables_.contains(size)) {
     SizedTable sized = MakeMaskTable(stages_[At(stage_)], size);
     if (sized.table) {
@@ -165,34 +172,36 @@ void CardRegister::PlaceCard(std::int32_t card) {
     }
   }
   CardState& state = states_[At(card)];
-  state.table = tables_[size];
+  state.table = tables_[size].get();
   state.first_count = left_.size();
-  if (state.table) left_.resize(left_.size() + At(state.table->MaskCount()));
-  CountCard(card);
-}
-
-void CardRegister::CountCard(std::int32_t card) {
-  CardState& state = states_[At(card)];
   state.win_call = -1;
   state.win_mask = -1;
   if (!state.table) return;
-  std::ranges::copy(FreshCounts(*state.table), CountsOf(card).begin());
-  // The marked cells in the order the calls marked them.
-  std::vector<std::pair<std::int32_t, std::int32_t>> marked;
-  const auto cells = At(state.table->CardSize()) * At(state.table->CardSize());
-  for (std::size_t cell = 0; cell < cells; ++cell) {
-    const std::int32_t call = marked_at_[state.first_cell + cell];
-    if (call != kNotCovered) marked.emplace_back(call, static_cast<std::int32_t>(cell));
+  const std::vector<std::int32_t> fresh = FreshCounts(*state.table);
+  left_.insert(left_.end(), fresh.begin(), fresh.end());
+  for (std::int32_t col = 0; col < size; ++col) {
+    for (std::int32_t row = 0; row < size; ++row) {
+      if (ClassifyCell(cells.CardCells(col, row)) != CellKind::kNumber) {
+        CountCovered({card, col * size + row}, 0);
+      }
+    }
   }
-  std::ranges::sort(marked);
-  for (const auto& [call, cell] : marked) CountCovered({card, cell}, call);
+}
+
+std::int32_t CardRegister::MarkedAt(std::int32_t card, std::int32_t cell) const {
+  const Card& cells = Entry(card).card;
+  const std::int32_t size = cells.CardCols();
+  const std::string_view text = cells.CardCells(cell / size, cell % size);
+  if (ClassifyCell(text) != CellKind::kNumber) return 0;
+  const auto found = index_.find(TrimText(text));
+  return found->second.marked_at > 0 ? found->second.marked_at : kNotCovered;
 }
 
 bool CardRegister::CountCovered(CellRef ref, std::int32_t call) {
   CardState& state = states_[At(ref.card)];
   if (!state.table) return false;
   const std::int32_t completed = CoverCell(*state.table, CountsOf(ref.card), ref.cell);
-  if (completed < 0 || state.win_call >= 0 || state.out_of_play) return false;
+  if (completed < 0 || state.win_call >= 0 || out_of_play_[At(ref.card)]) return false;
   state.win_call = call;
   state.win_mask = completed;
   return true;
@@ -202,18 +211,16 @@ CallResult CardRegister::Call(std::string_view number) {
   calls_.emplace_back(TrimText(number));
   CallResult result;
   result.call = CallCount();
-  std::vector<CellRef>& marks = call_marks_.emplace_back();
   const std::size_t old_winners = winners_.size();
-  if (const auto found = index_.find(calls_.back()); found != index_.end()) {
-    for (const CellRef ref : found->second) {
-      std::int32_t& marked_at = MarkedAt(ref);
-      if (marked_at != kNotCovered) continue;
-      marked_at = result.call;
-      marks.push_back(ref);
+  const auto found = index_.find(calls_.back());
+  // A text called before marked its cells then.
+  if (found != index_.end() && found->second.marked_at == 0) {
+    found->second.marked_at = result.call;
+    for (const CellRef ref : found->second.cells) {
       if (CountCovered(ref, result.call)) winners_.push_back({ref.card, result.call});
     }
+    result.cells_marked = static_cast<std::int64_t>(found->second.cells.size());
   }
-  result.cells_marked = static_cast<std::int64_t>(marks.size());
   result.new_winners.assign(winners_.begin() + static_cast<std::ptrdiff_t>(old_winners),
                             winners_.end());
   return result;
@@ -222,10 +229,13 @@ CallResult CardRegister::Call(std::string_view number) {
 bool CardRegister::Undo() {
   if (calls_.empty()) return false;
   const std::int32_t call = CallCount();
-  for (const CellRef ref : call_marks_.back()) {
-    MarkedAt(ref) = kNotCovered;
-    const CardState& state = states_[At(ref.card)];
-    if (state.table) UncoverCell(*state.table, CountsOf(ref.card), ref.cell);
+  const auto found = index_.find(calls_.back());
+  if (found != index_.end() && found->second.marked_at == call) {
+    found->second.marked_at = 0;
+    for (const CellRef ref : found->second.cells) {
+      const CardState& state = states_[At(ref.card)];
+      if (state.table) UncoverCell(*state.table, CountsOf(ref.card), ref.cell);
+    }
   }
   while (!winners_.empty() && winners_.back().call == call) {
     CardState& state = states_[At(winners_.back().card)];
@@ -233,7 +243,6 @@ bool CardRegister::Undo() {
     state.win_mask = -1;
     winners_.pop_back();
   }
-  call_marks_.pop_back();
   calls_.pop_back();
   return true;
 }
@@ -242,17 +251,20 @@ std::vector<OneToGo> CardRegister::OneToGoCards() const {
   std::vector<OneToGo> cards;
   for (std::int32_t card = 0; card < CardCount(); ++card) {
     const CardState& state = states_[At(card)];
-    if (!state.table || state.win_call >= 0 || state.out_of_play) continue;
+    if (!state.table || state.win_call >= 0 || out_of_play_[At(card)]) continue;
     const std::span<const std::int32_t> left = CountsOf(card);
-    OneToGo one{card, {}};
+    std::vector<Cell> missing;
     for (std::int32_t mask = 0; mask < state.table->MaskCount(); ++mask) {
       if (left[At(mask)] != 1) continue;
       for (const std::int32_t cell : state.table->MaskCells(mask)) {
-        if (MarkedAt({card, cell}) != kNotCovered) continue;
-        const Cell at = state.table->CellAt(cell);
-        const std::string ball(TrimText(Entry(card).card.CardCells(at.col, at.row)));
-        if (std::ranges::find(one.balls, ball) == one.balls.end()) one.balls.push_back(ball);
+        if (MarkedAt(card, cell) == kNotCovered) missing.push_back(state.table->CellAt(cell));
       }
+    }
+    std::ranges::sort(missing);
+    OneToGo one{card, {}};
+    for (const Cell cell : missing) {
+      std::string ball(TrimText(Entry(card).card.CardCells(cell.col, cell.row)));
+      if (std::ranges::find(one.balls, ball) == one.balls.end()) one.balls.push_back(std::move(ball));
     }
     if (!one.balls.empty()) cards.push_back(std::move(one));
   }
@@ -261,7 +273,7 @@ std::vector<OneToGo> CardRegister::OneToGoCards() const {
 
 CellMark CardRegister::MarkOf(std::int32_t card, Cell cell) const {
   const std::int32_t size = Entry(card).card.CardCols();
-  const std::int32_t call = MarkedAt({card, cell.col * size + cell.row});
+  const std::int32_t call = MarkedAt(card, cell.col * size + cell.row);
   return {call != kNotCovered, call};
 }
 
@@ -275,7 +287,7 @@ Claim CardRegister::ClaimCard(std::int32_t card) const {
   for (std::int32_t col = 0; col < size; ++col) {
     for (std::int32_t row = 0; row < size; ++row) claim.marks.push_back(MarkOf(card, {col, row}));
   }
-  claim.out_of_play = state.out_of_play;
+  claim.out_of_play = out_of_play_[At(card)];
   if (const auto refused = refusals_.find(size); refused != refusals_.end()) {
     claim.refused = refused->second;
   }
@@ -288,7 +300,7 @@ Claim CardRegister::ClaimCard(std::int32_t card) const {
   const std::int32_t nearest = NearestMask(CountsOf(card));
   if (nearest < 0) return claim;
   for (const std::int32_t cell : state.table->MaskCells(nearest)) {
-    if (MarkedAt({card, cell}) == kNotCovered) claim.missing.push_back(state.table->CellAt(cell));
+    if (MarkedAt(card, cell) == kNotCovered) claim.missing.push_back(state.table->CellAt(cell));
   }
   return claim;
 }

@@ -58,7 +58,7 @@ struct Winner {
 
 // A card that has not won and is one ball from it: one of its masks has
 // exactly one uncovered cell. `balls`: those cells' texts, trimmed, distinct,
-// in the order of the masks.
+// the cells taken column by column, row by row.
 struct OneToGo {
   std::int32_t card = 0;
   std::vector<std::string> balls;
@@ -155,13 +155,20 @@ class CardRegister {
     std::int32_t card;
     std::int32_t cell;
   };
+  // The number cells of one trimmed text in every card, and the call that
+  // marked them: a number cell is marked by the first call of its text only,
+  // so a call's marks need no look at each cell.
+  struct TextCells {
+    std::vector<CellRef> cells;
+    std::int32_t marked_at = 0;  // 0: not called
+  };
+  // What a call reads and writes of a card, kept small so that a call over
+  // many cards touches few cache lines.
   struct CardState {
-    std::size_t first_cell = 0;        // in marked_at_
     std::size_t first_count = 0;       // in left_
-    std::shared_ptr<const MaskTable> table;  // the current stage's; null: refused
+    const MaskTable* table = nullptr;  // the current stage's, in tables_; null: refused
     std::int32_t win_call = -1;
     std::int32_t win_mask = -1;
-    std::optional<std::string> out_of_play;
   };
   struct TextHash {
     using is_transparent = void;
@@ -172,42 +179,32 @@ class CardRegister {
 
   std::span<std::int32_t> CountsOf(std::int32_t card);
   std::span<const std::int32_t> CountsOf(std::int32_t card) const;
-  std::int32_t& MarkedAt(CellRef ref) {
-    return marked_at_[states_[static_cast<std::size_t>(ref.card)].first_cell +
-                      static_cast<std::size_t>(ref.cell)];
-  }
-  std::int32_t MarkedAt(CellRef ref) const {
-    return marked_at_[states_[static_cast<std::size_t>(ref.card)].first_cell +
-                      static_cast<std::size_t>(ref.cell)];
-  }
+  // The call that marked a cell: 0 covered before any, -1 not covered.
+  std::int32_t MarkedAt(std::int32_t card, std::int32_t cell) const;
   // Sets up the current stage's tables, counts and winners from the marks.
   void CountStage();
-  // Gives a card its table and counts for the current stage, from its marks.
+  // Gives a card its table and fresh counts for the current stage, its
+  // cells covered before any call counted.
   void PlaceCard(std::int32_t card);
-  // Counts one card's marks afresh, in the order of the calls.
-  void CountCard(std::int32_t card);
   // Counts a cell the call `call` marked (0: covered before); whether that
   // made the card win.
   bool CountCovered(CellRef ref, std::int32_t call);
 
   std::vector<CardEntry> cards_;
   std::vector<CardState> states_;
-  // Per cell of every card: the call that marked it, 0 covered before any,
-  // -1 not covered.
-  std::vector<std::int32_t> marked_at_;
+  std::vector<std::optional<std::string>> out_of_play_;
   // Per mask of every card in the current stage: its cells still uncovered.
   std::vector<std::int32_t> left_;
-  // The number cells of every card, by their trimmed text.
-  std::unordered_map<std::string, std::vector<CellRef>, TextHash, std::equal_to<>> index_;
+  std::unordered_map<std::string, TextCells, TextHash, std::equal_to<>> index_;
 
   std::vector<Pattern> stages_;
   std::int32_t stage_ = 0;
-  // The current stage's tables by size, or why a size has none.
+  // The current stage's tables by size, or why a size has none. Shared by
+  // copies of the register: a table does not change once made.
   std::map<std::int32_t, std::shared_ptr<const MaskTable>> tables_;
   std::map<std::int32_t, std::string> refusals_;
 
   std::vector<std::string> calls_;
-  std::vector<std::vector<CellRef>> call_marks_;  // what each call marked
   std::vector<Winner> winners_;
 };
 

@@ -5,22 +5,8 @@
 
 namespace tallumo {
 
-CallList::CallList(const std::vector<std::string_view>& calls) {
-  calls_.reserve(calls.size());
-  for (const std::string_view call : calls) {
-    calls_.emplace_back(TrimText(call));
-    // A later call of the same text finds its cells marked already.
-    first_.try_emplace(calls_.back(), Count());
-  }
-}
-
-std::int32_t CallList::FirstCallOf(std::string_view cell_text) const {
-  const auto found = first_.find(TrimText(cell_text));
-  return found == first_.end() ? 0 : found->second;
-}
-
 std::optional<std::int32_t> FirstWinCall(const MaskTable& table, const Card& card,
-                                         const CallList& calls) {
+                                         const CalledList& called) {
   if (table.MaskCount() == 0) return std::nullopt;
   std::vector<std::int32_t> left = FreshCounts(table);
   // The cells the calls mark, by the call that marks them; within a call
@@ -32,7 +18,7 @@ std::optional<std::int32_t> FirstWinCall(const MaskTable& table, const Card& car
       const std::string_view text = card.CardCells(col, row);
       if (ClassifyCell(text) != CellKind::kNumber) {
         CoverCell(table, left, cell);
-      } else if (const std::int32_t call = calls.FirstCallOf(text); call > 0) {
+      } else if (const std::int32_t call = called.FirstFieldOf(TrimText(text)); call > 0) {
         marked.emplace_back(call, cell);
       }
     }

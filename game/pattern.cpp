@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "game/card_lines.h"
 #include "game/read_card.h"
 
 namespace tallumo {
@@ -25,8 +26,7 @@ bool Spend(std::int64_t& budget, std::size_t cells) {
 
 Mask Sorted(Mask mask) {
   std::ranges::sort(mask);
-  const auto [first, last] = std::ranges::unique(mask);
-  mask.erase(first, last);
+  mask.erase(std::unique(mask.begin(), mask.end()), mask.end());
   return mask;
 }
 
@@ -44,17 +44,12 @@ Mask CellsWhere(std::int32_t size, const Holds& holds) {
 
 // Each row, each column, the diagonal and the anti-diagonal.
 std::vector<Mask> LineMasks(std::int32_t size) {
-  std::vector<Mask> lines;
-  for (std::int32_t row = 0; row < size; ++row) {
-    lines.push_back(CellsWhere(size, [row](std::int32_t, std::int32_t r) { return r == row; }));
+  std::vector<Mask> masks;
+  for (const CardLine& line : CardLines(size)) {
+    Mask& mask = masks.emplace_back();
+    for (std::int32_t i = 0; i < size; ++i) mask.push_back(LineCell(line, i, size));
   }
-  for (std::int32_t col = 0; col < size; ++col) {
-    lines.push_back(CellsWhere(size, [col](std::int32_t c, std::int32_t) { return c == col; }));
-  }
-  lines.push_back(CellsWhere(size, [](std::int32_t c, std::int32_t r) { return c == r; }));
-  lines.push_back(
-      CellsWhere(size, [size](std::int32_t c, std::int32_t r) { return c == size - 1 - r; }));
-  return lines;
+  return masks;
 }
 
 bool IsCovered(const Card& card, std::int32_t col, std::int32_t row) {
@@ -203,8 +198,7 @@ bool Pattern::AddShapeMasks(const Part& part, std::int32_t size, std::int64_t& b
     case Shape::kTwoLines: {
       std::vector<Mask> lines = LineMasks(size);
       std::ranges::sort(lines);
-      const auto [first, end] = std::ranges::unique(lines);
-      lines.erase(first, end);
+      lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
       for (std::size_t i = 0; i < lines.size(); ++i) {
         for (std::size_t j = i + 1; j < lines.size(); ++j) {
           Mask both = lines[i];
@@ -275,8 +269,7 @@ std::optional<std::vector<Mask>> Pattern::MasksWithin(std::int32_t size,
     if (!AddPartMasks(part, size, budget, masks)) return std::nullopt;
   }
   std::ranges::sort(masks);
-  const auto [first, last] = std::ranges::unique(masks);
-  masks.erase(first, last);
+  masks.erase(std::unique(masks.begin(), masks.end()), masks.end());
   return masks;
 }
 

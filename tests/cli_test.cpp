@@ -9,13 +9,16 @@
 #include <filesystem>
 #include <iterator>
 #include <ostream>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "card/card.h"
-#include "cli/complete_lines.h"
+#include "game/card_lines.h"
+#include "game/card_register.h"
+#include "game/pattern.h"
 #include "tests/drawn_card.h"
 #include "tests/table_rows.h"
 #include "tests/temp_dir.h"
@@ -78,6 +81,21 @@ std::string CardText(const std::vector<std::string>& rows) {
   return text;
 }
 
+// The card file of `card`, each cell padded to its 4 bytes.
+std::string CardTextOf(const Card& card) {
+  std::vector<std::string> rows;
+  for (std::int32_t row = 0; row < card.CardRows(); ++row) {
+    std::string text;
+    for (std::int32_t col = 0; col < card.CardCols(); ++col) {
+      std::string cell(card.CardCells(col, row));
+      cell.resize(4, ' ');
+      text += (col > 0 ? "|" : "") + cell;
+    }
+    rows.push_back(text);
+  }
+  return CardText(rows);
+}
+
 const std::string kCard3 = CardText({"  1 |  2 |  3 ", "  4 |FREE|  6 ", "  7 |  8 |  9 "});
 
 // The same card with lines that end in LF alone.
@@ -136,6 +154,68 @@ TEST_F(CheckProgramTest, ReportsACompleteRowAndTheDiagonalThroughTheFreeCell) {
             "lines row 2, diagonal\n"
             "win at call 3 (9)\n");
   EXPECT_EQ(outcome.err, "");
+}
+
+// The game core's register and tallumo-check find the same winners at the
+// same calls, for any cards and calls.
+TEST_F(CheckProgramTest, WinnersAreTheRegistersOverRandomCardsAndCalls) {
+  static const char* const kTexts[] = {"  1 ", "  2 ", " 3  ", "4", "  5 ", "  6 ", " 7  ",
+                                       "  8 ", "FREE", " ** ", "free", "    ", "  9 "};
+  static const char* const kCalls[] = {"1", " 2", "3 ", "4", "5", "6", "7", "8", "9", "10",
+                                       "", "FREE", "**", "free"};
+  static const std::vector<std::vector<std::string>> kPatterns = {
+      {"line"}, {"two-lines"}, {"x", "plus"}, {"anywhere:stamp"}, {"crazy:corners", "frame"},
+      {"blackout"}};
+  std::mt19937 random(20261217);
+  int rounds_won = 0;
+  for (int round = 0; round < 24; ++round) {
+    const std::vector<std::string>& patterns = kPatterns[random() % kPatterns.size()];
+    std::vector<std::string> args = {"--winners"};
+    Pattern pattern;
+    for (const std::string& text : patterns) {
+      args.insert(args.end(), {"-p", text});
+      pattern.Add(*ReadPattern(text).pattern);
+    }
+    std::vector<std::string> calls(4 + random() % 14);
+    std::string called;
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+      calls[k] = kCalls[random() % std::size(kCalls)];
+      called += (k > 0 ? "," : "") + calls[k];
+    }
+    args.push_back(called);
+    CardRegister game;
+    for (int index = 0; index < 12; ++index) {
+      const auto size = static_cast<std::int32_t>(2 + random() % 4);
+      Card card(size);
+      for (std::int32_t col = 0; col < size; ++col) {
+        for (std::int32_t row = 0; row < size; ++row) {
+          card.SetCardCell(col, row, kTexts[random() % std::size(kTexts)]);
+        }
+      }
+      const std::string name = "card-" + std::to_string(index) + ".txt";
+      Write(name, CardTextOf(card));
+      args.push_back(name);
+      CardEntry entry;
+      ASSERT_EQ(ReadCardEntry(dir_.File(name), entry), std::nullopt);
+      entry.path = name;
+      game.Add(std::move(entry));
+    }
+    game.SetStages({pattern});
+    for (const std::string& call : calls) game.Call(call);
+    std::string expected;
+    for (const Winner& winner : game.Winners()) {
+      const std::string field =
+          winner.call == 0 ? "" : std::string(TrimText(calls[static_cast<std::size_t>(winner.call - 1)]));
+      expected += std::to_string(winner.call) + "\t" + field + "\t" +
+                  game.Entry(winner.card).path + "\n";
+    }
+    const Outcome outcome = Start(args);
+    EXPECT_EQ(outcome.out, expected) << "round " << round << ", called \"" << called << "\"";
+    EXPECT_EQ(outcome.exit_code, expected.empty() ? 1 : 0) << "round " << round;
+    rounds_won += expected.empty() ? 0 : 1;
+  }
+  // Most rounds have winners to compare.
+  EXPECT_GT(rounds_won, 12);
 }
 
 TEST_F(CheckProgramTest, GoesOnPastCardsThatCannotBeReadAndSaysWhy) {
@@ -214,13 +294,13 @@ TEST_F(CheckProgramTest, ReadsCalledNumbersOneALineFromStandardInput) {
   const Outcome outcome =
       Start({"-", "card.txt", "card.txt", "plain.txt"}, "3\n22\n\nFREE\r\n 9\n\r\n 7 ");
   EXPECT_EQ(outcome.exit_code, 0);
-  // The pieces "3", "22", "FREE", " 9", " 7 ", as typed. Each card is read
-  // afresh: the second run hits the same cells again.
+  // The calls "3", "22", "FREE", "9", "7", each line trimmed. Each card is
+  // read afresh: the second run hits the same cells again.
   const std::string card_report =
-      "card.txt\nchecked  3 22 FREE  9  7 \nhit      3 FREE  9  7 \n"
+      "card.txt\nchecked  3 22 FREE 9 7\nhit      3 FREE 9 7\n"
       "lines anti-diagonal\nwin at call 5 (7)\n";
   EXPECT_EQ(outcome.out, card_report + card_report +
-                             "plain.txt\nchecked  3 22 FREE  9  7 \nhit     \nlines none\n"
+                             "plain.txt\nchecked  3 22 FREE 9 7\nhit     \nlines none\n"
                              "win none\n");
   EXPECT_EQ(outcome.err, "");
 }
@@ -376,7 +456,12 @@ const CheckUsageCase kCheckUsageCases[] = {
     {"unknown short option", {"5", "card.txt", "-z"}, "unknown option '-z'"},
     {"value for winners", {"--winners=yes", "5", "card.txt"}, "--winners takes no value"},
     {"save twice", {"--save", "a", "--save", "b", "5", "card.txt"}, "--save given twice"},
-    {"pattern twice", {"-p", "x", "5", "card.txt", "--pattern=line"}, "--pattern given twice"},
+    {"calls twice", {"--calls", "a", "--calls=b", "card.txt"}, "--calls given twice"},
+    {"calls and no CARD", {"--calls", "game.txt"}, "no CARD given"},
+    {"missing calls file",
+     {"--calls", "nowhere.txt", "card.txt"},
+     "cannot read nowhere.txt: No such file or directory"},
+    {"calls from a folder", {"--calls", ".", "card.txt"}, "cannot read .: Is a directory"},
     {"missing save folder",
      {"--save", "nowhere", "5", "card.txt"},
      "cannot save into nowhere: No such file or directory"},
@@ -444,6 +529,9 @@ class HallTest : public CheckProgramTest, public ::testing::WithParamInterface<R
     Write("card4.txt", CardText({"  1 |  2 |  3 |  4 ", "  5 |  6 |  7 |  8 ",
                                  "  9 | 10 | 11 | 12 ", " 13 | 14 | 15 | 16 "}));
     Write("corners.txt", kCorners);
+    Write("ell.txt", CardText({" ** |    |    ", " ** |    |    ", " ** | ** |    "}));
+    Write("one.txt", CardText({"  1 "}));
+    Write("game.txt", "# Friday, game 2\n7\n\n 3 \n5,7 # one call, comma and all\n1\n9\n");
     Write("blank.txt", CardText({"    |    |    ", "    |    |    ", "    |    |    "}));
     Write("lf.txt", WithLfEnds(kCard3));
     Write("header.txt", "| B  | I  | N  |\r\n" + kCard3);
@@ -515,18 +603,41 @@ const RunCase kRunCases[] = {
      0,
      Record("card.txt", " 1 9", " 1 9", "diagonal", "at call 2 (9)"),
      ""},
-    {"called last line without LF",
+    {"called last line without LF, trimmed",
      {"-", "card.txt"},
      "1\r\n 9",
      0,
-     Record("card.txt", " 1  9", " 1  9", "diagonal", "at call 2 (9)"),
+     Record("card.txt", " 1 9", " 1 9", "diagonal", "at call 2 (9)"),
      ""},
-    {"called from empty input",
+    {"called from empty input: no call",
      {"-", "card.txt"},
      "",
      0,
-     Record("card.txt", " ", "", "none", "none"),
+     Record("card.txt", "", "", "none", "none"),
      ""},
+    {"called from standard input with comments",
+     {"-", "card.txt"},
+     "# the game\n 1 # first ball\n\n#\n9\n",
+     0,
+     Record("card.txt", " 1 9", " 1 9", "diagonal", "at call 2 (9)"),
+     ""},
+    // A game file.
+    {"calls from a game file",
+     {"--calls", "game.txt", "card.txt"},
+     "",
+     0,
+     Record("card.txt", " 7 3 5,7 1 9", " 7 3 1 9", "diagonal, anti-diagonal", "at call 2 (3)"),
+     ""},
+    {"calls from a game file, winners",
+     {"-w", "--calls=game.txt", "a.txt", "card.txt", "c.txt"},
+     "",
+     0,
+     "0\t\tc.txt\n2\t3\tcard.txt\n",
+     ""},
+    {"calls from standard input", {"--calls", "-", "card.txt"}, "2\n5\n8", 0,
+     Record("card.txt", " 2 5 8", " 2 8", "column 2", "at call 3 (8)"), ""},
+    {"calls and a dash card", {"--calls", "-", "-"}, "", 2, "", kOnce},
+    {"calls and a dash pattern", {"--calls", "-", "-p", "crazy:-", "card.txt"}, "", 2, "", kOnce},
     {"card from standard input",
      {"2,5,8", "-"},
      kCard3,
@@ -574,9 +685,46 @@ const RunCase kRunCases[] = {
      "",
      2,
      "",
-     "tallumo-check: no pattern 'corner': not line, corners, x, plus, frame "
-     "or blackout, nor a file\n" +
+     "tallumo-check: no pattern 'corner': not line, corners, x, plus, frame, "
+     "blackout, two-lines or stamp, nor a file\n" +
          kHint},
+    {"pattern file misspelt under a prefix",
+     {"-p", "crazy:corner.txt", "5", "card.txt"},
+     "",
+     2,
+     "",
+     "tallumo-check: no pattern 'crazy:corner.txt': not line, corners, x, plus, frame, "
+     "blackout, two-lines or stamp, nor a file\n" +
+         kHint},
+    // The new patterns.
+    {"patterns given twice: either wins",
+     {"-w", "-p", "plus", "--pattern=x", "1,9,3,7,2,4,6,8", "card.txt"},
+     "",
+     0,
+     "4\t7\tcard.txt\n",
+     ""},
+    {"crazy drawn pattern",
+     {"-p", "crazy:ell.txt", "3,6,9,2", "card.txt"},
+     "",
+     0,
+     Record("card.txt", " 3 6 9 2", " 3 6 9 2", "column 3", "at call 4 (2)"),
+     ""},
+    {"drawn pattern as drawn only",
+     {"-p", "ell.txt", "3,6,9,2", "card.txt"},
+     "",
+     0,
+     Record("card.txt", " 3 6 9 2", " 3 6 9 2", "column 3", "none"),
+     ""},
+    {"anywhere stamp", {"-w", "-p", "anywhere:stamp", "2,6,3", "card.txt"}, "", 0,
+     "3\t3\tcard.txt\n", ""},
+    {"two lines", {"-w", "-p", "two-lines", "2,8,4,6,1", "card.txt"}, "", 0,
+     "4\t6\tcard.txt\n", ""},
+    {"stamp on a card too small",
+     {"-p", "stamp", "1", "one.txt", "card.txt"},
+     "",
+     1,
+     Record("card.txt", " 1", " 1", "none", "none"),
+     "tallumo-check: one.txt: a 1 x 1 card is too small for the pattern stamp (2 x 2 or more)\n"},
     {"pattern read before any card",
      {"-p", "folder", "5", "missing.txt"},
      "",

@@ -361,198 +361,88 @@ INSTANTIATE_TEST_SUITE_P(
                       RandomCase{"FarApartOnALargeCard", Texts::kSparse, 150, 150, 4, 8, 1, 3}),
     testing::RowName());
 
-// Hits more than a column apart, and gaps between them of 1, 2 and 3 bytes.
-TEST(CheckAgainstReferenceTest, HitsFarApartOnALargeCard) {
+// A card laid out by hand, and a list run against it and the reference.
+struct LaidOutCase {
+  const char* name;
+  std::function<Card()> card;
+  std::string called;
+  std::string hit_text;  // empty: only as the reference's
+
+  friend void PrintTo(const LaidOutCase& test, std::ostream* out) { *out << test.name; }
+};
+
+// A 130 x 130 card of "  1 " with sevens at the column-first positions 0,
+// 5, 262 and 16,899: hits more than a column apart.
+Card SevensFarApart() {
   Card card(130);
   for (std::int32_t col = 0; col < 130; ++col) {
     for (std::int32_t row = 0; row < 130; ++row) card.SetCardCell(col, row, "  1 ");
   }
-  // Column-first positions 0, 5, 262 and 16,899.
-  const std::vector<Cell> sevens = {{0, 0}, {0, 5}, {2, 2}, {129, 129}};
-  for (const auto& [col, row] : sevens) card.SetCardCell(col, row, " 7  ");
-  Card expected_card = card;
-  CheckResult expected;
-  CheckResult result;
-  const std::string called = "2,3,4, 7,**";
-  EXPECT_EQ(LoggedCheck(FullCheck, card, called, result),
-            LoggedCheck(ReferenceCheck, expected_card, called, expected));
-  EXPECT_EQ(result.hit_text, "hit       7  7  7  7 ** ** ** **");
-  EXPECT_EQ(card, expected_card);
+  for (const auto& [col, row] : std::vector<Cell>{{0, 0}, {0, 5}, {2, 2}, {129, 129}}) {
+    card.SetCardCell(col, row, " 7  ");
+  }
+  return card;
 }
 
-// Every cell hit, and each number's next cell 200 places on: the gaps
-// between a number's cells take more room than a byte a cell.
-TEST(CheckAgainstReferenceTest, ManyNumbersEachFarFromItsNext) {
+// A 20 x 20 card of the numbers 0 to 199, each number's next cell 200
+// places on, every cell hit by the list "0,1,...,199".
+Card NumbersFarFromTheirNext() {
   Card card(20);
-  std::string called = "0";
-  for (int number = 1; number < 200; ++number) called += "," + std::to_string(number);
   for (std::int32_t col = 0; col < 20; ++col) {
     for (std::int32_t row = 0; row < 20; ++row) {
       card.SetCardCell(col, row, " " + std::to_string((col * 20 + row) % 200));
     }
   }
+  return card;
+}
+
+std::string NumbersUpTo(int last) {
+  std::string called = "0";
+  for (int number = 1; number <= last; ++number) called += "," + std::to_string(number);
+  return called;
+}
+
+class LaidOutCardTest : public ::testing::TestWithParam<LaidOutCase> {};
+
+TEST_P(LaidOutCardTest, ChecksAsTheReferenceDoes) {
+  const LaidOutCase& test = GetParam();
+  Card card = test.card();
   Card expected_card = card;
   CheckResult expected;
   CheckResult result;
-  EXPECT_EQ(LoggedCheck(FullCheck, card, called, result),
-            LoggedCheck(ReferenceCheck, expected_card, called, expected));
+  EXPECT_EQ(LoggedCheck(FullCheck, card, test.called, result),
+            LoggedCheck(ReferenceCheck, expected_card, test.called, expected));
   EXPECT_EQ(result.hit_text, expected.hit_text);
+  if (!test.hit_text.empty()) EXPECT_EQ(result.hit_text, test.hit_text);
   EXPECT_EQ(card, expected_card);
 }
 
-// The cells covered before the check, told beside it: each once, before
-// the second field and before its own hit, and the check as without them.
-class CoveredCellsTest : public ::testing::TestWithParam<RandomCase> {};
-
-TEST_P(CoveredCellsTest, TellsEachOnceBeforeItsHitAndTheSecondField) {
-  const RandomCase& test = GetParam();
-  for (int trial = 0; trial < test.trials; ++trial) {
-    RandomTexts random(test.texts, static_cast<unsigned>(trial));
-    const std::int32_t size = random.Between(test.min_size, test.max_size);
-    Card card(size);
-    std::vector<Cell> covered_before;
-    for (std::int32_t col = 0; col < size; ++col) {
-      for (std::int32_t row = 0; row < size; ++row) {
-        card.SetCardCell(col, row, random.Cell());
-        if (ClassifyCell(card.CardCells(col, row)) != CellKind::kNumber) {
-          covered_before.emplace_back(col, row);
-        }
-      }
-    }
-    std::string called = random.Field();
-    for (int more = random.Between(test.min_fields, test.max_fields) - 1; more > 0; --more) {
-      called += "," + random.Field();
-    }
-    Card plain_card = card;
-    std::vector<std::string> plain_log;
-    CheckCalledNumbers(
-        plain_card, called,
-        [&](std::int32_t col, std::int32_t row) {
-          plain_log.push_back("hit " + std::to_string(col) + "," + std::to_string(row));
-        },
-        [&](std::int32_t k, std::string_view) {
-          plain_log.push_back("field " + std::to_string(k));
-        });
-
-    std::vector<std::string> log;
-    std::vector<Cell> covered;
-    std::int32_t field = 0;
-    std::vector<bool> hit(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));
-    CheckCalledNumbers(
-        card, called,
-        [&](std::int32_t col, std::int32_t row) {
-          hit[static_cast<std::size_t>(col) * static_cast<std::size_t>(size) +
-              static_cast<std::size_t>(row)] = true;
-          log.push_back("hit " + std::to_string(col) + "," + std::to_string(row));
-        },
-        [&](std::int32_t k, std::string_view) {
-          field = k;
-          log.push_back("field " + std::to_string(k));
-        },
-        [&](std::int32_t col, std::int32_t row) {
-          EXPECT_LE(field, 1) << "trial " << trial;
-          EXPECT_FALSE(hit[static_cast<std::size_t>(col) * static_cast<std::size_t>(size) +
-                           static_cast<std::size_t>(row)])
-              << "trial " << trial;
-          covered.emplace_back(col, row);
-        });
-    std::sort(covered.begin(), covered.end());
-    ASSERT_EQ(covered, covered_before) << "trial " << trial << ", list [" << called << "]";
-    ASSERT_EQ(log, plain_log) << "trial " << trial;
-    ASSERT_EQ(card, plain_card) << "trial " << trial;
-  }
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    RandomCards, CoveredCellsTest,
-    ::testing::Values(RandomCase{"FewFields", Texts::kMixed, 0, 6, 1, 2, 1, 300},
-                      RandomCase{"ManyFields", Texts::kMixed, 0, 8, 3, 24, 1, 300},
-                      RandomCase{"StarsAndBlanks", Texts::kStarsAndBlanks, 1, 6, 1, 12, 1, 300}),
+    Cards, LaidOutCardTest,
+    ::testing::Values(LaidOutCase{"HitsFarApartOnALargeCard", SevensFarApart, "2,3,4, 7,**",
+                                  "hit       7  7  7  7 ** ** ** **"},
+                      LaidOutCase{"ManyNumbersEachFarFromItsNext", NumbersFarFromTheirNext,
+                                  NumbersUpTo(199), ""}),
     testing::RowName());
 
-// ---- Cells read as one word, against the byte-by-byte rules ------------
-
-struct WordCase {
-  const char* name;
-  std::string alphabet;  // every text of `size` of these bytes is tried
-  std::size_t size;
-
-  friend void PrintTo(const WordCase& test, std::ostream* out) { *out << test.name; }
-};
-
-// Every text of `size` bytes drawn from `alphabet`.
-std::vector<std::string> AllTexts(const std::string& alphabet, std::size_t size) {
-  std::vector<std::string> texts = {""};
-  for (std::size_t i = 0; i < size; ++i) {
-    std::vector<std::string> longer;
-    for (const std::string& text : texts) {
-      for (const char byte : alphabet) longer.push_back(text + byte);
-    }
-    texts = std::move(longer);
-  }
-  return texts;
-}
-
-// The text a key stands for: its bytes from the first that is not 0 up to
-// the top one.
-std::string KeyText(std::uint32_t key) {
-  std::string text;
-  for (std::size_t i = 0; i < kCellBytes; ++i) {
-    const auto byte = static_cast<char>(key >> (8 * i) & 0xFF);
-    if (byte != 0 || !text.empty()) text += byte;
-  }
-  return text;
-}
-
-class CellWordTest : public ::testing::TestWithParam<WordCase> {};
-
-TEST_P(CellWordTest, TrimsClassifiesAndMatchesAsTheByteRulesDo) {
-  const WordCase& test = GetParam();
-  // The texts a field can trim to: every trimmed text of the alphabet.
-  std::vector<std::string> trimmed_texts;
-  for (std::size_t size = 0; size <= kCellBytes; ++size) {
-    for (const std::string& text : AllTexts(test.alphabet, size)) {
-      const std::string trimmed(TrimText(text));
-      if (std::find(trimmed_texts.begin(), trimmed_texts.end(), trimmed) == trimmed_texts.end()) {
-        trimmed_texts.push_back(trimmed);
-      }
-    }
-  }
-  std::vector<CellKeyMatcher> matchers;
-  matchers.reserve(trimmed_texts.size());
-  for (const std::string& wanted : trimmed_texts) matchers.push_back({TextKey(wanted)});
-
-  Card card(1);
-  for (const std::string& text : AllTexts(test.alphabet, test.size)) {
-    card.SetCardCell(0, 0, text);
-    const std::uint32_t word = card.CellWord(0, 0);
-    const std::string_view trimmed = TrimText(text);
-    ASSERT_EQ(KeyText(CellKey(word)), trimmed) << ::testing::PrintToString(text);
-    ASSERT_EQ(ClassifyCardCell(card, 0, 0), ClassifyCell(text)) << ::testing::PrintToString(text);
-    for (std::size_t i = 0; i < matchers.size(); ++i) {
-      ASSERT_EQ(matchers[i].Matches(word), trimmed == trimmed_texts[i])
-          << ::testing::PrintToString(text) << " against "
-          << ::testing::PrintToString(trimmed_texts[i]);
-    }
+TEST(CalledListTest, CutOnceChecksEveryCardAsItsOwnText) {
+  const CalledList called(" 12,**,,5 ,12");
+  EXPECT_EQ(called.FieldCount(), 5);
+  EXPECT_EQ(called.Field(1), " 12");
+  EXPECT_EQ(called.Field(3), "");
+  EXPECT_EQ(called.CheckedText(), "checked   12 **  5  12");
+  for (int card_number = 0; card_number < 3; ++card_number) {
+    Card card = SampleCard();
+    Card alone = SampleCard();
+    const auto ignore = [](std::int32_t, std::int32_t) {};
+    const CheckResult result = CheckCalledNumbers(card, called, ignore);
+    const CheckResult expected = CheckCalledNumbers(alone, " 12,**,,5 ,12", ignore);
+    EXPECT_EQ(result.checked_text, expected.checked_text);
+    EXPECT_EQ(result.hit_text, "hit       12  12 ** ** **  5 ");
+    EXPECT_EQ(result.hit_text, expected.hit_text);
+    EXPECT_EQ(card, alone);
   }
 }
-
-// Bytes at the edges of trimming (0x20 and below go, 0x21 and above stay,
-// 0x80 and above included), and bytes that make up "**" and "FREE".
-const std::string kEdgeBytes = "\x00\x20\x21\x7F\x80\xFF"s;
-const std::string kMarkerBytes = "\x00 *FREf\x1F\xAA"s;
-
-INSTANTIATE_TEST_SUITE_P(Texts, CellWordTest,
-                         ::testing::Values(WordCase{"EdgeBytesNone", kEdgeBytes, 0},
-                                           WordCase{"EdgeBytesOne", kEdgeBytes, 1},
-                                           WordCase{"EdgeBytesTwo", kEdgeBytes, 2},
-                                           WordCase{"EdgeBytesThree", kEdgeBytes, 3},
-                                           WordCase{"EdgeBytesFour", kEdgeBytes, 4},
-                                           WordCase{"MarkerBytesOne", kMarkerBytes, 1},
-                                           WordCase{"MarkerBytesTwo", kMarkerBytes, 2},
-                                           WordCase{"MarkerBytesThree", kMarkerBytes, 3},
-                                           WordCase{"MarkerBytesFour", kMarkerBytes, 4}),
-                         testing::RowName());
 
 TEST(FieldHelpersTest, CountAndCutFields) {
   EXPECT_EQ(CountChar(',', ",1,,23,"), 4);

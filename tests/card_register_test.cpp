@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "card/card.h"
+#include "card/number_check.h"
+#include "game/card_register.h"
+#include "game/card_win.h"
+#include "game/mask_counts.h"
+#include "game/pattern.h"
+#include "tests/drawn_card.h"
+#include "tests/drawn_mask.h"
+#include "tests/slow_game.h"
+#include "tests/table_rows.h"
+#include "tests/temp_dir.h"
+
+namespace tallumo {
+namespace {
+
+using testing::DrawnCard;
+using testing::DrawnMask;
+
+CardEntry Entry(std::string serial, const std::vector<std::string_view>& rows) {
+  return {serial, serial + ".txt", DrawnCard(rows)};
+}
+
+Pattern Named(std::string_view text) { return *ReadPattern(text).pattern; }
+
+using testing::CheckedCard;
+using testing::Covered;
+using testing::PlaySlowly;
+using testing::SlowGame;
+
+Card RandomCard(std::mt19937& random) {
+  static const char* const kTexts[] = {"  1 ", "  2 ", " 3  ", "4", "  5 ", "  6 ", "FREE",
+                                       " ** ", "**",   "free", "    ", "",  "  7 ", "  8 "};
+  const auto size = static_cast<std::int32_t>(random() % 6);
+  Card card(size);
+  for (std::int32_t col = 0; col < size; ++col) {
+    for (std::int32_t row = 0; row < size; ++row) {
+      card.SetCardCell(col, row, kTexts[random() % std::size(kTexts)]);
+    }
+  }
+  return card;
+}
+
+TEST(CardRegisterTest, CallsAndUndosAgreeWithCheckingEveryCardFromTheStart) {
+  static const char* const kCalls[] = {"1", " 2", "3 ", "4", "5", "6", "7", "8", "",
+                                       "**", "FREE", "free", "9", " 1 "};
+  static const char* const kPatterns[] = {"line",     "corners",   "x",     "plus",
+                                          "frame",    "blackout",  "stamp", "two-lines",
+                                          "crazy:x",  "anywhere:stamp"};
+  std::mt19937 random(20261217);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<CardEntry> cards;
+    const std::size_t count = 1 + random() % 6;
+    for (std::size_t i = 0; i < count; ++i) {
+      cards.push_back({"card" + std::to_string(i), "", RandomCard(random)});
+    }
+    Pattern pattern = Named(kPatterns[random() % std::size(kPatterns)]);
+    if (random() % 3 == 0) pattern.Add(Named(kPatterns[random() % std::size(kPatterns)]));
+    // Some cards join later, marked by the calls so far.
+    std::vector<CardEntry> later;
+    while (cards.size() > 1 && random() % 3 == 0) {
+      later.push_back(cards.back());
+      cards.pop_back();
+    }
+    CardRegister game;
+    for (const CardEntry& entry : cards) game.Add(entry);
+    game.SetStages({pattern});
+    std::vector<std::string> calls;
+    for (int step = 0; step < 14; ++step) {
+      if (!later.empty() && random() % 4 == 0) {
+        game.Add(later.back());
+        cards.push_back(later.back());
+        later.pop_back();
+      } else if (!calls.empty() && random() % 4 == 0) {
+        EXPECT_TRUE(game.Undo());
+        calls.pop_back();
+      } else {
+        calls.emplace_back(kCalls[random() % std::size(kCalls)]);
+        game.Call(calls.back());
+      }
+      const SlowGame slow = PlaySlowly(cards, pattern, calls);
+      ASSERT_EQ(game.Winners(), slow.winners) << "round " << round << ", step " << step;
+      ASSERT_EQ(game.OneToGoCards(), slow.one_to_go) << "round " << round << ", step " << step;
+      for (std::int32_t card = 0; card < game.CardCount(); ++card) {
+        const Card now = CheckedCard(cards[static_cast<std::size_t>(card)].card, calls,
+                                     calls.size());
+        for (std::int32_t col = 0; col < now.CardCols(); ++col) {
+          for (std::int32_t row = 0; row < now.CardRows(); ++row) {
+            ASSERT_EQ(game.MarkOf(card, {col, row}).covered, Covered(now, {col, row}))
+                << "round " << round << ", card " << card;
+          }
+        }
+      }
+    }
+    while (game.Undo()) {
+    }
+    EXPECT_EQ(game.Winners(), PlaySlowly(cards, pattern, {}).winners);
+  }
+}
+
+TEST(CardRegisterTest, ACallTellsItsNewWinnersAndTheCellsItMarked) {
+  CardRegister game;
+  game.Add(Entry("a", {"12", "34"}));
+  game.Add(Entry("b", {"13", "24"}));
+  game.Add(Entry("c", {"56", "78"}));
+  const CallResult first = game.Call(" 1 ");
+  EXPECT_EQ(first.call, 1);
+  EXPECT_EQ(first.cells_marked, 2);
+  EXPECT_TRUE(first.new_winners.empty());
+  const CallResult second = game.Call("2");
+  EXPECT_EQ(second.cells_marked, 2);
+  EXPECT_EQ(second.new_winners, (std::vector<Winner>{{0, 2}, {1, 2}}));
+  EXPECT_EQ(game.Call("1").cells_marked, 0);
+  EXPECT_EQ(game.Calls(), (std::vector<std::string>{"1", "2", "1"}));
+  EXPECT_TRUE(game.Undo());
+  EXPECT_TRUE(game.Undo());
+  EXPECT_TRUE(game.Winners().empty());
+  EXPECT_TRUE(game.Undo());
+  EXPECT_FALSE(game.Undo());
+  EXPECT_EQ(game.CallCount(), 0);
+}
+
+TEST(CardRegisterTest, ACardAddedLaterIsMarkedByTheCallsSoFar) {
+  CardRegister game;
+  game.Add(Entry("a", {"12", "34"}));
+  game.Call("5");
+  game.Call("1");
+  game.Add(Entry("b", {"15", "67"}));
+  EXPECT_EQ(game.Winners(), (std::vector<Winner>{{1, 2}}));
+  EXPECT_TRUE(game.MarkOf(1, {1, 0}).covered);
+  EXPECT_EQ(game.MarkOf(1, {1, 0}).call, 1);
+  game.Undo();
+  EXPECT_TRUE(game.Winners().empty());
+  EXPECT_TRUE(game.MarkOf(1, {1, 0}).covered);
+}
+
+// ---- Stages --------------------------------------------------------------
+
+TEST(CardRegisterTest, EachStageHasItsWinnersInWinningOrder) {
+  CardRegister game;
+  game.Add(Entry("a", {"123", "456", "789"}));
+  game.Add(Entry("b", {"147", "258", "369"}));
+  game.Add(Entry("c", {"1F3", "4F6", "7F9"}));
+  const std::vector<Pattern> stages = {Named("line"), Named("two-lines"), Named("blackout")};
+  const std::vector<std::string> calls = {"5", "1", "9", "2", "3", "4", "6", "7", "8"};
+  const std::vector<std::vector<Winner>> winners = StageWinners(game, stages, calls);
+  ASSERT_EQ(winners.size(), 3U);
+  // c: the middle column before any call; a and b the diagonal at 9.
+  EXPECT_EQ(winners[0], (std::vector<Winner>{{2, 0}, {0, 3}, {1, 3}}));
+  // a: the diagonal and row 0 at 3; b the diagonal and column 0 at 3; c the
+  // column and the diagonal at 9.
+  EXPECT_EQ(winners[1], (std::vector<Winner>{{2, 3}, {0, 5}, {1, 5}}));
+  EXPECT_EQ(winners[2], (std::vector<Winner>{{2, 8}, {0, 9}, {1, 9}}));
+
+  // Live: the same, stage by stage, and the register's own calls stay.
+  game.SetStages(stages);
+  for (const std::string& call : calls) game.Call(call);
+  for (std::int32_t stage = 0; stage < 3; ++stage) {
+    game.SetCurrentStage(stage);
+    EXPECT_EQ(game.Winners(), winners[static_cast<std::size_t>(stage)]) << stage;
+  }
+  EXPECT_EQ(game.CallCount(), 9);
+}
+
+// ---- One to go -----------------------------------------------------------
+
+struct OneToGoCase {
+  const char* name;
+  const char* pattern;
+  std::vector<std::string_view> rows;
+  std::vector<std::string> calls;
+  std::vector<std::string> balls;  // empty: not one to go
+};
+
+void PrintTo(const OneToGoCase& row, std::ostream* out) { *out << row.name; }
+
+class OneToGoTest : public ::testing::TestWithParam<OneToGoCase> {};
+
+TEST_P(OneToGoTest, TellsTheBallsThatWouldWin) {
+  const OneToGoCase& row = GetParam();
+  CardRegister game;
+  game.Add(Entry("a", row.rows));
+  game.SetStages({Named(row.pattern)});
+  for (const std::string& call : row.calls) game.Call(call);
+  const std::vector<OneToGo> one = game.OneToGoCards();
+  if (row.balls.empty()) {
+    EXPECT_TRUE(one.empty());
+  } else {
+    ASSERT_EQ(one.size(), 1U);
+    EXPECT_EQ(one[0].balls, row.balls);
+  }
+}
+
+const OneToGoCase kOneToGo[] = {
+    {"a row short of one", "line", {"123", "456", "789"}, {"1", "2"}, {"3"}},
+    {"three lines each short of one", "line", {"123", "456", "789"}, {"1", "5", "3"}, {"7", "2", "9"}},
+    {"the free cell counts", "line", {"1F3", "456", "789"}, {"1", "5"}, {"8", "3", "9"}},
+    {"a winner is not one to go", "line", {"12", "34"}, {"1", "2"}, {}},
+    {"two short of every line", "blackout", {"12", "34"}, {"1"}, {}},
+    {"a stamp short of one", "stamp", {"123", "456", "789"}, {"1", "2", "4"}, {"5"}},
+    {"a one-cell mask is one to go before any call", "corners", {"7"}, {}, {"7"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, OneToGoTest, ::testing::ValuesIn(kOneToGo), testing::RowName());
+
+// ---- Claims --------------------------------------------------------------
+
+TEST(CardRegisterClaimTest, AWinnerShowsItsMarksTheMaskThatWonAndItsCall) {
+  CardRegister game;
+  game.Add(Entry("0017", {"123", "456", "789"}));
+  for (const char* call : {"5", "4", "9", "6"}) game.Call(call);
+  const std::vector<Claim> claims = game.ClaimBySerial("17");
+  ASSERT_EQ(claims.size(), 1U);
+  const Claim& claim = claims[0];
+  EXPECT_EQ(claim.entry->serial, "0017");
+  EXPECT_EQ(claim.win_call, 4);
+  EXPECT_EQ(claim.winning_mask, DrawnMask(".../###/..."));
+  EXPECT_TRUE(claim.missing.empty());
+  // Column first: (0, 1) is the 4 of the second call.
+  ASSERT_EQ(claim.marks.size(), 9U);
+  EXPECT_EQ(claim.marks[1].call, 2);
+  EXPECT_TRUE(claim.marks[1].covered);
+  EXPECT_FALSE(claim.marks[0].covered);
+  EXPECT_EQ(claim.marks[0].call, -1);
+}
+
+TEST(CardRegisterClaimTest, ANonWinnerShowsWhatItsNearestMaskMisses) {
+  CardRegister game;
+  game.Add(Entry("5", {"123", "456", "789"}));
+  for (const char* call : {"1", "9", "3"}) game.Call(call);
+  const std::vector<Claim> claims = game.ClaimBySerial("005");
+  ASSERT_EQ(claims.size(), 1U);
+  EXPECT_FALSE(claims[0].win_call);
+  EXPECT_TRUE(claims[0].winning_mask.empty());
+  // Row 0 and both diagonals lack one cell; row 0 is the first of them.
+  EXPECT_EQ(claims[0].missing, DrawnMask(".#./.../..."));
+}
+
+TEST(CardRegisterClaimTest, SerialsGivenTwiceAreListedAndBothClaimed) {
+  CardRegister game;
+  game.Add(Entry("18", {"1"}));
+  game.Add(Entry("7", {"2"}));
+  game.Add(Entry("018", {"3"}));
+  game.Add(Entry("0", {"4"}));
+  game.Add(Entry("000", {"5"}));
+  EXPECT_EQ(game.RepeatedSerials(), (std::vector<std::vector<std::int32_t>>{{0, 2}, {3, 4}}));
+  const std::vector<Claim> claims = game.ClaimBySerial("18");
+  ASSERT_EQ(claims.size(), 2U);
+  EXPECT_EQ(claims[0].card, 0);
+  EXPECT_EQ(claims[1].card, 2);
+  EXPECT_TRUE(game.ClaimBySerial("19").empty());
+  EXPECT_EQ(game.ClaimBySerial("0").size(), 2U);
+}
+
+TEST(CardRegisterClaimTest, ACardOutOfPlayNeverWinsAndSaysWhy) {
+  CardRegister game;
+  game.Add(Entry("1", {"12", "34"}));
+  game.Add(Entry("2", {"12", "99"}));
+  game.KeepOutOfPlay(1, "number 99 is not of 75-ball bingo");
+  game.Call("1");
+  game.Call("2");
+  EXPECT_EQ(game.Winners(), (std::vector<Winner>{{0, 2}}));
+  const Claim claim = game.ClaimBySerial("2").at(0);
+  EXPECT_EQ(claim.out_of_play, "number 99 is not of 75-ball bingo");
+  EXPECT_FALSE(claim.win_call);
+  EXPECT_TRUE(game.OneToGoCards().empty());
+}
+
+TEST(CardRegisterClaimTest, ACardOfAnotherSizeIsRefusedByADrawnStage) {
+  CardRegister game;
+  game.Add(Entry("1", {"123", "456", "789"}));
+  game.Add(Entry("2", {"12", "34"}));
+  game.Add(Entry("3", {"987", "654", "321"}));
+  EXPECT_EQ(game.CommonSize(), 3);
+  EXPECT_EQ(game.CardsOfOtherSizes(), std::vector<std::int32_t>{1});
+  game.SetStages({Pattern::Drawn(DrawnCard({"x..", ".x.", "..x"}), "diagonal.txt")});
+  ASSERT_EQ(game.Refused().size(), 1U);
+  EXPECT_EQ(game.Refused()[0].path, "2.txt");
+  EXPECT_EQ(game.Refused()[0].problem, "a 2 x 2 card does not fit the 3 x 3 pattern diagonal.txt");
+  for (const char* call : {"1", "2", "3", "4", "5", "9"}) game.Call(call);
+  EXPECT_EQ(game.Winners(), (std::vector<Winner>{{0, 6}, {2, 6}}));
+  const Claim claim = game.ClaimBySerial("2").at(0);
+  EXPECT_EQ(claim.refused, "a 2 x 2 card does not fit the 3 x 3 pattern diagonal.txt");
+  EXPECT_FALSE(claim.win_call);
+}
+
+// ---- Serials and folders ---------------------------------------------------
+
+struct SerialCase {
+  const char* name;
+  const char* first_line;
+  const char* path;
+  const char* serial;
+};
+
+void PrintTo(const SerialCase& row, std::ostream* out) { *out << row.name; }
+
+class CardSerialTest : public ::testing::TestWithParam<SerialCase> {};
+
+TEST_P(CardSerialTest, IsTheTitlesLastWordOrTheFileName) {
+  const SerialCase& row = GetParam();
+  EXPECT_EQ(CardSerial(row.first_line, row.path), row.serial);
+}
+
+const SerialCase kSerials[] = {
+    {"made card", "card 0017", "cards/card-0017.txt", "0017"},
+    {"title with blanks", "  Friday  hall 12 \t", "x.txt", "12"},
+    {"one word", "A7", "x.txt", "A7"},
+    {"a card line", "|  1 |  2 |", "cards/b12.txt", "b12"},
+    {"a border line", "+----+----+", "cards/b12.txt", "b12"},
+    {"no title", "", "cards/b12.txt", "b12"},
+    {"a name without .txt", "", "cards/b12", "b12"},
+    {"only the last .txt", "", "b.txt.txt", "b.txt"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CardSerialTest, ::testing::ValuesIn(kSerials),
+                         testing::RowName());
+
+TEST(CardFolderTest, ReadsEveryCardFileWithItsSerialAndTellsTheOthers) {
+  const testing::TempDir dir;
+  testing::WriteBytes(dir.File("b.txt"), "\r\n card 0002\r\n+----+\r\n|  7 |\r\n+----+\r\n");
+  testing::WriteBytes(dir.File("a.txt"), "+----+\r\n|  5 |\r\n+----+\r\n");
+  testing::WriteBytes(dir.File("notes.md"), "no card\r\n");
+  std::filesystem::create_directory(dir.File("c.txt"));
+  std::filesystem::create_symlink(dir.File("gone"), dir.File("d.txt"));
+  const FolderCards read = ReadCardFolder(dir.Path().string());
+  EXPECT_FALSE(read.folder_problem);
+  ASSERT_EQ(read.cards.size(), 2U);
+  EXPECT_EQ(read.cards[0].serial, "a");
+  EXPECT_EQ(read.cards[0].card, DrawnCard({"5"}));
+  EXPECT_EQ(read.cards[1].serial, "0002");
+  EXPECT_EQ(read.cards[1].path, dir.File("b.txt"));
+  ASSERT_EQ(read.problems.size(), 1U);
+  EXPECT_EQ(read.problems[0].path, dir.File("d.txt"));
+  EXPECT_EQ(read.problems[0].problem, "No such file or directory");
+  EXPECT_EQ(ReadCardFolder(dir.File("none")).folder_problem, "No such file or directory");
+}
+
+// ---- One card's first win, as tallumo-check finds it ----------------------
+
+struct CallLinesCase {
+  const char* name;
+  const char* text;
+  std::vector<std::string> calls;
+};
+
+void PrintTo(const CallLinesCase& row, std::ostream* out) { *out << row.name; }
+
+class CallLinesTest : public ::testing::TestWithParam<CallLinesCase> {};
+
+TEST_P(CallLinesTest, ReadsOneCallALine) {
+  EXPECT_EQ(ReadCallLines(GetParam().text), GetParam().calls);
+}
+
+const CallLinesCase kCallLines[] = {
+    {"lines", "5\n12\n7", {"5", "12", "7"}},
+    {"CR LF and CR", "5\r\n12\r7\r\n", {"5", "12", "7"}},
+    {"trimmed", "  5 \t\n\v12\n", {"5", "12"}},
+    {"empty lines skipped", "\n\n5\n \n\n7\n", {"5", "7"}},
+    {"comments", "# game of Friday\n5 # first\n#\n  # 9\n7#8\n", {"5", "7"}},
+    {"inner blanks kept", "B 5\n", {"B 5"}},
+    {"nothing", "", {}},
+    {"only comments", "# a\n# b", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CallLinesTest, ::testing::ValuesIn(kCallLines),
+                         testing::RowName());
+
+TEST(FirstWinCallTest, AgreesWithTheRegister) {
+  static const char* const kCalls[] = {"1", " 2", "3 ", "4", "5", "6", "7", "8", "", "**",
+                                       "FREE"};
+  static const char* const kPatterns[] = {"line", "x", "stamp", "two-lines", "crazy:corners"};
+  std::mt19937 random(17);
+  for (int round = 0; round < 500; ++round) {
+    const Card card = RandomCard(random);
+    const Pattern pattern = Named(kPatterns[random() % std::size(kPatterns)]);
+    std::vector<std::string> calls(random() % 10);
+    for (std::string& call : calls) call = kCalls[random() % std::size(kCalls)];
+    const SizedTable table = MakeMaskTable(pattern, card.CardCols());
+    if (!table.table) continue;
+    CardRegister game;
+    game.Add({"c", "c.txt", card});
+    const std::vector<Winner> winners = StageWinners(game, {pattern}, calls).front();
+    const std::optional<std::int32_t> win = FirstWinCall(*table.table, card, CalledList(calls));
+    EXPECT_EQ(win, winners.empty() ? std::nullopt : std::optional(winners[0].call))
+        << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace tallumo
