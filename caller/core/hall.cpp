@@ -33,6 +33,14 @@ std::optional<std::string> NotOfKind(Kind kind, const Card& card) {
   return std::nullopt;
 }
 
+// Ball texts in the order of their numbers: of two texts of digits the
+// shorter is the smaller.
+void SortByNumber(std::vector<std::string>& balls) {
+  std::sort(balls.begin(), balls.end(), [](const std::string& a, const std::string& b) {
+    return std::pair(a.size(), a) < std::pair(b.size(), b);
+  });
+}
+
 std::string Size(std::int32_t size) { return std::to_string(size) + " x " + std::to_string(size); }
 
 }  // namespace
@@ -145,9 +153,11 @@ std::string Hall::OneToGoText(std::size_t most) const {
     }
     if (i > 0) text += ", ";
     text += register_.Entry(cards[i].card).serial + " (";
-    for (std::size_t b = 0; b < cards[i].balls.size(); ++b) {
+    std::vector<std::string> balls = cards[i].balls;
+    SortByNumber(balls);
+    for (std::size_t b = 0; b < balls.size(); ++b) {
       if (b > 0) text += ", ";
-      text += BallName(kind_, std::stoi(cards[i].balls[b]));
+      text += BallName(kind_, std::stoi(balls[b]));
     }
     text += ")";
   }
@@ -190,10 +200,7 @@ ClaimCheck Hall::CheckClaim(std::string_view typed_serial) const {
     for (const Cell& cell : claim.missing) {
       numbers.emplace_back(TrimText(card.CardCells(cell.col, cell.row)));
     }
-    // In the order of the numbers: of two texts of digits the shorter is smaller.
-    std::sort(numbers.begin(), numbers.end(), [](const std::string& a, const std::string& b) {
-      return std::pair(a.size(), a) < std::pair(b.size(), b);
-    });
+    SortByNumber(numbers);
     std::string needs;
     for (const std::string& number : numbers) needs += (needs.empty() ? "" : ", ") + number;
     check.verdict = serial + ": not yet \u2014 needs " + needs;
