@@ -316,22 +316,22 @@ void SaveGameFile(const std::string& path, const GameRecord& record) {
   file.Close();
 }
 
-void AppendGameLine(const std::string& path, std::string_view line) {
-  const int fd = sys::Open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+void WriteSynced(const std::string& path, int flags, mode_t mode, std::string_view bytes) {
+  const int fd = sys::Open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, mode);
   if (fd < 0) ThrowIoErrorFromErrno(errno);
-  std::string bytes(line);
-  bytes += "\r\n";
-  int error = 0;
   const ssize_t written = sys::Write(fd, bytes.data(), bytes.size());
-  if (written < 0) {
-    error = errno;
-  } else if (static_cast<std::size_t>(written) != bytes.size()) {
-    error = ENOSPC;
+  int error = 0;
+  if (written != static_cast<ssize_t>(bytes.size())) {
+    error = written < 0 ? errno : ENOSPC;
   } else if (sys::Fsync(fd) != 0) {
     error = errno;
   }
   sys::Close(fd);
   if (error != 0) ThrowIoErrorFromErrno(error);
+}
+
+void AppendGameLine(const std::string& path, std::string_view line) {
+  WriteSynced(path, O_APPEND, 0, std::string(line) + "\r\n");
 }
 
 }  // namespace tallumo::caller

@@ -19,6 +19,8 @@
 // Lines end in CR LF when written; CR LF, CR or LF are read. Blank lines
 // are skipped.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -91,6 +93,11 @@ ReadGame ReadGameFile(const std::string& path);
 // Writes `record` to `path` with the run time's atomic save: the old file
 // stays whole until the new one is on the disk.
 void SaveGameFile(const std::string& path, const GameRecord& record);
+
+// Writes `bytes` to the file at `path`, opened with `flags` (and `mode`
+// when it is made), and returns only when they are on the disk. Throws
+// IoError.
+void WriteSynced(const std::string& path, int flags, mode_t mode, std::string_view bytes);
 
 // Appends `line` and its end to the file at `path`, and returns only when
 // it is on the disk (fdatasync). Throws IoError.

@@ -44,18 +44,7 @@ void KeepSeed(const std::string& folder, const Seed& seed) {
   std::filesystem::create_directories(folder, error);
   if (error) ThrowIoErrorFromErrno(error.value());
   const std::string path = SeedPath(folder, Commitment(seed));
-  const int fd = sys::Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) ThrowIoErrorFromErrno(errno);
-  const std::string text = SeedHex(seed) + "\n";
-  int failed = 0;
-  const ssize_t written = sys::Write(fd, text.data(), text.size());
-  if (written != static_cast<ssize_t>(text.size())) {
-    failed = written < 0 ? errno : ENOSPC;
-  } else if (sys::Fsync(fd) != 0) {
-    failed = errno;
-  }
-  sys::Close(fd);
-  if (failed != 0) ThrowIoErrorFromErrno(failed);
+  WriteSynced(path, O_CREAT | O_EXCL, 0600, SeedHex(seed) + "\n");
   SyncPath(folder, O_RDONLY | O_DIRECTORY);
 }
 

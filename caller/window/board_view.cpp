@@ -22,7 +22,7 @@ BoardView::BoardView(QWidget* parent, Kind kind) : QWidget(parent), kind_(kind) 
 
 void BoardView::SetKind(Kind kind) {
   kind_ = kind;
-  lit_.assign(static_cast<std::size_t>(BallCount(kind) + 1), false);
+  lit_.assign(static_cast<std::size_t>(BallCount(kind)) + 1, false);
   last_ = 0;
   update();
 }

@@ -481,6 +481,7 @@ void CallerWindow::Refresh() {
   }
   ShowText(last_five_, Joined(last_five, QStringLiteral(", ")));
   std::vector<QString> all;
+  all.reserve(calls.size());
   for (const int ball : calls) all.push_back(QString::number(ball));
   ShowText(calls_, Joined(all, QStringLiteral(", ")));
   ShowText(stage_, view.stage);

@@ -66,7 +66,9 @@ Card MarkedCard(const Card& card, const std::vector<bool>& covered) {
   Card marked = card;
   for (std::int32_t col = 0; col < card.CardCols(); ++col) {
     for (std::int32_t row = 0; row < card.CardRows(); ++row) {
-      const auto cell = static_cast<std::size_t>(col * card.CardRows() + row);
+      const std::size_t cell =
+          static_cast<std::size_t>(col) * static_cast<std::size_t>(card.CardRows()) +
+          static_cast<std::size_t>(row);
       if (cell < covered.size() && covered[cell] &&
           ClassifyCell(card.CardCells(col, row)) == CellKind::kNumber) {
         marked.SetCardCell(col, row, kHitMarker);
