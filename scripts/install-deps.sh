@@ -11,6 +11,8 @@ run_packages=(
   fonts-ipafont-gothic
   libsodium-dev libqrencode-dev qt6-speech-dev qt6-speech-flite-plugin
   zlib1g-dev pkgconf
+  # qt6-speech-dev's headers and CMake files need QtQmlIntegration from here.
+  qt6-declarative-dev
 )
 test_packages=(
   clang libclang-rt-14-dev
@@ -20,7 +22,7 @@ test_packages=(
   scdoc man-db lintian bash-completion pkgconf
   clang-tidy clang-format
   at-spi2-core python3-pyatspi dbus-daemon
-  zbar-tools python3-reportlab
+  zbar-tools python3-reportlab python3-cryptography
 )
 
 case "${1:-all}" in

@@ -38,7 +38,7 @@ if [ "${#compiled[@]}" -eq 0 ]; then
 fi
 
 # Headers count when they are ours, not Qt's or GoogleTest's.
-header_filter="^$root/(card|game|cli|platform|window|tests|bench)/"
+header_filter="^$root/(card|game|caller|cli|platform|window|tests|bench)/"
 
 # clang-tidy's counts of the warnings it kept quiet are left out.
 printf '%s\0' "${compiled[@]}" \

@@ -87,6 +87,23 @@ tallumo-make -- -|
 END
 }
 
+cases_tallumo-caller() {
+  cat <<'END'
+tallumo-caller --k|             --kind
+tallumo-caller --ca|            --calls --cards
+tallumo-caller --kind |         75 80 90
+tallumo-caller --kind=9|        90
+tallumo-caller --cards |        cards marked
+tallumo-caller -p b|            blackout
+tallumo-caller -p t|            t.txt two-lines
+tallumo-caller --pattern cr|    crazy: nospace
+tallumo-caller --verify |       card.txt cards marked t.txt
+tallumo-caller --typed c|       card.txt cards
+tallumo-caller --typed game |
+tallumo-caller -- |             card.txt cards marked t.txt
+END
+}
+
 declare -F "cases_$program" >/dev/null || fail "no completion cases for $program"
 
 work=$(mktemp -d)

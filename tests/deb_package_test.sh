@@ -48,11 +48,22 @@ dpkg-deb --field "$deb" Depends | grep -q fonts-ipafont-gothic || fail "Depends 
 dpkg-deb --field "$deb" Depends | grep -q libqt6svg6 || fail "Depends lacks the SVG icon plugin"
 dpkg-deb --field "$deb" Depends | grep -q libqt6widgets6 || fail "Depends lacks the Qt libraries"
 
+# The caller, with the libraries it links and its desktop files.
+dpkg-deb --field "$deb" Depends | grep -q libsodium || fail "Depends lacks libsodium"
+dpkg-deb --field "$deb" Depends | grep -q libqt6texttospeech6 || fail "Depends lacks Qt TextToSpeech"
+dpkg-deb --field "$deb" Recommends | grep -q qt6-speech-flite-plugin \
+  || fail "Recommends lacks a speech engine"
+
 # The changelog's newest entry names the package's own version.
 version=$(dpkg-deb --field "$deb" Version)
 dpkg-deb -x "$deb" "$work/root"
 changelog=$(zcat "$work/root/usr/share/doc/tallumo/changelog.Debian.gz" | head -n 1)
 [[ $changelog == "tallumo ($version) "* ]] || fail "changelog names another version: $changelog"
+for file in usr/bin/tallumo-caller usr/share/applications/org.tallumo.Caller.desktop \
+  usr/share/metainfo/org.tallumo.Caller.metainfo.xml usr/share/man/man1/tallumo-caller.1.gz \
+  usr/share/icons/hicolor/scalable/apps/org.tallumo.Caller.svg; do
+  [ -e "$work/root/$file" ] || fail "the package lacks $file"
+done
 
 # lintian: no error, and no warning but those above.
 lintian --pedantic "$deb" >"$work/lintian.log" 2>&1 || true
@@ -80,8 +91,9 @@ installed=yes
 as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$deb" >"$work/install.log" \
   || { cat "$work/install.log"; exit 1; }
 test -x /usr/bin/tallumo
+test -x /usr/bin/tallumo-caller
 test -f /usr/share/applications/org.tallumo.Tallumo.desktop
-for page in tallumo tallumo-check; do
+for page in tallumo tallumo-check tallumo-caller; do
   man -w "$page" >/dev/null || fail "man finds no page for the installed $page"
 done
 

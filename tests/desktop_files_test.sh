@@ -6,11 +6,14 @@ set -euo pipefail
 source_dir=$1
 build_dir=$2
 app_id=org.tallumo.Tallumo
+caller_id=org.tallumo.Caller
 
 fail() { echo "$*" >&2; exit 1; }
 
 desktop-file-validate "$source_dir/packaging/$app_id.desktop"
 appstreamcli validate --no-net "$source_dir/packaging/$app_id.metainfo.xml"
+desktop-file-validate "$source_dir/packaging/$caller_id.desktop"
+appstreamcli validate --no-net "$source_dir/packaging/$caller_id.metainfo.xml"
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
@@ -19,6 +22,12 @@ for file in \
   bin/tallumo \
   bin/tallumo-check \
   bin/tallumo-make \
+  bin/tallumo-caller \
+  share/applications/$caller_id.desktop \
+  share/icons/hicolor/scalable/apps/$caller_id.svg \
+  share/metainfo/$caller_id.metainfo.xml \
+  share/man/man1/tallumo-caller.1.gz \
+  share/bash-completion/completions/tallumo-caller \
   share/applications/$app_id.desktop \
   share/icons/hicolor/scalable/apps/$app_id.svg \
   share/metainfo/$app_id.metainfo.xml \
@@ -30,13 +39,14 @@ for file in \
   share/doc/tallumo/copyright; do
   [ -f "$stage/usr/$file" ] || fail "not installed: $file"
 done
-appstreamcli validate --no-net "$stage/usr/share/metainfo/$app_id.metainfo.xml"
-
-exec_line=$(grep '^Exec=' "$stage/usr/share/applications/$app_id.desktop")
-program=${exec_line#Exec=}
-program=${program%% *}
-[ -x "$stage/usr/bin/$program" ] || fail "the entry starts $program, which is not installed"
-for binary in $(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$stage/usr/share/metainfo/$app_id.metainfo.xml"); do
-  [ -x "$stage/usr/bin/$binary" ] || fail "the metainfo names $binary, which is not installed"
+for id in $app_id $caller_id; do
+  appstreamcli validate --no-net "$stage/usr/share/metainfo/$id.metainfo.xml"
+  exec_line=$(grep '^Exec=' "$stage/usr/share/applications/$id.desktop")
+  program=${exec_line#Exec=}
+  program=${program%% *}
+  [ -x "$stage/usr/bin/$program" ] || fail "$id starts $program, which is not installed"
+  for binary in $(sed -n 's|.*<binary>\(.*\)</binary>.*|\1|p' "$stage/usr/share/metainfo/$id.metainfo.xml"); do
+    [ -x "$stage/usr/bin/$binary" ] || fail "the metainfo names $binary, which is not installed"
+  done
 done
 echo "desktop files: valid and installed"

@@ -279,7 +279,7 @@ void TextFile::WriteLine(std::string_view line) {
 void TextFile::WriteBytes(std::string_view bytes) {
   RequireMode(Mode::kWriting);
   pending_ += bytes;
-  if (pending_.size() >= kMaxBufferBytes) FlushPending();
+  if (pending_.size() >= kWriteBytes) FlushPending();
 }
 
 void TextFile::FlushPending() {

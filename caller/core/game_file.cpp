@@ -1,0 +1,337 @@
+#include "caller/core/game_file.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "caller/core/draw.h"
+#include "card/card.h"
+#include "platform/runtime/io_error.h"
+#include "platform/runtime/system_calls.h"
+#include "platform/runtime/text_file.h"
+
+namespace tallumo::caller {
+namespace {
+
+constexpr std::string_view kFirstLine = "# tallumo game 1";
+
+std::string_view DrawName(Draw draw) { return draw == Draw::kRandom ? "random" : "typed"; }
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsHex64(std::string_view text) { return SeedFromHex(text).has_value(); }
+
+// A comment line cut into its first word and the rest, both trimmed.
+struct Comment {
+  std::string_view key;
+  std::string_view value;
+};
+
+Comment CutComment(std::string_view line) {
+  std::string_view rest = TrimText(line.substr(1));
+  const std::size_t blank = rest.find_first_of(" \t");
+  if (blank == std::string_view::npos) return {rest, {}};
+  return {rest.substr(0, blank), TrimText(rest.substr(blank))};
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// Reads the lines one by one, holding what the file has said so far.
+class GameParser {
+ public:
+  void Line(std::size_t number, std::string_view raw) {
+    number_ = number;
+    const std::string_view line = TrimText(raw);
+    if (number == 1) {
+      if (line != kFirstLine)
+        Fail("not a Tallumo game file: it does not start with " + Quoted(kFirstLine));
+      return;
+    }
+    if (line.empty()) return;
+    if (seen_seed_) Fail("nothing may follow the seed");
+    if (line.front() == '#') {
+      Commented(CutComment(line), line);
+    } else {
+      Called(line);
+    }
+  }
+
+  GameRecord Finish(std::size_t lines) {
+    number_ = std::max<std::size_t>(lines, 1);
+    if (lines == 0) Fail("not a Tallumo game file: it is empty");
+    if (!in_body_) RequireHeader();
+    if (record_.ended && record_.draw == Draw::kRandom && !seen_seed_) {
+      Fail("a random game that has ended needs its seed (\"# seed HEX\") after \"# end\"");
+    }
+    return record_;
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& message) const {
+    throw GameFileError(number_, message);
+  }
+
+  void Commented(const Comment& comment, std::string_view line) {
+    const std::string_view key = comment.key;
+    const std::string_view value = comment.value;
+    if (key == "kind" || key == "draw" || key == "commitment" || key == "cards" || key == "stage") {
+      if (in_body_) Fail(Quoted(line) + " belongs before the first call");
+      Header(key, value);
+    } else if (key == "next" && value == "stage") {
+      Body();
+      if (record_.CurrentStage() + 1 >= record_.stages.size()) {
+        Fail("a stage change past the last stage");
+      }
+      record_.events.push_back({GameEvent::Type::kNextStage, 0});
+    } else if (key == "undo") {
+      Body();
+      if (record_.draw == Draw::kRandom) Fail("a random game has no undo");
+      const int ball = Ball(value);
+      const std::vector<int> calls = record_.Calls();
+      if (std::find(calls.begin(), calls.end(), ball) != calls.end()) {
+        Fail("ball " + std::string(value) + " is taken back but still called");
+      }
+      record_.events.push_back({GameEvent::Type::kUndo, ball});
+    } else if (key == "end" && value.empty()) {
+      Body();
+      record_.ended = true;
+    } else if (key == "seed") {
+      if (!record_.ended) Fail("the seed comes after \"# end\"");
+      if (record_.draw != Draw::kRandom) Fail("a typed game has no seed");
+      if (!IsHex64(value)) Fail("the seed is not 64 hex digits");
+      record_.seed = std::string(value);
+      seen_seed_ = true;
+    } else {
+      Fail("cannot read " + Quoted(line));
+    }
+  }
+
+  void Header(std::string_view key, std::string_view value) {
+    if (key == "kind") {
+      Once(seen_kind_, line_text("kind"));
+      const std::optional<Kind> kind = ParseKind(value);
+      if (!kind) Fail("the kind " + Quoted(value) + " is none of 75, 80, 90");
+      record_.kind = *kind;
+    } else if (key == "draw") {
+      Once(seen_draw_, line_text("draw"));
+      if (value == "random") {
+        record_.draw = Draw::kRandom;
+      } else if (value == "typed") {
+        record_.draw = Draw::kTyped;
+      } else {
+        Fail("the draw " + Quoted(value) + " is neither random nor typed");
+      }
+    } else if (key == "commitment") {
+      Once(seen_commitment_, line_text("commitment"));
+      if (!IsHex64(value)) Fail("the commitment is not 64 hex digits");
+      record_.commitment = std::string(value);
+    } else if (key == "cards") {
+      Once(seen_cards_, line_text("cards"));
+      if (value.empty()) Fail("the cards folder is empty");
+      record_.cards = std::string(value);
+    } else {
+      if (value.empty()) Fail("a stage without a pattern");
+      record_.stages.emplace_back(value);
+    }
+  }
+
+  static std::string line_text(std::string_view key) { return "# " + std::string(key); }
+
+  void Once(bool& seen, const std::string& what) {
+    if (seen) Fail(Quoted(what) + " is given twice");
+    seen = true;
+  }
+
+  // The first line after the header: it must be whole by now.
+  void Body() {
+    if (record_.ended) Fail("nothing but the seed may follow \"# end\"");
+    if (!in_body_) RequireHeader();
+    in_body_ = true;
+  }
+
+  void RequireHeader() const {
+    if (!seen_kind_) Fail("the game has no \"# kind\" before its first call");
+    if (!seen_draw_) Fail("the game has no \"# draw\" before its first call");
+    if (record_.draw == Draw::kRandom && !seen_commitment_) {
+      Fail("a random game has no \"# commitment\" before its first call");
+    }
+    if (record_.draw == Draw::kTyped && seen_commitment_) Fail("a typed game has no commitment");
+    if (record_.stages.empty()) Fail("the game has no \"# stage\" before its first call");
+  }
+
+  int Ball(std::string_view text) const {
+    const std::string shown = Quoted(text);
+    if (!IsDigits(text) || text.size() > 3) Fail("cannot read " + shown);
+    const int ball = std::stoi(std::string(text));
+    if (BallText(ball) != text) Fail(shown + " is not written as the cards write it");
+    const int count = BallCount(record_.kind);
+    if (ball < 1 || ball > count) {
+      Fail(shown + " is not a ball of " + KindName(record_.kind) + "-ball bingo (1 to " +
+           std::to_string(count) + ")");
+    }
+    return ball;
+  }
+
+  void Called(std::string_view line) {
+    Body();
+    const int ball = Ball(line);
+    const std::vector<int> calls = record_.Calls();
+    if (std::find(calls.begin(), calls.end(), ball) != calls.end()) {
+      Fail(std::string(line) + " is called twice");
+    }
+    record_.events.push_back({GameEvent::Type::kCall, ball});
+  }
+
+  GameRecord record_;
+  std::size_t number_ = 0;
+  bool seen_kind_ = false;
+  bool seen_draw_ = false;
+  bool seen_commitment_ = false;
+  bool seen_cards_ = false;
+  bool seen_seed_ = false;
+  bool in_body_ = false;
+};
+
+// The file's lines as the run time reads them, each also cut at a lone LF.
+struct FileLines {
+  std::vector<std::string> lines;
+  bool last_line_ended = true;
+};
+
+FileLines ReadFileLines(const std::string& path) {
+  FileLines read;
+  TextFile file;
+  RunThenClose(file, [&] {
+    file.OpenForReading(path);
+    while (!file.AtEnd()) {
+      std::string line;
+      bool ended = false;
+      for (;;) {
+        const TextFile::LinePiece piece = file.ReadLinePiece();
+        line += piece.bytes;
+        if (piece.line_ended) {
+          ended = true;
+          break;
+        }
+        // The data ended inside the line: it has no end of its own.
+        if (file.AtEnd()) break;
+      }
+      std::size_t start = 0;
+      for (std::size_t lf = line.find('\n'); lf != std::string::npos; lf = line.find('\n', start)) {
+        read.lines.push_back(line.substr(start, lf - start));
+        start = lf + 1;
+      }
+      const bool after_lf = start > 0 && start == line.size();
+      if (!after_lf) read.lines.push_back(line.substr(start));
+      read.last_line_ended = ended || after_lf;
+    }
+  });
+  return read;
+}
+
+}  // namespace
+
+GameFileError::GameFileError(std::size_t line, const std::string& message)
+    : std::runtime_error("line " + std::to_string(line) + ": " + message), line_(line) {}
+
+std::vector<int> GameRecord::Calls() const {
+  std::vector<int> calls;
+  for (const GameEvent& event : events) {
+    if (event.type == GameEvent::Type::kCall) calls.push_back(event.ball);
+  }
+  return calls;
+}
+
+std::size_t GameRecord::CurrentStage() const {
+  return static_cast<std::size_t>(std::count_if(events.begin(), events.end(), [](const auto& e) {
+    return e.type == GameEvent::Type::kNextStage;
+  }));
+}
+
+std::vector<std::size_t> GameRecord::StageStarts() const {
+  std::vector<std::size_t> starts{0};
+  std::size_t calls = 0;
+  for (const GameEvent& event : events) {
+    if (event.type == GameEvent::Type::kCall) ++calls;
+    if (event.type == GameEvent::Type::kNextStage) starts.push_back(calls);
+  }
+  return starts;
+}
+
+std::string EventLine(const GameEvent& event) {
+  switch (event.type) {
+    case GameEvent::Type::kCall:
+      return BallText(event.ball);
+    case GameEvent::Type::kNextStage:
+      return "# next stage";
+    case GameEvent::Type::kUndo:
+      return "# undo " + BallText(event.ball);
+  }
+  return {};
+}
+
+std::vector<std::string> GameLines(const GameRecord& record) {
+  std::vector<std::string> lines{std::string(kFirstLine), "# kind " + KindName(record.kind),
+                                 "# draw " + std::string(DrawName(record.draw))};
+  if (record.draw == Draw::kRandom) lines.push_back("# commitment " + record.commitment);
+  if (!record.cards.empty()) lines.push_back("# cards " + record.cards);
+  for (const std::string& stage : record.stages) lines.push_back("# stage " + stage);
+  for (const GameEvent& event : record.events) lines.push_back(EventLine(event));
+  if (record.ended) {
+    lines.emplace_back("# end");
+    if (record.draw == Draw::kRandom) lines.push_back("# seed " + record.seed);
+  }
+  return lines;
+}
+
+ReadGame ParseGameLines(const std::vector<std::string>& lines, bool last_line_ended) {
+  std::vector<std::string> kept = lines;
+  ReadGame read;
+  // Only a call is ever appended; any other line is written whole by the
+  // atomic save, so only a call can be cut short.
+  if (!last_line_ended && kept.size() > 1 && IsDigits(TrimText(kept.back()))) {
+    kept.pop_back();
+    read.unfinished_call = true;
+  }
+  GameParser parser;
+  for (std::size_t i = 0; i < kept.size(); ++i) parser.Line(i + 1, kept[i]);
+  read.record = parser.Finish(kept.size());
+  return read;
+}
+
+ReadGame ReadGameFile(const std::string& path) {
+  const FileLines file = ReadFileLines(path);
+  return ParseGameLines(file.lines, file.last_line_ended);
+}
+
+void SaveGameFile(const std::string& path, const GameRecord& record) {
+  TextFile file;
+  file.BeginWriting(path);
+  for (const std::string& line : GameLines(record)) file.WriteLine(line);
+  file.Close();
+}
+
+void WriteSynced(const std::string& path, int flags, mode_t mode, std::string_view bytes) {
+  const int fd = sys::Open(path.c_str(), flags | O_WRONLY | O_CLOEXEC, mode);
+  if (fd < 0) ThrowIoErrorFromErrno(errno);
+  const ssize_t written = sys::Write(fd, bytes.data(), bytes.size());
+  int error = 0;
+  if (written != static_cast<ssize_t>(bytes.size())) {
+    error = written < 0 ? errno : ENOSPC;
+  } else if (sys::Fsync(fd) != 0) {
+    error = errno;
+  }
+  sys::Close(fd);
+  if (error != 0) ThrowIoErrorFromErrno(error);
+}
+
+void AppendGameLine(const std::string& path, std::string_view line) {
+  WriteSynced(path, O_APPEND, 0, std::string(line) + "\r\n");
+}
+
+}  // namespace tallumo::caller

@@ -1,0 +1,106 @@
+#pragma once
+
+// The game file: the whole of one game, readable by tallumo-check as its
+// list of calls. One call a line (the ball's number as the cards hold it),
+// and from "#" to the end of a line a comment, which holds the rest:
+//
+//   # tallumo game 1
+//   # kind 75
+//   # draw random                  (or typed)
+//   # commitment HEX               (random only: SHA-256 of the seed)
+//   # cards FOLDER                 (none: calling only)
+//   # stage PATTERN                (one line a stage, in order; at least one)
+//   7                              (the calls, in order, ...)
+//   # next stage                   (... a stage change after the calls above it,)
+//   # undo 23                      (... a call taken back: its line is gone)
+//   # end
+//   # seed HEX                     (random only: revealed at the end)
+//
+// Lines end in CR LF when written; CR LF, CR or LF are read. Blank lines
+// are skipped.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "caller/core/ball.h"
+
+namespace tallumo::caller {
+
+enum class Draw { kRandom, kTyped };
+
+struct GameEvent {
+  enum class Type { kCall, kNextStage, kUndo };
+  Type type = Type::kCall;
+  int ball = 0;  // kCall, kUndo
+  friend bool operator==(const GameEvent&, const GameEvent&) = default;
+};
+
+struct GameRecord {
+  Kind kind = Kind::k75;
+  Draw draw = Draw::kRandom;
+  std::string commitment;  // random draw
+  std::string cards;       // the cards folder; empty for none
+  std::vector<std::string> stages;
+  std::vector<GameEvent> events;  // in the order they happened
+  bool ended = false;
+  std::string seed;  // a random game's seed, once it has ended
+
+  // The balls called and not taken back, in order.
+  std::vector<int> Calls() const;
+  // 0 for the first stage.
+  std::size_t CurrentStage() const;
+  // For each stage begun, the number of calls made before it began.
+  std::vector<std::size_t> StageStarts() const;
+
+  friend bool operator==(const GameRecord&, const GameRecord&) = default;
+};
+
+// A file that is not a game file, or a damaged one; `line` counts from 1.
+class GameFileError : public std::runtime_error {
+ public:
+  GameFileError(std::size_t line, const std::string& message);
+  std::size_t Line() const { return line_; }
+
+ private:
+  std::size_t line_;
+};
+
+// The lines of the file for `record`, without their ends.
+std::vector<std::string> GameLines(const GameRecord& record);
+// The line of one event.
+std::string EventLine(const GameEvent& event);
+
+struct ReadGame {
+  GameRecord record;
+  // A last call line without its line end: a call being appended when the
+  // program stopped, never shown. It is not in `record`.
+  bool unfinished_call = false;
+};
+
+// Reads `lines` (without their ends) as a game file. `last_line_ended` says
+// whether the file's last line had its end. Throws GameFileError.
+ReadGame ParseGameLines(const std::vector<std::string>& lines, bool last_line_ended);
+
+// Reads the game file at `path`. Throws IoError or GameFileError; never
+// changes the file.
+ReadGame ReadGameFile(const std::string& path);
+
+// Writes `record` to `path` with the run time's atomic save: the old file
+// stays whole until the new one is on the disk.
+void SaveGameFile(const std::string& path, const GameRecord& record);
+
+// Writes `bytes` to the file at `path`, opened with `flags` (and `mode`
+// when it is made), and returns only when they are on the disk. Throws
+// IoError.
+void WriteSynced(const std::string& path, int flags, mode_t mode, std::string_view bytes);
+
+// Appends `line` and its end to the file at `path`, and returns only when
+// it is on the disk (fdatasync). Throws IoError.
+void AppendGameLine(const std::string& path, std::string_view line);
+
+}  // namespace tallumo::caller

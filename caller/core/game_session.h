@@ -1,0 +1,82 @@
+#pragma once
+
+// One game as the host runs it: every call, undo, stage change and end is
+// on the disk before it is reported, so what was shown survives a crash.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "caller/core/ball.h"
+#include "caller/core/draw.h"
+#include "caller/core/game_file.h"
+
+namespace tallumo::caller {
+
+struct GameSetup {
+  Kind kind = Kind::k75;
+  Draw draw = Draw::kRandom;
+  std::string cards;  // empty: calling only
+  std::vector<std::string> stages{"line"};
+};
+
+// A new game's record, before its first call (without its commitment).
+GameRecord NewRecord(const GameSetup& setup);
+
+// A random game's seed is kept secret until the game ends, in a file of its
+// own (mode 0600) named by the commitment in `folder`, so that the game
+// file alone finds it again.
+void KeepSeed(const std::string& folder, const Seed& seed);
+std::optional<Seed> KeptSeed(const std::string& folder, const std::string& commitment);
+
+class GameSession {
+ public:
+  // A new game in `path`, which must not exist. Throws IoError, or
+  // std::runtime_error when `path` exists.
+  static GameSession Start(const std::string& path, const GameSetup& setup,
+                           const std::string& seed_folder);
+  // The game in `path` as it stands. A call cut short by a crash (never
+  // shown) is dropped from the file. Throws IoError, GameFileError, or
+  // std::runtime_error when a random game's seed is missing or does not
+  // give its calls.
+  static GameSession Resume(const std::string& path, const std::string& seed_folder);
+
+  const std::string& Path() const { return path_; }
+  const GameRecord& Record() const { return record_; }
+  const std::vector<int>& Calls() const { return calls_; }
+  Kind GameKind() const { return record_.kind; }
+  bool Ended() const { return record_.ended; }
+  // True when resuming dropped a call cut short.
+  bool DroppedUnfinishedCall() const { return dropped_unfinished_call_; }
+  // Balls left and not ended.
+  bool CanCall() const;
+
+  // Random: the next ball of the draw order. Refused when typed, ended or
+  // every ball is out.
+  std::variant<int, Refusal> CallNext();
+  // Typed: the ball the host typed.
+  std::variant<int, Refusal> CallTyped(std::string_view typed);
+  // Typed: takes back the last call, and gives it.
+  std::variant<int, Refusal> Undo();
+  std::optional<Refusal> NextStage();
+  // Random: reveals the seed.
+  std::optional<Refusal> End();
+
+ private:
+  GameSession(std::string path, GameRecord record, std::optional<Seed> seed);
+
+  std::optional<Refusal> RefusedWhenEnded() const;
+  int Called(int ball);
+  void Save();
+
+  std::string path_;
+  GameRecord record_;
+  std::vector<int> calls_;
+  std::optional<Seed> seed_;
+  std::vector<int> order_;  // random draw
+  bool dropped_unfinished_call_ = false;
+};
+
+}  // namespace tallumo::caller

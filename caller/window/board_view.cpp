@@ -1,0 +1,121 @@
+#include "caller/window/board_view.h"
+
+#include <QFontMetricsF>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace tallumo::caller {
+namespace {
+
+constexpr char kLetters[] = "BINGO";
+
+}  // namespace
+
+BoardView::BoardView(QWidget* parent, Kind kind) : QWidget(parent), kind_(kind) {
+  setObjectName(QStringLiteral("Board"));
+  setAccessibleName(QStringLiteral("Board"));
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  SetKind(kind);
+}
+
+void BoardView::SetKind(Kind kind) {
+  kind_ = kind;
+  lit_.assign(static_cast<std::size_t>(BallCount(kind)) + 1, false);
+  last_ = 0;
+  update();
+}
+
+void BoardView::SetCalled(const std::vector<int>& called) {
+  std::fill(lit_.begin(), lit_.end(), false);
+  for (const int ball : called) lit_[static_cast<std::size_t>(ball)] = true;
+  last_ = called.empty() ? 0 : called.back();
+  setAccessibleDescription(QString::number(called.size()) + QStringLiteral(" lit"));
+  update();
+}
+
+int BoardView::Rows() const {
+  switch (kind_) {
+    case Kind::k75:
+      return 5;
+    case Kind::k80:
+      // Each card column of 20 as two rows of 10: four rows of 20 would
+      // leave the numbers too narrow for a hall.
+      return 8;
+    case Kind::k90:
+      return 9;
+  }
+  return 1;
+}
+
+int BoardView::Columns() const { return BallCount(kind_) / Rows(); }
+
+int BoardView::LetterColumns() const { return kind_ == Kind::k75 ? 1 : 0; }
+
+QSize BoardView::sizeHint() const { return {(Columns() + LetterColumns()) * 40, Rows() * 40}; }
+
+QRectF BoardView::CellRect(int row, int col) const {
+  const qreal cell_w = static_cast<qreal>(width()) / (Columns() + LetterColumns());
+  const qreal cell_h = static_cast<qreal>(height()) / Rows();
+  return {(col + LetterColumns()) * cell_w, row * cell_h, cell_w, cell_h};
+}
+
+QRectF BoardView::BallRect(int ball) const {
+  const int index = ball - 1;
+  return CellRect(index / Columns(), index % Columns());
+}
+
+void BoardView::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QPalette& colours = palette();
+  painter.fillRect(event->rect(), colours.color(QPalette::Base));
+  const qreal cell_h = CellRect(0, 0).height();
+  const qreal cell_w = CellRect(0, 0).width();
+  QFont font = painter.font();
+  font.setBold(true);
+  // "88" as wide as fits in the disc, and at most 0.8 of the cell's height.
+  int pixels = std::max(6, static_cast<int>(cell_h * 0.8));
+  font.setPixelSize(pixels);
+  while (pixels > 6 &&
+         QFontMetricsF(font).horizontalAdvance(QStringLiteral("88")) > cell_w * 0.86) {
+    pixels = pixels * 19 / 20;
+    font.setPixelSize(pixels);
+  }
+  const QColor lit = colours.color(QPalette::Highlight);
+  // On the highlight, black or white, whichever stands out more: some
+  // desktops pair a mid blue with white text, which reads poorly far away.
+  const QColor lit_text = lit.lightnessF() > 0.45 ? QColor(Qt::black) : QColor(Qt::white);
+  painter.setFont(font);
+  if (kind_ == Kind::k75) {
+    for (int row = 0; row < Rows(); ++row) {
+      const QRectF cell = CellRect(row, -1);
+      if (!cell.intersects(event->rect())) continue;
+      painter.setPen(colours.color(QPalette::Text));
+      painter.drawText(cell, Qt::AlignCenter, QString(QChar::fromLatin1(kLetters[row])));
+    }
+  }
+  for (int ball = 1; ball <= BallCount(kind_); ++ball) {
+    const QRectF cell = BallRect(ball);
+    if (!cell.intersects(event->rect())) continue;
+    const QRectF disc = cell.adjusted(cell.width() * 0.04, cell.height() * 0.04,
+                                      -cell.width() * 0.04, -cell.height() * 0.04);
+    if (lit_[static_cast<std::size_t>(ball)]) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(lit);
+      painter.drawRoundedRect(disc, disc.height() * 0.2, disc.height() * 0.2);
+      if (ball == last_) {
+        painter.setPen(QPen(colours.color(QPalette::Text), std::max(2.0, cell.height() * 0.06)));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(disc, disc.height() * 0.2, disc.height() * 0.2);
+      }
+      painter.setPen(lit_text);
+    } else {
+      painter.setPen(colours.color(QPalette::Text));
+    }
+    painter.drawText(cell, Qt::AlignCenter, QString::number(ball));
+  }
+}
+
+}  // namespace tallumo::caller

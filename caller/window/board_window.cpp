@@ -1,0 +1,124 @@
+#include "caller/window/board_window.h"
+
+#include <QBoxLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace tallumo::caller {
+
+BoardWindow::BoardWindow() {
+  setWindowTitle(QStringLiteral("Tallumo Board"));
+  setObjectName(QStringLiteral("Tallumo Board"));
+  setAccessibleName(QStringLiteral("Tallumo Board"));
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Base);
+
+  board_ = new BoardView(this, Kind::k75);
+  last_ball_ = new FittedLabel(this, QStringLiteral("Last ball"), 0.8, QStringLiteral("O 75"));
+  count_ = MakeShownLabel(this, QStringLiteral("Count"));
+  stage_ = MakeShownLabel(this, QStringLiteral("Stage"));
+  pattern_ = new CardView(this, QStringLiteral("Pattern"));
+  banner_ = new FittedLabel(this, QStringLiteral("Bingo"), 0.7);
+  proof_ = MakeShownLabel(this, QStringLiteral("Commitment"));
+  proof_->setWordWrap(true);
+  proof_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  for (QLabel* label : {count_, stage_}) {
+    QFont font = label->font();
+    font.setPixelSize(40);
+    font.setBold(true);
+    label->setFont(font);
+  }
+  banner_->setAutoFillBackground(true);
+  banner_->setBackgroundRole(QPalette::Highlight);
+  banner_->setForegroundRole(QPalette::HighlightedText);
+  banner_->hide();
+  LayOut(Kind::k75);
+
+  connect(qApp, &QGuiApplication::screenRemoved, this,
+          [this](QScreen* screen) { ScreenRemoved(screen); });
+}
+
+void BoardWindow::LayOut(Kind kind) {
+  kind_ = kind;
+  delete main_layout_;
+  // 80-ball's eight rows and 90-ball's nine need the whole height: the
+  // ball goes beside them.
+  const bool beside = kind != Kind::k75;
+  main_layout_ = new QBoxLayout(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom, this);
+  auto* side = new QVBoxLayout;
+  side->addWidget(count_);
+  side->addWidget(stage_);
+  side->addWidget(pattern_, 1);
+  side->addWidget(proof_);
+  auto* ball_part = new QBoxLayout(beside ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  ball_part->addWidget(last_ball_, 3);
+  ball_part->addLayout(side, 1);
+  auto* board_part = new QVBoxLayout;
+  board_part->addWidget(banner_, 1);
+  board_part->addWidget(board_, 6);
+  main_layout_->addLayout(board_part, beside ? 13 : 1);
+  main_layout_->addLayout(ball_part, beside ? 7 : 1);
+}
+
+void BoardWindow::Show(const GameView& view) {
+  if (view.kind != kind_) {
+    board_->SetKind(view.kind);
+    LayOut(view.kind);
+    last_ball_->SetWidest(view.kind == Kind::k75 ? QStringLiteral("O 75") : QStringLiteral("88"));
+  }
+  board_->SetCalled(view.calls);
+  ShowText(last_ball_, view.last_ball);
+  ShowText(count_, view.count);
+  ShowText(stage_, view.stage);
+  ShowText(proof_, view.proof);
+  ShowText(banner_, view.banner);
+  banner_->setVisible(!view.banner.isEmpty());
+  if (view.pattern.CardCols() > 0) {
+    pattern_->Show(view.pattern, {});
+  } else {
+    pattern_->Clear();
+  }
+}
+
+void BoardWindow::Place(const QWidget& control) {
+  const QScreen* control_screen = control.screen();
+  for (QScreen* screen : QGuiApplication::screens()) {
+    if (screen == control_screen) continue;
+    placed_on_ = screen;
+    setScreen(screen);
+    setGeometry(screen->geometry());
+    showFullScreen();
+    return;
+  }
+  // One screen: a window beside the control window, as far as it fits.
+  resize(960, 540);
+  const QRect control_frame = control.frameGeometry();
+  const QRect room = control.screen() ? control.screen()->availableGeometry() : QRect();
+  move(std::min(control_frame.right() + 1, std::max(room.left(), room.right() - width())),
+       control_frame.top());
+  show();
+}
+
+void BoardWindow::ToggleFullScreen() {
+  if (isFullScreen()) {
+    showNormal();
+  } else {
+    showFullScreen();
+  }
+}
+
+void BoardWindow::ScreenRemoved(QScreen* screen) {
+  // The board's screen unplugged: back beside the control window.
+  if (screen != placed_on_) return;
+  placed_on_ = nullptr;
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary == nullptr) return;
+  setScreen(primary);
+  showNormal();
+  move(primary->availableGeometry().topLeft());
+}
+
+}  // namespace tallumo::caller

@@ -1,0 +1,367 @@
+#!/usr/bin/python3
+"""The caller end to end: the real tallumo-caller on an X server, driven
+through AT-SPI by the accessible names of its controls, as a screen reader
+would, its panels read the same way and held against tallumo-check and a
+reference computed here from the card files.
+
+    caller_e2e_test.py WORK CALLER CHECK MAKE [CONTROL_SHOT BOARD_SHOT]
+
+Every wait polls a condition with a generous bound; none sleeps for a set
+time in the hope that something has happened.
+"""
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from caller_draw_order import draw_order  # noqa: E402
+
+WORK, CALLER, CHECK, MAKE = sys.argv[1:5]
+SHOTS = sys.argv[5:7]
+BOUND = 90  # seconds: ASan builds on a loaded machine are slow
+LETTERS = "BINGO"
+
+
+def fail(message):
+    for log in sorted(os.listdir(WORK)):
+        if log.endswith(".log"):
+            with open(os.path.join(WORK, log), errors="replace") as f:
+                sys.stderr.write(f"--- {log}\n{f.read()}\n")
+    sys.exit(f"FAIL: {message}")
+
+
+def wait_for(what, condition, bound=BOUND):
+    deadline = time.monotonic() + bound
+    last = None
+    while time.monotonic() < deadline:
+        try:
+            last = condition()
+            if last:
+                return last
+        except Exception as error:  # the tree changes under us: ask again
+            last = error
+        time.sleep(0.05)
+    fail(f"waited {bound} s for {what}; last seen: {last!r}")
+
+
+def ball_name(ball):
+    return f"{LETTERS[(ball - 1) // 15]} {ball}"
+
+
+# ---- The cards, and the reference computed from their files.
+
+def read_card(path):
+    with open(path, "rb") as f:
+        lines = f.read().decode("latin-1").split("\r\n")
+    title = next(line for line in lines if line.strip())
+    rows = [line for line in lines if "|" in line]
+    n = len(rows)
+    cells = [[rows[r][1 + 5 * c:5 + 5 * c].strip() for c in range(n)] for r in range(n)]
+    return title.split()[-1], cells
+
+
+def line_masks(n):
+    masks = [[(r, c) for c in range(n)] for r in range(n)]
+    masks += [[(r, c) for r in range(n)] for c in range(n)]
+    masks.append([(i, i) for i in range(n)])
+    masks.append([(i, n - 1 - i) for i in range(n)])
+    return masks
+
+
+def blackout_masks(n):
+    return [[(r, c) for r in range(n) for c in range(n)]]
+
+
+def uncovered(cells, mask, called):
+    return [cells[r][c] for r, c in mask if cells[r][c] != "FREE" and cells[r][c] not in called]
+
+
+def one_to_go(cards, masks, called):
+    """{serial: set of balls} for the cards that have not won, in file order."""
+    result = {}
+    for serial, cells in cards:
+        left = [uncovered(cells, mask, called) for mask in masks(len(cells))]
+        if any(not rest for rest in left):
+            continue
+        balls = {rest[0] for rest in left if len(rest) == 1}
+        if balls:
+            result[serial] = balls
+    return result
+
+
+def parse_one_to_go(text):
+    if text == "none":
+        return {}
+    _, listed = text.split(": ", 1)
+    return {serial: {ball.split()[-1] for ball in balls.split(", ")}
+            for serial, balls in re.findall(r"(\S+) \(([^)]*)\)", listed)}
+
+
+# ---- The program and its accessible tree.
+
+class Caller:
+    def __init__(self, args, log):
+        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                   XDG_DATA_HOME=os.path.join(WORK, "data"))
+        env.pop("QT_QPA_PLATFORM", None)
+        self.log = open(os.path.join(WORK, log), "ab")
+        self.process = subprocess.Popen([CALLER] + args, cwd=WORK, env=env,
+                                        stdout=self.log, stderr=subprocess.STDOUT)
+        self.frame = wait_for("the control window in the accessible tree", self._frame)
+        self.found = {}
+
+    def _frame(self):
+        if self.process.poll() is not None:
+            fail(f"tallumo-caller stopped with status {self.process.returncode}")
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is None or app.get_process_id() != self.process.pid:
+                continue
+            for frame in app:
+                if frame is not None and frame.name == "Tallumo Caller":
+                    return frame
+        return None
+
+    def find(self, name, role=None):
+        key = (name, role)
+        if key not in self.found:
+            def match(acc):
+                return acc is not None and acc.name == name and (role is None or acc.getRole() == role)
+            self.found[key] = wait_for(f'"{name}"', lambda: pyatspi.findDescendant(self.frame, match))
+        return self.found[key]
+
+    def shown(self, name):
+        """The text a label shows, through its description."""
+        return self.find(name, pyatspi.ROLE_LABEL).description
+
+    def press(self, name):
+        button = self.find(name)
+        action = button.queryAction()
+        for i in range(action.nActions):
+            if action.getName(i) in ("Press", "press", "click", "Toggle", "toggle"):
+                action.doAction(i)
+                return
+        action.doAction(0)
+
+    def x_window(self, title):
+        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
+                              str(self.process.pid), "--name", f"^{title}$"],
+                             capture_output=True, text=True, timeout=20).stdout.split()
+        return out[0] if out else None
+
+    def keys(self, field, *keys, text=None):
+        """Types into `field` as a keyboard does: the window focused, then the keys."""
+        window = wait_for("the control window on the X server", lambda: self.x_window("Tallumo Caller"))
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], timeout=20, check=True)
+        target = self.find(field)
+        wait_for(f'the focus in "{field}"', lambda: target.queryComponent().grabFocus() and
+                 target.getState().contains(pyatspi.STATE_FOCUSED))
+        if text is not None:
+            subprocess.run(["xdotool", "type", "--delay", "20", text], timeout=30, check=True)
+        for key in keys:
+            subprocess.run(["xdotool", "key", key], timeout=20, check=True)
+
+    def kill(self):
+        self.process.send_signal(signal.SIGKILL)
+        self.process.wait(timeout=30)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+def check_winners(pattern, calls, card_files):
+    out = subprocess.run([CHECK, "--winners", "--pattern", pattern, ",".join(map(str, calls))]
+                         + card_files, capture_output=True, text=True, timeout=60)
+    if out.returncode not in (0, 1):
+        fail(f"tallumo-check: {out.stderr}")
+    lines = []
+    for line in out.stdout.splitlines():
+        k, _, path = line.split("\t")
+        serial = read_card(path)[0]
+        lines.append(f"{serial}  ball {k} ({ball_name(calls[int(k) - 1])})")
+    return "\n".join(lines) if lines else "none"
+
+
+# ---- A typed game over made cards.
+
+def typed_game():
+    cards_dir = os.path.join(WORK, "cards")
+    subprocess.run([MAKE, "--count", "60", "--seed", "11", cards_dir], check=True, timeout=60)
+    card_files = sorted(os.path.join(cards_dir, name) for name in os.listdir(cards_dir))
+    cards = [read_card(path) for path in card_files]
+    game = os.path.join(WORK, "game.txt")
+    caller = Caller(["--typed", "--cards", cards_dir, "-p", "line", "-p", "blackout", game],
+                    "typed.log")
+    caller.press("Voice")
+    wait_for("the voice off", lambda: not caller.find("Voice").getState().contains(pyatspi.STATE_CHECKED))
+    if caller.shown("Cards") != "60 cards in play":
+        fail(f'Cards says {caller.shown("Cards")!r}')
+
+    balls = random.Random(5).sample(range(1, 76), 44)
+    calls = []
+    stage = ("line", line_masks)
+    claimed = None  # (serial, the ball it won at)
+    verdicts = set()  # the kinds of verdict met
+
+    def shows_calls():
+        return caller.shown("Count") == f"ball {len(calls)} of 75" and \
+            caller.shown("Calls") == ", ".join(map(str, calls))
+
+    def check_panels():
+        wait_for(f"ball {len(calls)}", shows_calls)
+        expected = check_winners(stage[0], calls, card_files)
+        if caller.shown("Winners") != expected:
+            fail(f"after {calls}: Winners {caller.shown('Winners')!r}, tallumo-check {expected!r}")
+        reference = one_to_go(cards, stage[1], {str(ball) for ball in calls})
+        shown = parse_one_to_go(caller.shown("One to go"))
+        if shown != reference or list(shown) != list(reference):
+            fail(f"after {calls}: One to go {caller.shown('One to go')!r}, reference {reference!r}")
+        if calls and caller.shown("Last ball") != ball_name(calls[-1]):
+            fail(f"Last ball {caller.shown('Last ball')!r}")
+
+    def claim(serial, verdict_start):
+        caller.keys("Claim", "ctrl+a", "BackSpace")
+        caller.keys("Claim", "Return", text=serial)
+        return wait_for(f"the verdict on {serial}",
+                        lambda: caller.shown("Verdict").startswith(verdict_start) and caller.shown("Verdict"))
+
+    for index, ball in enumerate(balls):
+        typed = f"{LETTERS[(ball - 1) // 15].lower()} {ball}" if index % 3 == 1 else str(ball)
+        caller.keys("Ball", "Return", text=typed)
+        calls.append(ball)
+        check_panels()
+
+        winners = caller.shown("Winners")
+        if claimed is None and winners != "none":
+            serial, at = winners.split("\n")[0].split("  ball ")
+            k = int(at.split()[0])
+            claimed = (serial, k)
+            verdict = claim(serial.lstrip("0"), serial + ":")
+            if verdict != f"{serial}: bingo at ball {k} ({ball_name(calls[k - 1])})":
+                fail(f"verdict {verdict!r}")
+            verdicts.add("bingo")
+        elif claimed is not None and claimed[1] == len(calls) - 1 and stage[0] == "line":
+            verdict = claim(claimed[0], claimed[0] + ":")
+            if verdict != f"{claimed[0]}: bingo, but it had won at ball {claimed[1]}":
+                fail(f"sleeper verdict {verdict!r}")
+            # A card that has not won: the numbers of its nearest line.
+            winners_now = {line.split()[0] for line in winners.split("\n")}
+            serial, cells = next(card for card in cards if card[0] not in winners_now)
+            verdict = claim(serial, serial + ":")
+            called = {str(b) for b in calls}
+            rests = [uncovered(cells, mask, called) for mask in line_masks(len(cells))]
+            fewest = min(len(rest) for rest in rests)
+            needs = verdict.split(" needs ", 1)[-1].split(", ")
+            if not verdict.startswith(f"{serial}: not yet \u2014 needs ") or \
+                    sorted(needs) not in [sorted(rest) for rest in rests if len(rest) == fewest]:
+                fail(f"not-yet verdict {verdict!r}, nearest lines {rests}")
+            verdict = claim("9999", "9999:")
+            if verdict != "9999: not in play":
+                fail(f"verdict {verdict!r}")
+            verdicts.update(("sleeper", "not yet", "not in play"))
+
+        if index == 6:
+            # A refused ball changes nothing.
+            caller.keys("Ball", "Return", text="N" + str(calls[0]) if calls[0] <= 15 else "B 90")
+            wait_for("the refusal", lambda: caller.shown("Message") != "")
+            check_panels()
+        if index == 20:
+            # Ctrl+Z in the ball field takes back the last call.
+            caller.keys("Ball", "ctrl+z")
+            taken = calls.pop()
+            check_panels()
+            with open(game, "rb") as f:
+                if f"# undo {taken}\r\n".encode() not in f.read():
+                    fail("the undo is not in the game file")
+            caller.keys("Ball", "Return", text=str(taken))
+            calls.append(taken)
+            check_panels()
+        if index == 30:
+            caller.press("Next stage")
+            wait_for("stage 2", lambda: caller.shown("Stage") == "Stage 2 of 2: blackout")
+            stage = ("blackout", blackout_masks)
+            check_panels()
+        if index == 36:
+            # Killed right after a ball is shown: started again, the same game.
+            before = {name: caller.shown(name) for name in ("Calls", "Stage", "Winners", "One to go")}
+            caller.kill()
+            caller = Caller([game], "typed-again.log")
+            caller.press("Voice")
+            after = wait_for("the resumed game", lambda: (
+                {name: caller.shown(name) for name in before} == before and before))
+            check_panels()
+
+    if verdicts != {"bingo", "sleeper", "not yet", "not in play"}:
+        fail(f"only these verdicts were met: {verdicts}")
+    # The claim view with a card in it, for the pictures.
+    claim(claimed[0], claimed[0] + ":")
+    if SHOTS:
+        for title, shot in zip(("Tallumo Caller", "Tallumo Board"), SHOTS):
+            window = wait_for(title, lambda: caller.x_window(title))
+            subprocess.run(["import", "-window", window, shot], check=True, timeout=60)
+
+    listed = subprocess.run([CALLER, "--calls", game], capture_output=True, text=True, timeout=30)
+    if listed.returncode != 0 or listed.stdout != ",".join(map(str, calls)) + "\n":
+        fail(f"--calls printed {listed.stdout!r}")
+    help_text = subprocess.run([CHECK, "--help"], capture_output=True, text=True).stdout
+    if "--calls" in help_text:
+        # The game file as tallumo-check's list of calls.
+        out = subprocess.run([CHECK, "--winners", "--pattern", "line", "--calls", game] + card_files,
+                             capture_output=True, text=True, timeout=60)
+        given = subprocess.run([CHECK, "--winners", "--pattern", "line", ",".join(map(str, calls))]
+                               + card_files, capture_output=True, text=True, timeout=60)
+        if out.stdout != given.stdout:
+            fail(f"tallumo-check --calls GAME gives {out.stdout!r}, not {given.stdout!r}")
+    caller.close()
+
+
+# ---- A random game, ended, verified, and edited.
+
+def random_game():
+    game = os.path.join(WORK, "random.txt")
+    caller = Caller(["--kind", "80", game], "random.log")
+    caller.press("Voice")
+    with open(game) as f:
+        commitment = re.search(r"^# commitment ([0-9a-f]{64})$", f.read(), re.M).group(1)
+    wait_for("the commitment shown", lambda: caller.shown("Commitment") == "commitment " + commitment)
+    for k in range(1, 13):
+        caller.press("Call")
+        wait_for(f"ball {k}", lambda: caller.shown("Count") == f"ball {k} of 80")
+    caller.press("End game")
+    text = wait_for("the seed in the file", lambda: "# seed " in open(game).read() and open(game).read())
+    seed = re.search(r"^# seed ([0-9a-f]{64})$", text, re.M).group(1)
+    wait_for("the seed shown", lambda: caller.shown("Commitment") == "seed " + seed)
+    calls = [int(line) for line in text.splitlines() if line.strip().isdigit()]
+    if calls != draw_order(bytes.fromhex(seed), 80)[:12]:
+        fail(f"the calls {calls} are not the documented draw of the seed")
+    caller.close()
+    verified = subprocess.run([CALLER, "--verify", game], capture_output=True, text=True, timeout=30)
+    if verified.returncode != 0:
+        fail(f"--verify failed on a real game: {verified.stdout}{verified.stderr}")
+    edited = os.path.join(WORK, "edited.txt")
+    lines = text.splitlines(keepends=True)
+    first = next(i for i, line in enumerate(lines) if line.strip().isdigit())
+    lines[first], lines[first + 1] = lines[first + 1], lines[first]
+    with open(edited, "w", newline="") as f:
+        f.write("".join(lines))
+    verified = subprocess.run([CALLER, "--verify", edited], capture_output=True, text=True, timeout=30)
+    if verified.returncode != 1:
+        fail(f"--verify gave {verified.returncode} on an edited file: {verified.stdout}")
+
+
+typed_game()
+random_game()
+print("caller end to end: passed")

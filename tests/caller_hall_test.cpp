@@ -1,0 +1,145 @@
+// The caller's hall on the game core: cards kept out of play with their
+// reason, the winners and one-to-go panels, and the verdict of each claim.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "caller/core/game_file.h"
+#include "caller/core/hall.h"
+#include "card/card_file.h"
+#include "tests/temp_dir.h"
+
+namespace tallumo::caller {
+namespace {
+
+using testing::TempDir;
+using testing::WriteBytes;
+
+// A card file as tallumo-make writes it: the title, then the table.
+std::string CardText(const std::string& serial, const std::vector<std::vector<std::string>>& rows) {
+  const auto size = static_cast<std::int32_t>(rows.size());
+  std::string text = "card " + serial + "\r\n" + BorderLine(size) + "\r\n";
+  for (const auto& row : rows) {
+    text += "|";
+    for (const std::string& cell : row) {
+      text += std::string(4 - cell.size(), ' ') + cell + "|";
+    }
+    text += "\r\n" + BorderLine(size) + "\r\n";
+  }
+  return text;
+}
+
+class HallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Card("a.txt", "0001", {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}});
+    Card("b.txt", "0002", {{"1", "2", "10"}, {"11", "12", "13"}, {"14", "15", "FREE"}});
+    record_.kind = Kind::k75;
+    record_.draw = Draw::kTyped;
+    record_.cards = dir_.Path().string();
+    record_.stages = {"line", "blackout"};
+  }
+
+  void Card(const std::string& file, const std::string& serial,
+            const std::vector<std::vector<std::string>>& rows) {
+    WriteBytes(dir_.File(file), CardText(serial, rows));
+  }
+
+  TempDir dir_;
+  GameRecord record_;
+};
+
+TEST_F(HallTest, WinnersOneToGoAndEachVerdictAsTheCallsComeIn) {
+  Hall hall(record_);
+  EXPECT_EQ(hall.CardsInPlay(), 2);
+  EXPECT_TRUE(hall.Problems().empty());
+  hall.Call(1);
+  hall.Call(2);
+  EXPECT_EQ(hall.OneToGoText(10), "2 cards: 0001 (B 3), 0002 (B 10, B 12)");
+  EXPECT_EQ(hall.OneToGoText(1), "2 cards: 0001 (B 3) and 1 more");
+  EXPECT_EQ(hall.CheckClaim("2").verdict, "0002: not yet \u2014 needs 10");
+  EXPECT_TRUE(hall.WinnerLines(10).empty());
+  hall.Call(3);
+  EXPECT_EQ(hall.WinnerLines(10), (std::vector<std::string>{"0001  ball 3 (B 3)"}));
+  EXPECT_EQ(hall.LastCallWinners(), (std::vector<std::string>{"0001"}));
+  EXPECT_EQ(hall.CheckClaim(" 1 ").verdict, "0001: bingo at ball 3 (B 3)");
+  EXPECT_EQ(hall.OneToGoText(10), "1 card: 0002 (B 10, B 12)");
+  hall.Call(10);
+  EXPECT_EQ(hall.WinnerLines(10),
+            (std::vector<std::string>{"0001  ball 3 (B 3)", "0002  ball 4 (B 10)"}));
+  EXPECT_EQ(hall.CheckClaim("0001").verdict, "0001: bingo, but it had won at ball 3");
+  EXPECT_EQ(hall.CheckClaim("99").verdict, "99: not in play");
+
+  const ClaimCheck claim = hall.CheckClaim("2");
+  EXPECT_EQ(claim.verdict, "0002: bingo at ball 4 (B 10)");
+  ASSERT_TRUE(claim.claim);
+  EXPECT_EQ(claim.claim->winning_mask, (Mask{{0, 0}, {1, 0}, {2, 0}}));
+
+  hall.Undo();
+  EXPECT_EQ(hall.WinnerLines(10), (std::vector<std::string>{"0001  ball 3 (B 3)"}));
+  hall.NextStage();
+  EXPECT_EQ(hall.StageName(), "blackout");
+  EXPECT_TRUE(hall.WinnerLines(10).empty());
+  EXPECT_EQ(hall.CheckClaim("1").verdict, "0001: not yet \u2014 needs 4, 5, 6, 7, 8, 9");
+}
+
+TEST_F(HallTest, RecordsCallsAndStageAreReplayed) {
+  record_.events = {{GameEvent::Type::kCall, 1},
+                    {GameEvent::Type::kCall, 2},
+                    {GameEvent::Type::kCall, 3},
+                    {GameEvent::Type::kNextStage, 0}};
+  const Hall hall(record_);
+  EXPECT_EQ(hall.Register().CallCount(), 3);
+  EXPECT_EQ(hall.Register().CurrentStage(), 1);
+  EXPECT_EQ(hall.StageMask().size(), 9u);
+}
+
+TEST_F(HallTest, CardsThatCannotPlayAreListedWithTheirReasonAndKeptOut) {
+  Card("c.txt", "0003", {{"1", "2", "76"}, {"4", "5", "6"}, {"7", "8", "9"}});
+  Card("d.txt", "0004", {{"1", "2"}, {"4", "5"}});
+  Card("e.txt", "002", {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}});
+  WriteBytes(dir_.File("f.txt"), "");
+  Hall hall(record_);
+  EXPECT_EQ(hall.CardsInPlay(), 1);
+  const std::string folder = dir_.Path().string();
+  std::string problems;
+  for (const std::string& problem : hall.Problems()) problems += problem + "\n";
+  EXPECT_NE(problems.find(folder + "/c.txt: \"76\" is not a ball of 75-ball bingo"),
+            std::string::npos)
+      << problems;
+  EXPECT_NE(problems.find(folder + "/d.txt: a card of 2 x 2, the others are 3 x 3"),
+            std::string::npos)
+      << problems;
+  EXPECT_NE(problems.find(folder + "/b.txt: the serial 0002 is given twice"), std::string::npos)
+      << problems;
+  EXPECT_NE(problems.find(folder + "/e.txt: the serial 002 is given twice"), std::string::npos)
+      << problems;
+  EXPECT_NE(problems.find(folder + "/f.txt: a card of 0 x 0"), std::string::npos) << problems;
+  hall.Call(76);
+  hall.Call(1);
+  hall.Call(2);
+  EXPECT_EQ(hall.CheckClaim("3").verdict, "0003: not in play");
+  EXPECT_EQ(hall.OneToGoText(10), "1 card: 0001 (B 3)");
+}
+
+TEST(HallWithoutCardsTest, CallsOnly) {
+  GameRecord record;
+  record.kind = Kind::k90;
+  record.stages = {"line"};
+  Hall hall(record);
+  hall.Call(90);
+  EXPECT_EQ(hall.CardsInPlay(), 0);
+  EXPECT_EQ(hall.OneToGoText(10), "none");
+  EXPECT_EQ(hall.CheckClaim("7").verdict, "7: not in play");
+}
+
+TEST(HallWithoutCardsTest, PatternThatCannotBeReadIsRefused) {
+  GameRecord record;
+  record.stages = {"/no/such/pattern.txt"};
+  EXPECT_THROW(Hall{record}, std::runtime_error);
+}
+
+}  // namespace
+}  // namespace tallumo::caller

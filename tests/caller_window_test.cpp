@@ -1,0 +1,282 @@
+// The caller's windows on Qt's offscreen platform, judged by the pixels
+// they draw: the board with its lit balls, the big screen at 1920 x 1080 in
+// light and dark palettes, the last ball, and the claimed card; and the
+// control window driven by its keys.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "caller/core/game_session.h"
+#include "caller/core/hall.h"
+#include "caller/window/board_view.h"
+#include "caller/window/board_window.h"
+#include "caller/window/caller_window.h"
+#include "caller/window/card_views.h"
+#include "tests/qt_test_support.h"
+#include "tests/temp_dir.h"
+
+namespace tallumo::caller {
+namespace {
+
+using testing::ContrastRatio;
+using testing::DarkDesktop;
+using testing::TempDir;
+
+QImage Grabbed(QWidget& widget) {
+  QApplication::processEvents();
+  return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QRgb CentreOf(const QImage& image, const QRectF& rect) {
+  return image.pixel(rect.center().toPoint());
+}
+
+// The height of what is drawn in `rect` that stands out from `background`:
+// from the first to the last row with a pixel of contrast above 3.
+int InkHeight(const QImage& image, const QRect& rect, QRgb background) {
+  int top = -1;
+  int bottom = -1;
+  const QRect inside = rect.intersected(image.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      if (ContrastRatio(image.pixel(x, y), background) > 3.0) {
+        if (top < 0) top = y;
+        bottom = y;
+        break;
+      }
+    }
+  }
+  return top < 0 ? 0 : bottom - top + 1;
+}
+
+// A point of a board cell's disc that its number leaves alone: above the
+// digits, inside the disc.
+QPoint DiscPoint(const QRectF& cell) {
+  return QPointF(cell.center().x(), cell.top() + cell.height() * 0.08).toPoint();
+}
+
+TEST(BoardViewTest, CalledBallsAreLitAndTheOthersAreNot) {
+  BoardView board(nullptr, Kind::k75);
+  board.resize(800, 300);
+  board.SetCalled({7, 75, 31});
+  const QImage image = Grabbed(board);
+  const QRgb lit = board.palette().color(QPalette::Highlight).rgb();
+  const QRgb base = board.palette().color(QPalette::Base).rgb();
+  const auto disc = [&](int ball) { return image.pixel(DiscPoint(board.BallRect(ball))); };
+  for (const int ball : {7, 31, 75}) EXPECT_EQ(disc(ball), lit) << ball;
+  for (const int ball : {1, 8, 30, 74}) EXPECT_EQ(disc(ball), base) << ball;
+  // 75-ball: five rows B I N G O of 15, a letter column first.
+  EXPECT_EQ(board.Rows(), 5);
+  EXPECT_EQ(board.BallRect(16).left(), board.BallRect(1).left());
+  EXPECT_GT(board.BallRect(16).top(), board.BallRect(15).top());
+  EXPECT_EQ(board.BallRect(15).right(), board.width());
+  EXPECT_GT(board.BallRect(1).left(), 0);
+}
+
+struct BigScreenCase {
+  const char* name;
+  Kind kind;
+  bool dark;
+};
+
+class BigScreenTest : public ::testing::TestWithParam<BigScreenCase> {};
+
+TEST_P(BigScreenTest, IsLegibleAcrossTheHall) {
+  std::optional<DarkDesktop> dark;
+  if (GetParam().dark) dark.emplace();
+  BoardWindow board;
+  board.resize(1920, 1080);
+  board.show();
+  GameView view;
+  view.kind = GetParam().kind;
+  const int last = BallCount(view.kind);
+  view.calls = {3, last};
+  view.last_ball = QString::fromStdString(BallName(view.kind, last));
+  view.count = QStringLiteral("ball 2 of %1").arg(last);
+  view.stage = QStringLiteral("Stage 1 of 1: line");
+  view.pattern = PatternCard(5, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}});
+  board.Show(view);
+  QTest::qWait(0);
+  const QImage image = Grabbed(board);
+  ASSERT_EQ(image.size(), QSize(1920, 1080));
+  const QRgb base = board.palette().color(QPalette::Base).rgb();
+
+  QLabel& ball = board.LastBall();
+  const QRect ball_rect(ball.mapTo(&board, QPoint(0, 0)), ball.size());
+  EXPECT_GE(InkHeight(image, ball_rect, base), 300) << "the last ball";
+  EXPECT_GT(testing::TextContrast(image.copy(ball_rect), base), 7.0);
+
+  BoardView& numbers = board.Board();
+  const QPoint at = numbers.mapTo(&board, QPoint(0, 0));
+  for (const int number : {1, 3, last}) {
+    const QRect cell = numbers.BallRect(number).toRect().translated(at);
+    const QRgb behind = number == 1 ? base : numbers.palette().color(QPalette::Highlight).rgb();
+    EXPECT_GE(InkHeight(image, cell.adjusted(8, 2, -8, -2), behind), 48) << number;
+    EXPECT_GT(testing::TextContrast(image.copy(cell.adjusted(8, 8, -8, -8)), behind), 4.5)
+        << number;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BigScreenTest,
+                         ::testing::Values(BigScreenCase{"light_75", Kind::k75, false},
+                                           BigScreenCase{"dark_75", Kind::k75, true},
+                                           BigScreenCase{"light_80", Kind::k80, false},
+                                           BigScreenCase{"dark_90", Kind::k90, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ClaimViewTest, DrawsTheCardWithItsMarksAndOutlinesTheWinningCells) {
+  Card card(3);
+  const char* texts[3][3] = {{"1", "2", "3"}, {"4", "FREE", "6"}, {"7", "8", "9"}};
+  for (std::int32_t row = 0; row < 3; ++row) {
+    for (std::int32_t col = 0; col < 3; ++col) card.SetCardCell(col, row, texts[row][col]);
+  }
+  // 1 and 9 called: covered with the free centre, the diagonal wins.
+  std::vector<bool> covered(9, false);
+  covered[0] = covered[4] = covered[8] = true;
+  CardView view(nullptr, QStringLiteral("Claimed card"));
+  view.resize(300, 300);
+  view.Show(MarkedCard(card, covered), {{0, 0}, {1, 1}, {2, 2}});
+  const QImage image = Grabbed(view);
+  const auto at = [&](std::int32_t col, std::int32_t row) {
+    return CentreOf(image, view.CellRect(col, row));
+  };
+  EXPECT_EQ(QColor(at(0, 0)).name(), testing::kBlackPixel);  // 1, called
+  EXPECT_EQ(QColor(at(1, 1)).name(), testing::kBlackPixel);  // free
+  EXPECT_EQ(QColor(at(2, 2)).name(), testing::kBlackPixel);  // 9, called
+  // A number not called: the white disc (its digit sits off the centre).
+  const QRectF two = view.CellRect(1, 0);
+  EXPECT_EQ(
+      QColor(image.pixel(QPointF(two.center().x(), two.bottom() - two.height() * 0.2).toPoint()))
+          .name(),
+      testing::kWhitePixel);
+  // The outline runs just inside the winning cells' edges, not the others'.
+  const auto edge = [&](std::int32_t col, std::int32_t row) {
+    const QRectF cell = view.CellRect(col, row);
+    return QColor(
+        image.pixel(QPointF(cell.center().x(), cell.top() + cell.height() / 20 + 1).toPoint()));
+  };
+  EXPECT_EQ(edge(0, 0), kOutlineColour);
+  EXPECT_EQ(edge(2, 2), kOutlineColour);
+  EXPECT_NE(edge(1, 0), kOutlineColour);
+  EXPECT_NE(edge(2, 0), kOutlineColour);
+}
+
+class ControlWindowTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<CallerWindow> Window(Draw draw) {
+    GameSetup setup;
+    setup.draw = draw;
+    GameSession session = GameSession::Start(dir_.File("game.txt"), setup, dir_.File("seeds"));
+    Hall hall(session.Record());
+    auto window = std::make_unique<CallerWindow>(dir_.File("game.txt"), dir_.File("seeds"),
+                                                 std::move(session), std::move(hall), setup);
+    window->resize(1000, 800);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QApplication::processEvents();
+    return window;
+  }
+
+  template <typename T>
+  static T* Named(QWidget& window, const char* name) {
+    return window.findChild<T*>(QString::fromLatin1(name));
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(ControlWindowTest, TypedBallShowsLargeAndCtrlZInTheFieldTakesItBack) {
+  const auto window = Window(Draw::kTyped);
+  auto* field = Named<QLineEdit>(*window, "Ball");
+  ASSERT_NE(field, nullptr);
+  field->setFocus();
+  auto* last = Named<QLabel>(*window, "Last ball");
+  const QImage before = Grabbed(*last);
+  QTest::keyClicks(field, QStringLiteral("b7"));
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_EQ(last->text(), QStringLiteral("B 7"));
+  EXPECT_EQ(last->accessibleDescription(), QStringLiteral("B 7"));
+  EXPECT_EQ(Named<QLabel>(*window, "Count")->text(), QStringLiteral("ball 1 of 75"));
+  const QImage after = Grabbed(*last);
+  const QRgb behind = after.pixel(1, 1);
+  EXPECT_GT(InkHeight(after, after.rect(), behind), last->height() / 3);
+  EXPECT_EQ(InkHeight(before, before.rect(), before.pixel(1, 1)), 0);
+
+  QTest::keyClicks(field, QStringLiteral("N7"));
+  QTest::keyClick(field, Qt::Key_Return);
+  EXPECT_TRUE(Named<QLabel>(*window, "Message")->text().contains(QStringLiteral("column B")));
+  EXPECT_EQ(Named<QLabel>(*window, "Calls")->text(), QStringLiteral("7"));
+
+  field->clear();
+  QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(Named<QLabel>(*window, "Calls")->text(), QString());
+  EXPECT_EQ(Named<QLabel>(*window, "Count")->text(), QStringLiteral("ball 0 of 75"));
+  BoardView& board = window->Board().Board();
+  EXPECT_EQ(Grabbed(board).pixel(DiscPoint(board.BallRect(7))),
+            board.palette().color(QPalette::Base).rgb());
+}
+
+TEST_F(ControlWindowTest, SpaceCallsTheNextBallUnlessTheFocusIsInAField) {
+  const auto window = Window(Draw::kRandom);
+  auto* call = Named<QPushButton>(*window, "Call");
+  ASSERT_NE(call, nullptr);
+  call->setFocus();
+  QTest::keyClick(call, Qt::Key_Space);
+  EXPECT_EQ(Named<QLabel>(*window, "Count")->text(), QStringLiteral("ball 1 of 75"));
+  auto* claim = Named<QLineEdit>(*window, "Claim");
+  claim->setFocus();
+  QTest::keyClick(claim, Qt::Key_Space);
+  EXPECT_EQ(Named<QLabel>(*window, "Count")->text(), QStringLiteral("ball 1 of 75"));
+  EXPECT_EQ(claim->text(), QStringLiteral(" "));
+  EXPECT_TRUE(
+      Named<QLabel>(*window, "Commitment")->text().startsWith(QStringLiteral("commitment ")));
+}
+
+TEST(SetUpPaneTest, StartsTheGameItSetsUp) {
+  TempDir dir;
+  const std::string path = dir.File("game.txt");
+  CallerWindow window(path, dir.File("seeds"), std::nullopt, std::nullopt, GameSetup{});
+  window.show();
+  QApplication::processEvents();
+  auto* call = window.findChild<QPushButton*>(QStringLiteral("Call"));
+  EXPECT_FALSE(call->isVisible());
+  auto* stages = window.findChild<QLineEdit*>(QStringLiteral("Stages"));
+  EXPECT_EQ(stages->text(), QStringLiteral("line"));
+  stages->setText(QStringLiteral("two-lines, blackout"));
+  auto* kind = window.findChild<QComboBox*>();
+  ASSERT_NE(kind, nullptr);
+  kind->setCurrentIndex(1);  // 80
+  window.StartFromSetUp();
+  const ReadGame read = ReadGameFile(path);
+  EXPECT_EQ(read.record.kind, Kind::k80);
+  EXPECT_EQ(read.record.stages, (std::vector<std::string>{"two-lines", "blackout"}));
+  EXPECT_EQ(read.record.draw, Draw::kRandom);
+  EXPECT_TRUE(call->isVisible());
+  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Stage"))->text(),
+            QStringLiteral("Stage 1 of 2: two-lines"));
+  window.Board().close();
+}
+
+TEST(SetUpPaneTest, APatternThatCannotBeReadMakesNoGameFile) {
+  TempDir dir;
+  const std::string path = dir.File("game.txt");
+  CallerWindow window(path, dir.File("seeds"), std::nullopt, std::nullopt, GameSetup{});
+  window.findChild<QLineEdit*>(QStringLiteral("Stages"))->setText(QStringLiteral("no-such"));
+  window.StartFromSetUp();
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(window.findChild<QLabel*>(QStringLiteral("Message"))->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace tallumo::caller
