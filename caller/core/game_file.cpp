@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "caller/core/draw.h"
 #include "card/card.h"
@@ -204,32 +206,26 @@ struct FileLines {
 };
 
 FileLines ReadFileLines(const std::string& path) {
+  // A game file is a few hundred short lines; this bound only stops a stray
+  // huge file from taking the memory.
+  constexpr std::uint64_t kMostGameFileBytes = std::uint64_t{16} << 20;
   FileLines read;
   TextFile file;
   RunThenClose(file, [&] {
     file.OpenForReading(path);
-    while (!file.AtEnd()) {
-      std::string line;
-      bool ended = false;
-      for (;;) {
-        const TextFile::LinePiece piece = file.ReadLinePiece();
-        line += piece.bytes;
-        if (piece.line_ended) {
-          ended = true;
-          break;
-        }
-        // The data ended inside the line: it has no end of its own.
-        if (file.AtEnd()) break;
-      }
+    std::string_view bytes = file.ReadAll(kMostGameFileBytes);
+    bytes = bytes.substr(0, bytes.find('\x1a'));
+    TextLines lines(bytes);
+    for (std::string_view line; lines.Next(line);) {
       std::size_t start = 0;
-      for (std::size_t lf = line.find('\n'); lf != std::string::npos; lf = line.find('\n', start)) {
-        read.lines.push_back(line.substr(start, lf - start));
+      for (std::size_t lf = line.find('\n'); lf != std::string_view::npos;
+           lf = line.find('\n', start)) {
+        read.lines.emplace_back(line.substr(start, lf - start));
         start = lf + 1;
       }
-      const bool after_lf = start > 0 && start == line.size();
-      if (!after_lf) read.lines.push_back(line.substr(start));
-      read.last_line_ended = ended || after_lf;
+      if (start == 0 || start < line.size()) read.lines.emplace_back(line.substr(start));
     }
+    read.last_line_ended = bytes.empty() || bytes.back() == '\n' || bytes.back() == '\r';
   });
   return read;
 }

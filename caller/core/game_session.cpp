@@ -54,7 +54,8 @@ std::optional<Seed> KeptSeed(const std::string& folder, const std::string& commi
   try {
     RunThenClose(file, [&] {
       file.OpenForReading(SeedPath(folder, commitment));
-      line = file.ReadLine();
+      // The seed file is one line of 64 hex digits; more is not a seed.
+      line = std::string(file.ReadAll(4096));
     });
   } catch (const IoError&) {
     return std::nullopt;
