@@ -31,6 +31,7 @@ std::vector<std::string> DrawnBalls(std::mt19937& random) {
   std::iota(numbers.begin(), numbers.end(), 1);
   std::shuffle(numbers.begin(), numbers.end(), random);
   std::vector<std::string> balls;
+  balls.reserve(numbers.size());
   for (const int number : numbers) balls.push_back(std::to_string(number));
   return balls;
 }

@@ -9,8 +9,8 @@
 // On a machine that other work shares, repeat and interleave the runs; the
 // fastest of each is kept for the ratios:
 //
-//   build/bench/tallumo_window_bench --benchmark_repetitions=5 \
-//     --benchmark_enable_random_interleaving=true
+//   build/bench/tallumo_window_bench --benchmark_repetitions=5
+//     --benchmark_enable_random_interleaving=true   (one command line)
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>

@@ -17,7 +17,8 @@ struct Cell {
   std::int32_t col = 0;
   std::int32_t row = 0;
 
-  friend auto operator<=>(const Cell&, const Cell&) = default;
+  // clang-tidy 14 takes the 0 of a defaulted <=> for a null pointer.
+  friend auto operator<=>(const Cell&, const Cell&) = default;  // NOLINT(modernize-use-nullptr)
 };
 
 // The cells that must all be covered (marked or free) for a win, sorted.

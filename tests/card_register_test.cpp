@@ -27,7 +27,7 @@ namespace {
 using testing::DrawnCard;
 using testing::DrawnMask;
 
-CardEntry Entry(std::string serial, const std::vector<std::string_view>& rows) {
+CardEntry Entry(const std::string& serial, const std::vector<std::string_view>& rows) {
   return {serial, serial + ".txt", DrawnCard(rows)};
 }
 

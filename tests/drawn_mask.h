@@ -46,6 +46,7 @@ inline std::vector<std::string> MaskDrawings(const std::vector<Mask>& masks, std
   std::vector<Mask> sorted = masks;
   std::ranges::sort(sorted);
   std::vector<std::string> drawings;
+  drawings.reserve(sorted.size());
   for (const Mask& mask : sorted) drawings.push_back(MaskDrawing(mask, size));
   return drawings;
 }
@@ -53,6 +54,7 @@ inline std::vector<std::string> MaskDrawings(const std::vector<Mask>& masks, std
 inline std::vector<std::string> SortedDrawings(std::vector<std::string_view> drawn) {
   if (drawn.empty()) return {};
   std::vector<Mask> masks;
+  masks.reserve(drawn.size());
   for (const std::string_view mask : drawn) masks.push_back(DrawnMask(mask));
   const auto size = static_cast<std::int32_t>(std::ranges::count(drawn.front(), '/') + 1);
   return MaskDrawings(masks, size);
