@@ -15,14 +15,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 2200x1200x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# Xvfb writes its display number into the pipe once it takes clients; the
+# read waits for exactly that (or gives up when Xvfb never writes).
+mkfifo "$work/display.pipe"
+Xvfb -displayfd 3 -screen 0 2200x1200x24 -nolisten tcp 3>"$work/display.pipe" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for ((i = 0; i < 200; i++)); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
+read -r -t 60 display_number <"$work/display.pipe" || true
+[ -n "${display_number:-}" ] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$display_number"
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 

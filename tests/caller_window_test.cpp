@@ -107,7 +107,7 @@ TEST_P(BigScreenTest, IsLegibleAcrossTheHall) {
   view.stage = QStringLiteral("Stage 1 of 1: line");
   view.pattern = PatternCard(5, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}});
   board.Show(view);
-  QTest::qWait(0);
+  QApplication::processEvents();  // the layout the Show() asked for
   const QImage image = Grabbed(board);
   ASSERT_EQ(image.size(), QSize(1920, 1080));
   const QRgb base = board.palette().color(QPalette::Base).rgb();

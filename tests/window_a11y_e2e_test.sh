@@ -29,14 +29,14 @@ fail() {
   exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# Xvfb writes its display number into the pipe once it takes clients; the
+# read waits for exactly that (or gives up when Xvfb never writes).
+mkfifo "$work/display.pipe"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display.pipe" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for ((i = 0; i < 300; i++)); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
+read -r -t 60 display_number <"$work/display.pipe" || true
+[ -n "${display_number:-}" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$display_number"
 
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/bus.log" 2>&1 &
 bus_pid=$!
