@@ -22,7 +22,6 @@
 #include "cli/check_card.h"
 #include "game/card_lines.h"
 #include "game/card_win.h"
-#include "game/mask_counts.h"
 #include "game/pattern.h"
 
 namespace tallumo {
@@ -33,15 +32,9 @@ constexpr int kLargeCalls = 90;
 constexpr int kHallCards = 10'000;
 constexpr int kHallCalls = 40;
 
-// The line pattern's table for the large card.
-const MaskTable& LineTable() {
-  static const MaskTable table = *MakeMaskTable(*Pattern::Named("line"), kLargeSize).table;
-  return table;
-}
-
 // A 2000 x 2000 card of the numbers 1 to 99 in random cells and a free
-// cell in the middle: the 90 calls hit nine cells in ten, so the count
-// behind the win is lowered some 3.6 million times.
+// cell in the middle: the 90 calls hit nine cells in ten, so the win looks
+// far along most lines.
 Card LargeCard() {
   Card card = bench::RandomNumberCard(kLargeSize, 75);
   card.SetCardCell(kLargeSize / 2, kLargeSize / 2, "FREE");
@@ -72,25 +65,25 @@ BENCHMARK(BM_CheckAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetiti
 void BM_CheckAndFindWin(benchmark::State& state) {
   const Card loaded = LargeCard();
   const tallumo::CalledList called(CalledNumbers(kLargeCalls));
-  const MaskTable& table = LineTable();
+  const Pattern line = *Pattern::Named("line");
   for (auto _ : state) {
     state.PauseTiming();
     Card card = loaded;
     state.ResumeTiming();
-    auto checked = CheckAndFindWin(card, called, table);
+    auto checked = CheckAndFindWin(card, called, line);
     benchmark::DoNotOptimize(checked);
   }
 }
 BENCHMARK(BM_CheckAndFindWin)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
-// The win's own part, apart from the check: each cell filed under the call
-// that marks it, then the counts lowered call by call.
+// The win's own part, apart from the check: each line given up at its
+// first cell that no call marks.
 void BM_WinCountAlone(benchmark::State& state) {
   const Card loaded = LargeCard();
   const tallumo::CalledList called(CalledNumbers(kLargeCalls));
-  const MaskTable& table = LineTable();
+  const Pattern line = *Pattern::Named("line");
   for (auto _ : state) {
-    benchmark::DoNotOptimize(FirstWinCall(table, loaded, called));
+    benchmark::DoNotOptimize(FirstWinCall(line, loaded, called));
   }
 }
 BENCHMARK(BM_WinCountAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
@@ -112,7 +105,7 @@ BENCHMARK(BM_CompleteLinesAlone)->Unit(benchmark::kMillisecond)->Iterations(3)->
 // cell is printed below the table.
 void BM_OneCallAfterRead(benchmark::State& state) {
   const Card loaded = LargeCard();
-  const MaskTable& table = LineTable();
+  const Pattern line = *Pattern::Named("line");
   const tallumo::CalledList called("5");
   Card card;
   for (auto _ : state) {
@@ -120,7 +113,7 @@ void BM_OneCallAfterRead(benchmark::State& state) {
     state.PauseTiming();
     card = loaded;
     state.ResumeTiming();
-    const CheckedCard checked = CheckAndFindWin(card, called, table);
+    const CheckedCard checked = CheckAndFindWin(card, called, line);
     std::string record = CardRecord("card2000.txt", checked, card);
     benchmark::DoNotOptimize(record);
   }

@@ -11,6 +11,7 @@
 #include "cli/options.h"
 #include "game/card_lines.h"
 #include "game/card_win.h"
+#include "game/mask_counts.h"
 #include "platform/runtime/error_text.h"
 #include "platform/runtime/io_error.h"
 #include "platform/runtime/text_file.h"
@@ -139,10 +140,10 @@ std::optional<std::string> ReadCardBytes(std::string_view bytes, Card& card,
   return ReadFailureText(*failure, lines);
 }
 
-CheckedCard CheckAndFindWin(Card& card, const CalledList& called, const MaskTable& table) {
+CheckedCard CheckAndFindWin(Card& card, const CalledList& called, const Pattern& pattern) {
   CheckedCard checked;
   // The win from the card as it was, then the check marks it.
-  if (const std::optional<std::int32_t> call = FirstWinCall(table, card, called)) {
+  if (const std::optional<std::int32_t> call = FirstWinCall(pattern, card, called)) {
     checked.win = WinCall{*call, *call == 0 ? "" : std::string(TrimText(called.Field(*call)))};
   }
   checked.result = CheckCalledNumbers(card, called, [](std::int32_t, std::int32_t) {});
@@ -156,10 +157,10 @@ std::string WinText(const std::optional<WinCall>& win) {
   return text;
 }
 
-const SizedTable& PatternTables::For(std::int32_t size) const {
+const std::optional<std::string>& RunPattern::ProblemFor(std::int32_t size) const {
   const std::lock_guard lock(mutex_);
-  auto found = tables_.find(size);
-  if (found == tables_.end()) found = tables_.emplace(size, MakeMaskTable(pattern_, size)).first;
+  auto found = problems_.find(size);
+  if (found == problems_.end()) found = problems_.emplace(size, PlayProblem(pattern_, size)).first;
   return found->second;
 }
 
@@ -204,10 +205,9 @@ CardOutcome CheckCardFile(const CardJob& job, const CheckSettings& settings) {
     }
   }
   outcome.messages = std::move(warnings);
-  const SizedTable& table = settings.pattern->For(card.CardCols());
-  if (!table.table) return failed(table.problem);
+  if (const auto& problem = settings.pattern->ProblemFor(card.CardCols())) return failed(*problem);
 
-  CheckedCard checked = CheckAndFindWin(card, settings.called, *table.table);
+  CheckedCard checked = CheckAndFindWin(card, settings.called, settings.pattern->pattern());
   if (settings.save_dir) {
     if (auto failure = SaveCardFile(save_path, card)) {
       return failed(std::move(*failure));

@@ -15,7 +15,6 @@
 
 #include "card/card.h"
 #include "card/number_check.h"
-#include "game/mask_counts.h"
 #include "game/pattern.h"
 #include "platform/runtime/text_file.h"
 
@@ -35,31 +34,32 @@ struct CheckedCard {
 };
 
 // CheckCalledNumbers, and the first call after which the card covers a mask
-// of `table` (made for its size).
-CheckedCard CheckAndFindWin(Card& card, const CalledList& called, const MaskTable& table);
+// of `pattern` (which fits its size).
+CheckedCard CheckAndFindWin(Card& card, const CalledList& called, const Pattern& pattern);
 
 // "win at call K (F)", "win at call 0" or "win none".
 std::string WinText(const std::optional<WinCall>& win);
 
-// A pattern's tables by card size, each made once for all the cards of a
-// run, from any thread.
-class PatternTables {
+// The pattern of a run, and why it cannot be played on a card size, found
+// once a size for all the cards of the run, from any thread.
+class RunPattern {
  public:
-  explicit PatternTables(Pattern pattern) : pattern_(std::move(pattern)) {}
+  explicit RunPattern(Pattern pattern) : pattern_(std::move(pattern)) {}
 
-  // The table for size x size cards, or why there is none.
-  const SizedTable& For(std::int32_t size) const;
+  const Pattern& pattern() const { return pattern_; }
+  // Why size x size cards cannot be played for it, or nullopt.
+  const std::optional<std::string>& ProblemFor(std::int32_t size) const;
 
  private:
   Pattern pattern_;
   mutable std::mutex mutex_;
-  mutable std::map<std::int32_t, SizedTable> tables_;  // a table stays where it is made
+  mutable std::map<std::int32_t, std::optional<std::string>> problems_;  // stay where made
 };
 
 // What every card of one run shares.
 struct CheckSettings {
   CalledList called{""};  // the list, as checked
-  std::shared_ptr<const PatternTables> pattern;
+  std::shared_ptr<const RunPattern> pattern;
   std::optional<std::string> save_dir;  // where marked cards go, if anywhere
   bool warn = true;                     // tell likely misreads
   bool record = true;                   // build the five-line record

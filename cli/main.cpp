@@ -431,7 +431,7 @@ int Run(const std::vector<std::string>& args) {
   }
   std::optional<Pattern> pattern = ReadPatterns(request.patterns, settings.warn);
   if (!pattern) return kExitUsage;
-  settings.pattern = std::make_shared<const PatternTables>(std::move(*pattern));
+  settings.pattern = std::make_shared<const RunPattern>(std::move(*pattern));
   // Cut into fields once for every card.
   if (request.calls_file || request.called == kStandardInput) {
     const std::optional<std::vector<std::string>> calls =

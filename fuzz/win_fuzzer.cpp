@@ -115,8 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto cell_count = static_cast<std::size_t>(card_size * card_size);
   if (size < 2 + cell_count) return 0;
   const Pattern pattern = *ReadPattern(kPatterns[data[1] % std::size(kPatterns)]).pattern;
-  const SizedTable table = MakeMaskTable(pattern, card_size);
-  if (!table.table) return 0;
+  if (PlayProblem(pattern, card_size)) return 0;
   Card card(card_size);
   for (std::size_t i = 0; i < cell_count; ++i) {
     const auto col = static_cast<std::int32_t>(i) / card_size;
@@ -127,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 size - 2 - cell_count);
   const std::string expected_win = WinTheSlowWay(card, called, pattern.Masks(card_size));
   Card checked = card;
-  const CheckedCard found = CheckAndFindWin(checked, CalledList(called), *table.table);
+  const CheckedCard found = CheckAndFindWin(checked, CalledList(called), pattern);
   Require(WinText(found.win) == expected_win, "the win, found in the same pass as the check");
   Require(CompleteLines(checked) == LinesTheSlowWay(checked), "the complete lines");
   return 0;

@@ -1,34 +1,28 @@
 #include "game/card_win.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace tallumo {
 
-std::optional<std::int32_t> FirstWinCall(const MaskTable& table, const Card& card,
+std::optional<std::int32_t> FirstWinCall(const Pattern& pattern, const Card& card,
                                          const CalledList& called) {
-  if (table.MaskCount() == 0) return std::nullopt;
-  std::vector<std::int32_t> left = FreshCounts(table);
-  // The cells the calls mark, by the call that marks them; within a call
-  // column by column, row by row, as the check marks them.
-  std::vector<std::pair<std::int32_t, std::int32_t>> marked;
-  for (std::int32_t col = 0; col < card.CardCols(); ++col) {
-    for (std::int32_t row = 0; row < card.CardRows(); ++row) {
-      const std::int32_t cell = table.CellNumber({col, row});
-      const std::string_view text = card.CardCells(col, row);
-      if (ClassifyCell(text) != CellKind::kNumber) {
-        CoverCell(table, left, cell);
-      } else if (const std::int32_t call = called.FirstFieldOf(TrimText(text)); call > 0) {
-        marked.emplace_back(call, cell);
-      }
+  // A mask is covered after the last call that marks one of its cells; the
+  // win comes with the mask that needs the earliest such call.
+  std::optional<std::int32_t> first;
+  pattern.VisitMasks(card.CardCols(), [&](const Mask& mask) {
+    std::int32_t last_needed = 0;
+    for (const Cell& cell : mask) {
+      const std::string_view text = card.CardCells(cell.col, cell.row);
+      if (ClassifyCell(text) != CellKind::kNumber) continue;
+      const std::int32_t call = called.FirstFieldOf(TrimText(text));
+      // Never covered, or not before the win found so far.
+      if (call == 0 || (first && call >= *first)) return true;
+      last_needed = std::max(last_needed, call);
     }
-  }
-  if (DoneMask(left) >= 0) return 0;
-  std::ranges::sort(marked);
-  for (const auto& [call, cell] : marked) {
-    if (CoverCell(table, left, cell) >= 0) return call;
-  }
-  return std::nullopt;
+    first = last_needed;
+    return last_needed > 0;  // covered before any call: none comes sooner
+  });
+  return first;
 }
 
 std::vector<std::string> ReadCallLines(std::string_view text) {

@@ -34,19 +34,22 @@ Mask MaskTable::MaskAt(std::int32_t mask) const {
   return cells;
 }
 
+std::optional<std::string> PlayProblem(const Pattern& pattern, std::int32_t size) {
+  if (auto problem = pattern.SizeProblem(size)) return problem;
+  if (!pattern.MasksFitWithin(size, kMostMaskCells)) {
+    const std::string n = std::to_string(size);
+    return "a " + n + " x " + n + " card is too large to follow for this pattern";
+  }
+  return std::nullopt;
+}
+
 SizedTable MakeMaskTable(const Pattern& pattern, std::int32_t size) {
   SizedTable sized;
-  if (auto problem = pattern.SizeProblem(size)) {
+  if (auto problem = PlayProblem(pattern, size)) {
     sized.problem = std::move(*problem);
-    return sized;
+  } else {
+    sized.table.emplace(pattern.Masks(size), size);
   }
-  std::optional<std::vector<Mask>> masks = pattern.MasksWithin(size, kMostMaskCells);
-  if (!masks) {
-    const std::string n = std::to_string(size);
-    sized.problem = "a " + n + " x " + n + " card is too large to follow for this pattern";
-    return sized;
-  }
-  sized.table.emplace(*masks, size);
   return sized;
 }
 

@@ -45,6 +45,11 @@ class MaskTable {
 // refused for the size, as too large to follow.
 inline constexpr std::int64_t kMostMaskCells = std::int64_t{1} << 24;
 
+// Why size x size cards cannot be played for `pattern`: they do not fit
+// it, or its masks would hold more than kMostMaskCells cells. nullopt when
+// they can.
+std::optional<std::string> PlayProblem(const Pattern& pattern, std::int32_t size);
+
 // The table of `pattern` for size x size cards, or why there is none.
 struct SizedTable {
   std::optional<MaskTable> table;

@@ -42,14 +42,11 @@ Mask CellsWhere(std::int32_t size, const Holds& holds) {
   return mask;
 }
 
-// Each row, each column, the diagonal and the anti-diagonal.
-std::vector<Mask> LineMasks(std::int32_t size) {
-  std::vector<Mask> masks;
-  for (const CardLine& line : CardLines(size)) {
-    Mask& mask = masks.emplace_back();
-    for (std::int32_t i = 0; i < size; ++i) mask.push_back(LineCell(line, i, size));
-  }
-  return masks;
+// The cells of one line across a size x size card.
+Mask LineMask(const CardLine& line, std::int32_t size) {
+  Mask mask;
+  for (std::int32_t i = 0; i < size; ++i) mask.push_back(LineCell(line, i, size));
+  return mask;
 }
 
 bool IsCovered(const Card& card, std::int32_t col, std::int32_t row) {
@@ -163,45 +160,41 @@ std::int32_t Pattern::DrawnSize() const {
   return size;
 }
 
-bool Pattern::AddShapeMasks(const Part& part, std::int32_t size, std::int64_t& budget,
-                            std::vector<Mask>& masks) {
+bool Pattern::VisitShapeMasks(const Part& part, std::int32_t size, const MaskVisit& visit) {
   const std::int32_t last = size - 1;
-  const auto one = [&](Mask mask) {
-    if (!Spend(budget, mask.size())) return false;
-    masks.push_back(Sorted(std::move(mask)));
-    return true;
-  };
   switch (part.shape) {
     case Shape::kLine:
-      for (Mask& line : LineMasks(size)) {
-        if (!one(std::move(line))) return false;
+      for (const CardLine& line : CardLines(size)) {
+        if (!visit(LineMask(line, size))) return false;
       }
       return true;
     case Shape::kCorners:
-      return one(CellsWhere(size, [last](std::int32_t c, std::int32_t r) {
+      return visit(CellsWhere(size, [last](std::int32_t c, std::int32_t r) {
         return (c == 0 || c == last) && (r == 0 || r == last);
       }));
     case Shape::kX:
-      return one(CellsWhere(
+      return visit(CellsWhere(
           size, [last](std::int32_t c, std::int32_t r) { return c == r || c == last - r; }));
     case Shape::kPlus:
-      return one(CellsWhere(
+      return visit(CellsWhere(
           size, [size](std::int32_t c, std::int32_t r) { return c == size / 2 || r == size / 2; }));
     case Shape::kFrame:
-      return one(CellsWhere(size, [last](std::int32_t c, std::int32_t r) {
+      return visit(CellsWhere(size, [last](std::int32_t c, std::int32_t r) {
         return c == 0 || c == last || r == 0 || r == last;
       }));
     case Shape::kBlackout:
-      return one(CellsWhere(size, [](std::int32_t, std::int32_t) { return true; }));
+      return visit(CellsWhere(size, [](std::int32_t, std::int32_t) { return true; }));
     case Shape::kTwoLines: {
-      std::vector<Mask> lines = LineMasks(size);
+      std::vector<Mask> lines;
+      for (const CardLine& line : CardLines(size)) lines.push_back(Sorted(LineMask(line, size)));
       std::ranges::sort(lines);
       lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+      Mask both;
       for (std::size_t i = 0; i < lines.size(); ++i) {
         for (std::size_t j = i + 1; j < lines.size(); ++j) {
-          Mask both = lines[i];
+          both = lines[i];
           both.insert(both.end(), lines[j].begin(), lines[j].end());
-          if (!one(std::move(both))) return false;
+          if (!visit(both)) return false;
         }
       }
       return true;
@@ -210,50 +203,51 @@ bool Pattern::AddShapeMasks(const Part& part, std::int32_t size, std::int64_t& b
       if (size < 2) return true;
       for (const std::int32_t col : {0, last - 1}) {
         for (const std::int32_t row : {0, last - 1}) {
-          if (!one({{col, row}, {col, row + 1}, {col + 1, row}, {col + 1, row + 1}})) {
+          if (!visit({{col, row}, {col, row + 1}, {col + 1, row}, {col + 1, row + 1}})) {
             return false;
           }
         }
       }
       return true;
     case Shape::kDrawn:
-      return one(part.drawn);
+      return visit(part.drawn);
   }
   return true;
 }
 
-bool Pattern::AddPartMasks(const Part& part, std::int32_t size, std::int64_t& budget,
-                           std::vector<Mask>& masks) {
-  std::vector<Mask> shape;
-  if (!AddShapeMasks(part, size, budget, shape)) return false;
-  if (part.crazy) {
-    const std::size_t unturned = shape.size();
-    for (std::size_t i = 0; i < unturned; ++i) {
-      Mask turned = shape[i];
-      for (int turn = 1; turn < 4; ++turn) {
-        turned = Turned(turned, size);
-        if (!Spend(budget, turned.size())) return false;
-        shape.push_back(turned);
-      }
-    }
-  }
-  if (!part.anywhere) {
-    masks.insert(masks.end(), shape.begin(), shape.end());
-    return true;
-  }
-  for (const Mask& mask : shape) {
-    if (mask.empty()) continue;
-    // The mask's bounding box, moved to every place where it fits.
+bool Pattern::VisitPartMasks(const Part& part, std::int32_t size, const MaskVisit& visit) {
+  // The mask's bounding box, moved to every place where it fits.
+  const auto moved = [&](const Mask& mask) {
+    if (!part.anywhere) return visit(mask);
+    if (mask.empty()) return true;
     const auto [least_col, most_col] = std::ranges::minmax(mask, {}, &Cell::col);
     const auto [least_row, most_row] = std::ranges::minmax(mask, {}, &Cell::row);
+    Mask there;
     for (std::int32_t col = -least_col.col; col + most_col.col < size; ++col) {
       for (std::int32_t row = -least_row.row; row + most_row.row < size; ++row) {
-        if (!Spend(budget, mask.size())) return false;
-        Mask moved;
-        for (const Cell& cell : mask) moved.push_back({cell.col + col, cell.row + row});
-        masks.push_back(std::move(moved));
+        there.clear();
+        for (const Cell& cell : mask) there.push_back({cell.col + col, cell.row + row});
+        if (!visit(there)) return false;
       }
     }
+    return true;
+  };
+  return VisitShapeMasks(part, size, [&](const Mask& mask) {
+    if (!moved(mask)) return false;
+    if (!part.crazy) return true;
+    Mask turned = mask;
+    for (int turn = 1; turn < 4; ++turn) {
+      turned = Turned(turned, size);
+      if (!moved(turned)) return false;
+    }
+    return true;
+  });
+}
+
+bool Pattern::VisitMasks(std::int32_t size, const MaskVisit& visit) const {
+  if (size <= 0) return true;
+  for (const Part& part : parts_) {
+    if (!VisitPartMasks(part, size, visit)) return false;
   }
   return true;
 }
@@ -261,14 +255,21 @@ bool Pattern::AddPartMasks(const Part& part, std::int32_t size, std::int64_t& bu
 std::optional<std::vector<Mask>> Pattern::MasksWithin(std::int32_t size,
                                                       std::int64_t most_cells) const {
   std::vector<Mask> masks;
-  if (size <= 0) return masks;
   std::int64_t budget = most_cells;
-  for (const Part& part : parts_) {
-    if (!AddPartMasks(part, size, budget, masks)) return std::nullopt;
-  }
+  const bool all = VisitMasks(size, [&](const Mask& mask) {
+    if (!Spend(budget, mask.size())) return false;
+    masks.push_back(Sorted(mask));
+    return true;
+  });
+  if (!all) return std::nullopt;
   std::ranges::sort(masks);
   masks.erase(std::unique(masks.begin(), masks.end()), masks.end());
   return masks;
+}
+
+bool Pattern::MasksFitWithin(std::int32_t size, std::int64_t most_cells) const {
+  std::int64_t budget = most_cells;
+  return VisitMasks(size, [&](const Mask& mask) { return Spend(budget, mask.size()); });
 }
 
 std::vector<Mask> Pattern::Masks(std::int32_t size) const {

@@ -60,6 +60,15 @@ class Pattern {
   // cells in all: a pattern such as two-lines grows with the square of a
   // large card's size.
   std::optional<std::vector<Mask>> MasksWithin(std::int32_t size, std::int64_t most_cells) const;
+  // Whether those masks hold at most `most_cells` cells in all; counted
+  // without keeping them.
+  bool MasksFitWithin(std::int32_t size, std::int64_t most_cells) const;
+  // Calls `visit` with each mask for a size x size card the pattern fits,
+  // its cells in no set order and a mask perhaps more than once, until
+  // `visit` gives false; gives whether it went through them all. Nothing is
+  // kept: a large card's lines cost one line's memory.
+  using MaskVisit = std::function<bool(const Mask&)>;
+  bool VisitMasks(std::int32_t size, const MaskVisit& visit) const;
   // The drawn size when every part is a pattern file of one size, else 0.
   std::int32_t DrawnSize() const;
 
@@ -78,12 +87,10 @@ class Pattern {
   };
   std::vector<Part> parts_;
 
-  // Each adds the part's masks to `masks` while `budget` (cells) lasts, and
-  // gives false once it ran out.
-  static bool AddShapeMasks(const Part& part, std::int32_t size, std::int64_t& budget,
-                            std::vector<Mask>& masks);
-  static bool AddPartMasks(const Part& part, std::int32_t size, std::int64_t& budget,
-                           std::vector<Mask>& masks);
+  // Each calls `visit` with the part's masks, as VisitMasks does: the
+  // shape's own, then with their turns and moves.
+  static bool VisitShapeMasks(const Part& part, std::int32_t size, const MaskVisit& visit);
+  static bool VisitPartMasks(const Part& part, std::int32_t size, const MaskVisit& visit);
   static std::optional<std::string> PartSizeProblem(const Part& part, std::int32_t size);
 };
 

@@ -387,12 +387,11 @@ TEST(FirstWinCallTest, AgreesWithTheRegister) {
     const Pattern pattern = Named(kPatterns[random() % std::size(kPatterns)]);
     std::vector<std::string> calls(random() % 10);
     for (std::string& call : calls) call = kCalls[random() % std::size(kCalls)];
-    const SizedTable table = MakeMaskTable(pattern, card.CardCols());
-    if (!table.table) continue;
+    if (PlayProblem(pattern, card.CardCols())) continue;
     CardRegister game;
     game.Add({"c", "c.txt", card});
     const std::vector<Winner> winners = StageWinners(game, {pattern}, calls).front();
-    const std::optional<std::int32_t> win = FirstWinCall(*table.table, card, CalledList(calls));
+    const std::optional<std::int32_t> win = FirstWinCall(pattern, card, CalledList(calls));
     EXPECT_EQ(win, winners.empty() ? std::nullopt : std::optional(winners[0].call))
         << "round " << round;
   }

@@ -38,9 +38,9 @@ void PrintTo(const WinCase& row, std::ostream* out) { *out << row.name; }
 
 // The check and the win of `pattern` on `card`, which it must fit.
 CheckedCard CheckFor(Card& card, std::string_view called, const Pattern& pattern) {
-  const SizedTable table = MakeMaskTable(pattern, card.CardCols());
-  EXPECT_TRUE(table.table) << table.problem;
-  return CheckAndFindWin(card, CalledList(called), *table.table);
+  const std::optional<std::string> problem = PlayProblem(pattern, card.CardCols());
+  EXPECT_FALSE(problem) << *problem;
+  return CheckAndFindWin(card, CalledList(called), pattern);
 }
 
 class WinTest : public ::testing::TestWithParam<WinCase> {};
