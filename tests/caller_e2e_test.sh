@@ -7,24 +7,17 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/tallumo-caller-e2e-XXXXXX")
-xvfb_pid=
+source "$here/x_session.sh"
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_x_session
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Xvfb writes its display number into the pipe once it takes clients; the
-# read waits for exactly that (or gives up when Xvfb never writes).
-mkfifo "$work/display.pipe"
-Xvfb -displayfd 3 -screen 0 2200x1200x24 -nolisten tcp 3>"$work/display.pipe" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 60 display_number <"$work/display.pipe" || true
-[ -n "${display_number:-}" ] || { echo "FAIL: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$display_number"
+start_xvfb "$work" 2200x1200x24
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
-# Debian's Python, which has pyatspi.
-dbus-run-session -- /usr/bin/python3 "$here/caller_e2e_test.py" "$work" "$@"
+python=$(pyatspi_python)
+dbus-run-session -- "$python" "$here/caller_e2e_test.py" "$work" "$@"

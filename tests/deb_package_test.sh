@@ -30,9 +30,10 @@ case $mode in
 esac
 
 work=$(mktemp -d)
+source "$(dirname "$(realpath "$0")")/x_session.sh"
 cleanup() {
   [ -n "${program:-}" ] && kill "$program" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  stop_x_session
   [ -n "${installed:-}" ] && as_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y tallumo >/dev/null 2>&1 || true
   rm -rf "$work"
 }
@@ -97,12 +98,7 @@ for page in tallumo tallumo-check tallumo-caller; do
   man -w "$page" >/dev/null || fail "man finds no page for the installed $page"
 done
 
-# Xvfb picks a free display and writes its number once it takes clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-export DISPLAY=:$(head -n 1 "$work/display")
+start_xvfb "$work" 1024x768x24
 /usr/bin/tallumo >"$work/program.log" 2>&1 &
 program=$!
 found=""

@@ -26,14 +26,12 @@ dark_screenshot_out=${3:-}
 here=$(dirname "$(realpath "$0")")
 desktop_entry="$here/../packaging/org.tallumo.Tallumo.desktop"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tallumo-e2e-XXXXXX")
-xvfb_pid=
+source "$here/x_session.sh"
 app_pid=
-bus_pid=
 
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_x_session
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -64,22 +62,9 @@ xdo() { timeout 10 xdotool "$@"; }
 # ---- An X server on a free display, and the program on it.
 
 # -noreset: the server stays as it is between the two runs of the program.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
-  >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display_ready() { [ -s "$work/display" ]; }
-retry 300 display_ready || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(tr -d '\n' <"$work/display")"
-
-# The accessibility bus, and a Python that has its bindings (Debian's, where
-# another python3 comes first on the PATH).
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/bus.log" 2>&1 &
-bus_pid=$!
-python=
-for candidate in python3 /usr/bin/python3; do
-  if "$candidate" -c 'import pyatspi' 2>/dev/null; then python=$candidate; break; fi
-done
-[ -n "$python" ] || fail "no python3 with pyatspi (python3-pyatspi)"
+start_xvfb "$work" 1280x1024x24 -noreset
+start_a11y_bus "$work"
+python=$(pyatspi_python)
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 "$program" >"$work/app.log" 2>&1 &
