@@ -6,14 +6,8 @@
 # Usage: caller_e2e_test.sh CALLER CHECK MAKE [CONTROL_SHOT BOARD_SHOT]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/tallumo-caller-e2e-XXXXXX")
 source "$here/x_session.sh"
-cleanup() {
-  stop_x_session
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+new_work_dir tallumo-caller-e2e
 
 start_xvfb "$work" 2200x1200x24
 export XDG_RUNTIME_DIR="$work/runtime"

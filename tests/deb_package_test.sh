@@ -29,15 +29,12 @@ case $mode in
   *) echo "usage: $0 lint|install BUILD_DIR" >&2; exit 2 ;;
 esac
 
-work=$(mktemp -d)
 source "$(dirname "$(realpath "$0")")/x_session.sh"
-cleanup() {
+new_work_dir tallumo-deb
+cleanup_more() {
   [ -n "${program:-}" ] && kill "$program" 2>/dev/null || true
-  stop_x_session
   [ -n "${installed:-}" ] && as_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y tallumo >/dev/null 2>&1 || true
-  rm -rf "$work"
 }
-trap cleanup EXIT
 
 fail() { echo "$*" >&2; exit 1; }
 

@@ -474,60 +474,58 @@ struct RefusedCase {
   bool link;           // a dangling link turns up, else a file
 };
 
+// A sheet.pdf to write without replacing, in a folder of its own, with or
+// without unnamed files.
 class RefusingTest : public ::testing::TestWithParam<RefusedCase> {
  protected:
-  void MakeEntry(const std::string& path) const {
+  RefusingTest() {
+    if (!GetParam().unnamed_files) fault_.emplace(Failing(SystemCall::kOpenUnnamed, EOPNOTSUPP));
+  }
+
+  void MakeEntry() const {
     if (GetParam().link) {
-      std::filesystem::create_symlink("nowhere", path);
+      std::filesystem::create_symlink("nowhere", path_);
     } else {
-      WriteBytes(path, "theirs");
+      WriteBytes(path_, "theirs");
     }
   }
+  void BeginWriting() {
+    file_.BeginWriting(path_, TextFile::Durability::kEachFile, TextFile::Existing::kRefuse);
+  }
+
+  TempDir dir_;
+  const std::string path_ = dir_.File("sheet.pdf");
+  TextFile file_;
+
+ private:
+  std::optional<ScopedSystemCallFault> fault_;
 };
 
 TEST_P(RefusingTest, AnEntryThereAtTheStartIsRefused) {
-  TempDir dir;
-  const std::string path = dir.File("sheet.pdf");
-  MakeEntry(path);
-  std::optional<ScopedSystemCallFault> fault;
-  if (!GetParam().unnamed_files) fault.emplace(Failing(SystemCall::kOpenUnnamed, EOPNOTSUPP));
-  TextFile file;
-  EXPECT_EQ(ErrorNumberOf([&] {
-              file.BeginWriting(path, TextFile::Durability::kEachFile, TextFile::Existing::kRefuse);
-            }),
-            EEXIST);
-  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"sheet.pdf"});
+  MakeEntry();
+  EXPECT_EQ(ErrorNumberOf([&] { BeginWriting(); }), EEXIST);
+  EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"sheet.pdf"});
 }
 
 // A file that turns up while the write goes on is not replaced either, and
 // the written file goes.
 TEST_P(RefusingTest, AnEntryThatTurnsUpMeanwhileIsKept) {
-  TempDir dir;
-  const std::string path = dir.File("sheet.pdf");
-  std::optional<ScopedSystemCallFault> fault;
-  if (!GetParam().unnamed_files) fault.emplace(Failing(SystemCall::kOpenUnnamed, EOPNOTSUPP));
-  TextFile file;
-  file.BeginWriting(path, TextFile::Durability::kEachFile, TextFile::Existing::kRefuse);
-  file.WriteBytes("mine");
-  MakeEntry(path);
-  EXPECT_EQ(ErrorNumberOf([&] { file.Close(); }), EEXIST);
-  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"sheet.pdf"});
+  BeginWriting();
+  file_.WriteBytes("mine");
+  MakeEntry();
+  EXPECT_EQ(ErrorNumberOf([&] { file_.Close(); }), EEXIST);
+  EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"sheet.pdf"});
   if (!GetParam().link) {
-    EXPECT_EQ(ReadBytes(path), "theirs");
+    EXPECT_EQ(ReadBytes(path_), "theirs");
   }
 }
 
 TEST_P(RefusingTest, AFreeNameGetsTheWholeFile) {
-  TempDir dir;
-  const std::string path = dir.File("sheet.pdf");
-  std::optional<ScopedSystemCallFault> fault;
-  if (!GetParam().unnamed_files) fault.emplace(Failing(SystemCall::kOpenUnnamed, EOPNOTSUPP));
-  TextFile file;
-  file.BeginWriting(path, TextFile::Durability::kEachFile, TextFile::Existing::kRefuse);
-  file.WriteBytes("mine");
-  file.Close();
-  EXPECT_EQ(FilesIn(dir), std::vector<std::string>{"sheet.pdf"});
-  EXPECT_EQ(ReadBytes(path), "mine");
+  BeginWriting();
+  file_.WriteBytes("mine");
+  file_.Close();
+  EXPECT_EQ(FilesIn(dir_), std::vector<std::string>{"sheet.pdf"});
+  EXPECT_EQ(ReadBytes(path_), "mine");
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, RefusingTest,

@@ -125,6 +125,7 @@ if __name__ == "__main__":
         main(os.path.realpath(sys.argv[1]), sys.argv[2])
     except at.Failure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
-        with open(os.path.join(sys.argv[2], "app.log")) as log:
-            print("--- program output\n" + log.read(), file=sys.stderr)
+        for name, what in (("app.log", "program output"), ("xvfb.log", "X server output")):
+            with open(os.path.join(sys.argv[2], name), errors="replace") as log:
+                print(f"--- {what}\n" + log.read(), file=sys.stderr)
         sys.exit(1)

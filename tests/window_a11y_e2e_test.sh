@@ -12,15 +12,8 @@ fi
 
 program=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
-work=$(mktemp -d "${TMPDIR:-/tmp}/tallumo-a11y-XXXXXX")
 source "$here/x_session.sh"
-
-cleanup() {
-  stop_x_session
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+new_work_dir tallumo-a11y
 
 start_xvfb "$work" 1280x1024x24
 start_a11y_bus "$work"

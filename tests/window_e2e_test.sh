@@ -25,17 +25,12 @@ screenshot_out=${2:-}
 dark_screenshot_out=${3:-}
 here=$(dirname "$(realpath "$0")")
 desktop_entry="$here/../packaging/org.tallumo.Tallumo.desktop"
-work=$(mktemp -d "${TMPDIR:-/tmp}/tallumo-e2e-XXXXXX")
 source "$here/x_session.sh"
+new_work_dir tallumo-e2e
 app_pid=
-
-cleanup() {
+cleanup_more() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  stop_x_session
-  wait 2>/dev/null || true
-  rm -rf "$work"
 }
-trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2

@@ -1,30 +1,9 @@
-// Runs the window tests inside one application object, on Qt's offscreen
-// platform unless another is asked for.
-#include <gtest/gtest.h>
-
-#include <QString>
-#include <QtGlobal>
-
+// Runs the window tests inside one application object.
 #include "platform/qt/application.h"
-
-namespace {
-
-QtMessageHandler qt_handler = nullptr;
-
-// The offscreen platform warns at every fixed-size window; the rest passes.
-void QuietMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (text.contains(QStringLiteral("propagateSizeHints"))) return;
-  qt_handler(type, context, text);
-}
-
-}  // namespace
+#include "tests/qt_test_main.h"
 
 int main(int argc, char** argv) {
-  qt_handler = qInstallMessageHandler(QuietMessages);
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  }
-  ::testing::InitGoogleTest(&argc, argv);
+  tallumo::testing::PrepareWidgetTests(argc, argv);
   tallumo::Application application(argc, argv);
   application.SetTitle("Tallumo");
   return RUN_ALL_TESTS();

@@ -4,22 +4,33 @@
 
 # start_xvfb WORK SCREEN [XVFB OPTION...]: starts Xvfb on a free display,
 # waits until it takes clients and exports DISPLAY; its pid is xvfb_pid.
-# Xvfb writes its display number into the pipe once it takes clients, so
-# the read waits for exactly that (or gives up when Xvfb never writes).
+# Xvfb writes its display number into the pipe once it listens, so the read
+# waits for exactly that (or gives up when Xvfb never writes). A server can
+# still lose a display to another that is starting or ending at the same
+# moment ("server already running"), so a client must get through before
+# the display is taken; else another server is started.
 start_xvfb() {
-  local work=$1 screen=$2
+  local work=$1 screen=$2 attempt display_number
   shift 2
-  mkfifo "$work/display.pipe"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp "$@" 3>"$work/display.pipe" \
-    >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  local display_number=
-  read -r -t 60 display_number <"$work/display.pipe" || true
-  if [ -z "$display_number" ]; then
-    echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")" >&2
-    exit 1
-  fi
-  export DISPLAY=":$display_number"
+  for attempt in 1 2 3 4 5; do
+    rm -f "$work/display.pipe"
+    mkfifo "$work/display.pipe"
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp "$@" 3>"$work/display.pipe" \
+      >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    display_number=
+    read -r -t 60 display_number <"$work/display.pipe" || true
+    if [ -n "$display_number" ] &&
+      timeout 30 xdpyinfo -display ":$display_number" >/dev/null 2>&1; then
+      export DISPLAY=":$display_number"
+      return 0
+    fi
+    echo "Xvfb attempt $attempt failed: $(cat "$work/xvfb.log")" >&2
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  done
+  echo "FAIL: Xvfb did not start" >&2
+  exit 1
 }
 
 # start_a11y_bus WORK: the accessibility bus of this D-Bus session; its pid
@@ -43,8 +54,18 @@ pyatspi_python() {
   exit 1
 }
 
-# stop_x_session: ends what the functions above started.
-stop_x_session() {
+# new_work_dir NAME: makes the test's folder, $work. When the test exits,
+# its own cleanup_more runs (if it defines one), then what the functions
+# here started ends and the folder goes.
+new_work_dir() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/$1-XXXXXX")
+  trap end_x_session EXIT
+}
+
+end_x_session() {
+  if declare -F cleanup_more >/dev/null; then cleanup_more; fi
   [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null || true
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
 }
