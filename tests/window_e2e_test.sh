@@ -206,15 +206,19 @@ convert "$shot" -crop "${WIDTH}x19+${X}+$((Y + HEIGHT - 19))" +repage "$status_b
 
 # ---- Check the called numbers 7 and 12.
 
+# black_discs COL ROW [COL ROW...]: whether each cell's disc is black on a
+# new screenshot.
+black_discs() {
+  take_screenshot
+  while [ "$#" -gt 0 ]; do
+    [ "$(cell_pixel "$1" "$2" 16 16 | tr -d ' ')" = 000000 ] || return 1
+    shift 2
+  done
+}
 click 100 12  # into Edit1
 xdo type --delay 2 '7,12,99'
 click 150 12  # Check
-hits_black() {
-  take_screenshot
-  [ "$(cell_pixel 1 1 16 16 | tr -d ' ')" = 000000 ] &&
-    [ "$(cell_pixel 2 1 16 16 | tr -d ' ')" = 000000 ]
-}
-retry 300 hits_black || fail "the hit cells 7 and 12 did not turn black"
+retry 300 black_discs 1 1 2 1 || fail "the hit cells 7 and 12 did not turn black"
 expect_pixel "disc of cell 9, not hit" FFFFFF "$(cell_pixel 3 1 16 27)"
 expect_pixel "corner of a hit cell" FF0000 "$(cell_pixel 1 1 1 1)"
 geometry_of "$main_window"
@@ -303,12 +307,7 @@ click 100 12  # into Edit1
 xdo key --clearmodifiers ctrl+a
 xdo type --delay 2 '2,9'
 click 150 12  # Check
-three_hits_black() {
-  take_screenshot
-  [ "$(cell_pixel 1 0 16 16 | tr -d ' ')" = 000000 ] &&
-    [ "$(cell_pixel 2 2 16 16 | tr -d ' ')" = 000000 ]
-}
-retry 300 three_hits_black || fail "clicking Check did not mark 2 and 9 on the 3 x 3 card"
+retry 300 black_discs 1 0 2 2 || fail "clicking Check did not mark 2 and 9 on the 3 x 3 card"
 expect_pixel "disc of cell 1, not hit" FFFFFF "$(cell_pixel 0 0 16 27)"
 expect_pixel "the grid's background right of the card" FFFFFF "$(cell_pixel 3 0 10 10)"
 
@@ -364,7 +363,7 @@ retry 300 main_size_is 174 222 ||
 click 100 12  # into Edit1
 xdo type --delay 2 '7,12,99'
 click 150 12  # Check
-retry 300 hits_black || fail "dark: the hit cells 7 and 12 did not turn black"
+retry 300 black_discs 1 1 2 1 || fail "dark: the hit cells 7 and 12 did not turn black"
 expect_pixel "dark: disc of cell 9, not hit" FFFFFF "$(cell_pixel 3 1 16 27)"
 expect_pixel "dark: corner of a hit cell" FF0000 "$(cell_pixel 1 1 1 1)"
 geometry_of "$main_window"

@@ -5,17 +5,19 @@
 # start_xvfb WORK SCREEN [XVFB OPTION...]: starts Xvfb on a free display,
 # waits until it takes clients and exports DISPLAY; its pid is xvfb_pid.
 # Xvfb writes its display number into the pipe once it listens, so the read
-# waits for exactly that (or gives up when Xvfb never writes). A server can
-# still lose a display to another that is starting or ending at the same
-# moment ("server already running"), so a client must get through before
-# the display is taken; else another server is started.
+# waits for exactly that (or gives up when Xvfb never writes). It listens on
+# the abstract socket alone, which the kernel gives to one server at a
+# time: a socket file in /tmp/.X11-unix is shared ground that a server
+# starting or ending beside this one may replace or remove. A client must
+# get through before the display is taken; else another server is started.
 start_xvfb() {
   local work=$1 screen=$2 attempt display_number
   shift 2
   for attempt in 1 2 3 4 5; do
     rm -f "$work/display.pipe"
     mkfifo "$work/display.pipe"
-    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp "$@" 3>"$work/display.pipe" \
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -nolisten unix "$@" \
+      3>"$work/display.pipe" \
       >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     display_number=

@@ -11,19 +11,22 @@
 #include <utility>
 
 #include "platform/qt/draw_grid.h"
+#include "platform/qt/exposed_widgets.h"
 
 namespace tallumo {
 namespace {
 
-// The cell names of each exposed grid, for as long as the grid lives.
-std::unordered_map<const QObject*, CellName>& CellNames() {
-  static std::unordered_map<const QObject*, CellName> names;
-  return names;
+QAccessibleInterface* GridFactory(const QString& class_name, QObject* object);
+
+// The cell names of each exposed grid.
+ExposedWidgets<CellName>& ExposedGrids() {
+  static ExposedWidgets<CellName> grids(GridFactory);
+  return grids;
 }
 
 QString NameOf(const DrawGrid* grid, std::int32_t col, std::int32_t row) {
-  const auto found = CellNames().find(grid);
-  return found == CellNames().end() ? QString() : found->second(col, row);
+  const CellName* name = ExposedGrids().Find(grid);
+  return name == nullptr ? QString() : (*name)(col, row);
 }
 
 // A cell's rectangle on the screen, or an empty one when it is out of view.
@@ -194,20 +197,14 @@ class AccessibleGrid final : public QAccessibleWidget, public QAccessibleTableIn
 
 QAccessibleInterface* GridFactory(const QString& /*class_name*/, QObject* object) {
   auto* grid = dynamic_cast<DrawGrid*>(object);
-  if (grid == nullptr || !CellNames().contains(grid)) return nullptr;
+  if (grid == nullptr || ExposedGrids().Find(grid) == nullptr) return nullptr;
   return new AccessibleGrid(grid);
 }
 
 }  // namespace
 
 void ExposeGridAsTable(DrawGrid* grid, CellName name) {
-  static const bool installed = [] {
-    QAccessible::installFactory(GridFactory);
-    return true;
-  }();
-  static_cast<void>(installed);
-  CellNames()[grid] = std::move(name);
-  QObject::connect(grid, &QObject::destroyed, [grid] { CellNames().erase(grid); });
+  ExposedGrids().Expose(grid, std::move(name));
 }
 
 void AnnounceGridChanged(DrawGrid* grid) {

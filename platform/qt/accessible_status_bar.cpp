@@ -6,17 +6,20 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
+
+#include "platform/qt/exposed_widgets.h"
 
 namespace tallumo {
 namespace {
 
 using PanelNames = std::array<QString, StatusBar::kPanelCount>;
 
-// The panel names of each exposed bar, for as long as the bar lives.
-std::unordered_map<const QObject*, PanelNames>& ExposedBars() {
-  static std::unordered_map<const QObject*, PanelNames> bars;
+QAccessibleInterface* StatusBarFactory(const QString& class_name, QObject* object);
+
+// The panel names of each exposed bar.
+ExposedWidgets<PanelNames>& ExposedBars() {
+  static ExposedWidgets<PanelNames> bars(StatusBarFactory);
   return bars;
 }
 
@@ -155,21 +158,15 @@ class AccessibleStatusBar final : public QAccessibleWidget {
 QAccessibleInterface* StatusBarFactory(const QString& /*class_name*/, QObject* object) {
   auto* bar = dynamic_cast<StatusBar*>(object);
   if (bar == nullptr) return nullptr;
-  const auto found = ExposedBars().find(bar);
-  if (found == ExposedBars().end()) return nullptr;
-  return new AccessibleStatusBar(bar, found->second);
+  const PanelNames* names = ExposedBars().Find(bar);
+  if (names == nullptr) return nullptr;
+  return new AccessibleStatusBar(bar, *names);
 }
 
 }  // namespace
 
 void ExposeStatusPanels(StatusBar* bar, PanelNames names) {
-  static const bool installed = [] {
-    QAccessible::installFactory(StatusBarFactory);
-    return true;
-  }();
-  static_cast<void>(installed);
-  ExposedBars()[bar] = std::move(names);
-  QObject::connect(bar, &QObject::destroyed, [bar] { ExposedBars().erase(bar); });
+  ExposedBars().Expose(bar, std::move(names));
 }
 
 void AnnounceStatusPanels(StatusBar* bar) {
