@@ -56,8 +56,7 @@ xdo() { timeout 10 xdotool "$@"; }
 
 # ---- An X server on a free display, and the program on it.
 
-# -noreset: the server stays as it is between the two runs of the program.
-start_xvfb "$work" 1280x1024x24 -noreset
+start_xvfb "$work" 1280x1024x24
 start_a11y_bus "$work"
 python=$(pyatspi_python)
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1

@@ -5,20 +5,18 @@
 # start_xvfb WORK SCREEN [XVFB OPTION...]: starts Xvfb on a free display,
 # waits until it takes clients and exports DISPLAY; its pid is xvfb_pid.
 # Xvfb writes its display number into the pipe once it listens, so the read
-# waits for exactly that (or gives up when Xvfb never writes). It listens on
-# the abstract socket alone, which the kernel gives to one server at a
-# time: a socket file in /tmp/.X11-unix is shared ground that a server
-# starting or ending beside this one may replace or remove. A client must
-# get through before the display is taken; else another server is started.
+# waits for exactly that (or gives up when Xvfb never writes). -noreset:
+# the server stays as it is when its last client (a probe, an xdotool call)
+# leaves, rather than starting over. A client must get through before the
+# display is taken; else another server is started.
 start_xvfb() {
   local work=$1 screen=$2 attempt display_number
   shift 2
   for attempt in 1 2 3 4 5; do
     rm -f "$work/display.pipe"
     mkfifo "$work/display.pipe"
-    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -nolisten unix "$@" \
-      3>"$work/display.pipe" \
-      >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset "$@" \
+      3>"$work/display.pipe" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     display_number=
     read -r -t 60 display_number <"$work/display.pipe" || true
