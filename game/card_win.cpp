@@ -9,6 +9,7 @@ std::optional<std::int32_t> FirstWinCall(const MaskTable& table, const Card& car
                                          const CalledList& called) {
   if (table.MaskCount() == 0) return std::nullopt;
   std::vector<std::int32_t> left = FreshCounts(table);
+  std::int32_t at_one = 0;  // not needed here
   // The cells the calls mark, by the call that marks them; within a call
   // column by column, row by row, as the check marks them.
   std::vector<std::pair<std::int32_t, std::int32_t>> marked;
@@ -17,7 +18,7 @@ std::optional<std::int32_t> FirstWinCall(const MaskTable& table, const Card& car
       const std::int32_t cell = table.CellNumber({col, row});
       const std::string_view text = card.CardCells(col, row);
       if (ClassifyCell(text) != CellKind::kNumber) {
-        CoverCell(table, left, cell);
+        CoverCell(table, left, cell, at_one);
       } else if (const std::int32_t call = called.FirstFieldOf(TrimText(text)); call > 0) {
         marked.emplace_back(call, cell);
       }
@@ -26,7 +27,7 @@ std::optional<std::int32_t> FirstWinCall(const MaskTable& table, const Card& car
   if (DoneMask(left) >= 0) return 0;
   std::ranges::sort(marked);
   for (const auto& [call, cell] : marked) {
-    if (CoverCell(table, left, cell) >= 0) return call;
+    if (CoverCell(table, left, cell, at_one) >= 0) return call;
   }
   return std::nullopt;
 }

@@ -143,14 +143,11 @@ std::vector<std::string> Hall::WinnerLines(std::size_t most) const {
 }
 
 std::string Hall::OneToGoText(std::size_t most) const {
-  const std::vector<OneToGo> cards = register_.OneToGoCards();
-  if (cards.empty()) return "none";
-  std::string text = std::to_string(cards.size()) + (cards.size() == 1 ? " card: " : " cards: ");
+  const auto count = static_cast<std::size_t>(register_.OneToGoCount());
+  if (count == 0) return "none";
+  std::string text = std::to_string(count) + (count == 1 ? " card: " : " cards: ");
+  const std::vector<OneToGo> cards = register_.OneToGoCards(most);
   for (std::size_t i = 0; i < cards.size(); ++i) {
-    if (i == most) {
-      text += " and " + std::to_string(cards.size() - most) + " more";
-      break;
-    }
     if (i > 0) text += ", ";
     text += register_.Entry(cards[i].card).serial + " (";
     std::vector<std::string> balls = cards[i].balls;
@@ -161,6 +158,7 @@ std::string Hall::OneToGoText(std::size_t most) const {
     }
     text += ")";
   }
+  if (count > cards.size()) text += " and " + std::to_string(count - cards.size()) + " more";
   return text;
 }
 
