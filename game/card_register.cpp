@@ -101,7 +101,7 @@ void CardRegister::KeepOutOfPlay(std::int32_t card, std::string reason) {
   state.win_mask = -1;
   state.in_play = false;
   std::erase_if(winners_, [card](const Winner& winner) { return winner.card == card; });
-  FileOneToGo(card);
+  FileOneToGo(card, state);
 }
 
 const std::optional<std::string>& CardRegister::OutOfPlay(std::int32_t card) const {
@@ -185,7 +185,7 @@ void CardRegister::PlaceCard(std::int32_t card) {
     left_.insert(left_.end(), fresh.begin(), fresh.end());
     state.masks_at_one = MasksAtOne(fresh);
   }
-  FileOneToGo(card);
+  FileOneToGo(card, state);
   if (!state.table) return;
   for (std::int32_t col = 0; col < size; ++col) {
     for (std::int32_t row = 0; row < size; ++row) {
@@ -215,16 +215,15 @@ bool CardRegister::CountCovered(CellRef ref, std::int32_t call) {
     state.win_call = call;
     state.win_mask = completed;
   }
-  FileOneToGo(ref.card);
+  FileOneToGo(ref.card, state);
   return won;
 }
 
-void CardRegister::FileOneToGo(std::int32_t card) {
-  const CardState& state = states_[At(card)];
+void CardRegister::FileOneToGo(std::int32_t card, CardState& state) {
   const bool one = state.table && state.in_play && state.win_call < 0 && state.masks_at_one > 0;
-  char& filed = one_to_go_[At(card)];
-  if (one == (filed != 0)) return;
-  filed = one ? 1 : 0;
+  if (one == state.one_to_go) return;
+  state.one_to_go = one;
+  one_to_go_[At(card)] = one ? 1 : 0;
   one_to_go_count_ += one ? 1 : -1;
 }
 
@@ -250,26 +249,25 @@ CallResult CardRegister::Call(std::string_view number) {
 bool CardRegister::Undo() {
   if (calls_.empty()) return false;
   const std::int32_t call = CallCount();
-  const auto found = index_.find(calls_.back());
-  const bool marked = found != index_.end() && found->second.marked_at == call;
-  if (marked) {
-    found->second.marked_at = 0;
-    for (const CellRef ref : found->second.cells) {
-      CardState& state = states_[At(ref.card)];
-      if (state.table) UncoverCell(*state.table, CountsOf(ref.card), ref.cell, state.masks_at_one);
-    }
-  }
+  // The call's winners first, so that each card it marked is filed once
+  // with its count and win as they were before it.
   while (!winners_.empty() && winners_.back().call == call) {
     const std::int32_t card = winners_.back().card;
     CardState& state = states_[At(card)];
     state.win_call = -1;
     state.win_mask = -1;
     winners_.pop_back();
-    FileOneToGo(card);
+    FileOneToGo(card, state);
   }
-  // Only the cards the call marked can have changed.
-  if (marked) {
-    for (const CellRef ref : found->second.cells) FileOneToGo(ref.card);
+  const auto found = index_.find(calls_.back());
+  if (found != index_.end() && found->second.marked_at == call) {
+    found->second.marked_at = 0;
+    for (const CellRef ref : found->second.cells) {
+      CardState& state = states_[At(ref.card)];
+      if (!state.table) continue;
+      UncoverCell(*state.table, CountsOf(ref.card), ref.cell, state.masks_at_one);
+      FileOneToGo(ref.card, state);
+    }
   }
   calls_.pop_back();
   return true;

@@ -176,6 +176,7 @@ class CardRegister {
     std::int32_t win_mask = -1;
     std::int32_t masks_at_one = 0;  // masks with one cell left
     bool in_play = true;
+    bool one_to_go = false;  // as filed in one_to_go_
   };
   struct TextHash {
     using is_transparent = void;
@@ -198,7 +199,7 @@ class CardRegister {
   bool CountCovered(CellRef ref, std::int32_t call);
   // Files the card among the cards one to go, or takes it out, as its
   // counts and win now say.
-  void FileOneToGo(std::int32_t card);
+  void FileOneToGo(std::int32_t card, CardState& state);
   OneToGo OneToGoOf(std::int32_t card) const;
 
   std::vector<CardEntry> cards_;
@@ -207,7 +208,9 @@ class CardRegister {
   // Per mask of every card in the current stage: its cells still uncovered.
   std::vector<std::int32_t> left_;
   // By card: whether it is one to go now, kept up to date with each count
-  // that changes, so that a call costs nothing for the cards it misses.
+  // that changes, so that a call costs nothing for the cards it misses. The
+  // states hold the same, which a call reads at hand; this is what the
+  // listing reads, a byte a card.
   std::vector<char> one_to_go_;
   std::int32_t one_to_go_count_ = 0;
   std::unordered_map<std::string, TextCells, TextHash, std::equal_to<>> index_;

@@ -66,24 +66,28 @@ std::int32_t MasksAtOne(std::span<const std::int32_t> left) {
 std::int32_t CoverCell(const MaskTable& table, std::span<std::int32_t> left, std::int32_t cell,
                        std::int32_t& at_one) {
   std::int32_t completed = -1;
+  std::int32_t at = at_one;  // a local, which the counts cannot alias
   for (const std::int32_t mask : table.MasksOf(cell)) {
     const std::int32_t now = --left[static_cast<std::size_t>(mask)];
-    if (now == 1) ++at_one;
+    if (now == 1) ++at;
     if (now == 0) {
-      --at_one;
+      --at;
       if (completed < 0) completed = mask;
     }
   }
+  at_one = at;
   return completed;
 }
 
 void UncoverCell(const MaskTable& table, std::span<std::int32_t> left, std::int32_t cell,
                  std::int32_t& at_one) {
+  std::int32_t at = at_one;
   for (const std::int32_t mask : table.MasksOf(cell)) {
     const std::int32_t now = ++left[static_cast<std::size_t>(mask)];
-    if (now == 1) ++at_one;
-    if (now == 2) --at_one;
+    if (now == 1) ++at;
+    if (now == 2) --at;
   }
+  at_one = at;
 }
 
 std::int32_t DoneMask(std::span<const std::int32_t> left) {

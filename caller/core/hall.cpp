@@ -94,10 +94,11 @@ void Hall::KeepOutWhatCannotPlay() {
     register_.KeepOutOfPlay(card, reason);
   }
   in_play_ = register_.CardCount() - static_cast<std::int32_t>(out.size());
+  common_size_ = size;
 }
 
 std::int32_t Hall::CardSize() const {
-  if (register_.CardCount() > 0) return register_.CommonSize();
+  if (register_.CardCount() > 0) return common_size_;
   switch (kind_) {
     case Kind::k75:
       return 5;
