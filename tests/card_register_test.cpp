@@ -51,6 +51,16 @@ Card RandomCard(std::mt19937& random) {
   return card;
 }
 
+// One to six random cards.
+std::vector<CardEntry> RandomCards(std::mt19937& random) {
+  std::vector<CardEntry> cards;
+  const std::size_t count = 1 + random() % 6;
+  for (std::size_t i = 0; i < count; ++i) {
+    cards.push_back({"card" + std::to_string(i), "", RandomCard(random)});
+  }
+  return cards;
+}
+
 TEST(CardRegisterTest, CallsAndUndosAgreeWithCheckingEveryCardFromTheStart) {
   static const char* const kCalls[] = {"1", " 2", "3 ", "4",    "5",    "6", "7",
                                        "8", "",   "**", "FREE", "free", "9", " 1 "};
@@ -59,11 +69,7 @@ TEST(CardRegisterTest, CallsAndUndosAgreeWithCheckingEveryCardFromTheStart) {
                                           "crazy:x", "anywhere:stamp"};
   std::mt19937 random(20261217);
   for (int round = 0; round < 200; ++round) {
-    std::vector<CardEntry> cards;
-    const std::size_t count = 1 + random() % 6;
-    for (std::size_t i = 0; i < count; ++i) {
-      cards.push_back({"card" + std::to_string(i), "", RandomCard(random)});
-    }
+    std::vector<CardEntry> cards = RandomCards(random);
     Pattern pattern = Named(kPatterns[random() % std::size(kPatterns)]);
     if (random() % 3 == 0) pattern.Add(Named(kPatterns[random() % std::size(kPatterns)]));
     // Some cards join later, marked by the calls so far.
@@ -300,12 +306,8 @@ TEST(CardRegisterTest, OneToGoStaysExactOverDrawnCallsUndosStagesAndCardsKeptOut
   static const char* const kPatterns[] = {"line",     "corners",   "x",       "plus",
                                           "blackout", "two-lines", "crazy:x", "anywhere:stamp"};
   std::mt19937 random(20261218);
-  for (int round = 0; round < 150; ++round) {
-    std::vector<CardEntry> cards;
-    const std::size_t count = 1 + random() % 6;
-    for (std::size_t i = 0; i < count; ++i) {
-      cards.push_back({"card" + std::to_string(i), "", RandomCard(random)});
-    }
+  for (int round = 0; round < 100; ++round) {
+    std::vector<CardEntry> cards = RandomCards(random);
     std::vector<Pattern> stages;
     for (std::size_t i = 0, n = 1 + random() % 3; i < n; ++i) {
       stages.push_back(Named(kPatterns[random() % std::size(kPatterns)]));
