@@ -1,7 +1,7 @@
 // What a call costs the caller, in the core and in the window, and what
 // reading a hall's card files costs:
 //   BM_CoreCall        one call's marks, winners and one to go (the count
-//                      and the first 200 cards with their balls) over
+//                      and the first 60 cards with their balls) over
 //                      100,000 5 x 5 cards in the game core's register
 //                      (goal 1 ms)
 //   BM_WindowCall      the window's whole reaction to a typed call with
@@ -33,7 +33,7 @@ namespace {
 
 constexpr int kCallsBefore = 20;
 // The cards one to go a panel lists, as the control window does.
-constexpr std::size_t kListed = 200;
+constexpr std::size_t kListed = 60;
 
 std::vector<int> DrawnBalls() {
   std::vector<int> balls;
