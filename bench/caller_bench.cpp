@@ -1,7 +1,9 @@
 // What a call costs the caller, in the core and in the window, and what
 // reading a hall's card files costs:
-//   BM_CoreCall        one call's marks, winners and one to go over 100,000
-//                      5 x 5 cards in the game core's register (goal 1 ms)
+//   BM_CoreCall        one call's marks, winners and one to go (the count
+//                      and the first 60 cards with their balls) over
+//                      100,000 5 x 5 cards in the game core's register
+//                      (goal 1 ms)
 //   BM_WindowCall      the window's whole reaction to a typed call with
 //                      10,000 cards: the file flushed, the hall, every panel
 //                      and both windows painted (goal 16 ms, one frame)
@@ -30,6 +32,8 @@ namespace tallumo::caller {
 namespace {
 
 constexpr int kCallsBefore = 20;
+// The cards one to go a panel lists, as the control window does.
+constexpr std::size_t kListed = 60;
 
 std::vector<int> DrawnBalls() {
   std::vector<int> balls;
@@ -51,8 +55,10 @@ void BM_CoreCall(benchmark::State& state) {
   std::int64_t marked = 0;
   for (auto _ : state) {
     const CallResult result = cards.Call(next);
-    const std::vector<OneToGo> one_to_go = cards.OneToGoCards();
+    // What the panels ask for: the count, and the first cards listed.
+    const std::vector<OneToGo> one_to_go = cards.OneToGoCards(kListed);
     benchmark::DoNotOptimize(cards.Winners().size());
+    benchmark::DoNotOptimize(cards.OneToGoCount());
     benchmark::DoNotOptimize(one_to_go.size());
     marked = result.cells_marked;
     state.PauseTiming();
@@ -60,7 +66,7 @@ void BM_CoreCall(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["cells_marked"] = static_cast<double>(marked);
-  state.counters["one_to_go"] = static_cast<double>(cards.OneToGoCards().size());
+  state.counters["one_to_go"] = cards.OneToGoCount();
 }
 BENCHMARK(BM_CoreCall)->Arg(100000)->Unit(benchmark::kMicrosecond);
 

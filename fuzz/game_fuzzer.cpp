@@ -178,6 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const testing::SlowGame slow = testing::PlaySlowly(cards, pattern, calls);
     Require(game.Winners() == slow.winners, "the winners in winning order");
     Require(game.OneToGoCards() == slow.one_to_go, "the cards one to go");
+    Require(game.OneToGoCount() == static_cast<std::int32_t>(slow.one_to_go.size()),
+            "the count of the cards one to go");
     for (std::int32_t card = 0; card < game.CardCount(); ++card) {
       const Card now =
           testing::CheckedCard(cards[static_cast<std::size_t>(card)].card, calls, calls.size());

@@ -38,6 +38,7 @@ std::int32_t CardRegister::Add(CardEntry entry) {
   cards_.push_back(std::move(entry));
   states_.emplace_back();
   out_of_play_.emplace_back();
+  one_to_go_.push_back(0);
   PlaceCard(card);
   // The calls so far mark the new card as they marked the others, and it
   // takes its place among the winners.
@@ -98,7 +99,9 @@ void CardRegister::KeepOutOfPlay(std::int32_t card, std::string reason) {
   CardState& state = states_[At(card)];
   state.win_call = -1;
   state.win_mask = -1;
+  state.in_play = false;
   std::erase_if(winners_, [card](const Winner& winner) { return winner.card == card; });
+  FileOneToGo(card, state);
 }
 
 const std::optional<std::string>& CardRegister::OutOfPlay(std::int32_t card) const {
@@ -176,9 +179,14 @@ void CardRegister::PlaceCard(std::int32_t card) {
   state.first_count = left_.size();
   state.win_call = -1;
   state.win_mask = -1;
+  state.masks_at_one = 0;
+  if (state.table) {
+    const std::vector<std::int32_t> fresh = FreshCounts(*state.table);
+    left_.insert(left_.end(), fresh.begin(), fresh.end());
+    state.masks_at_one = MasksAtOne(fresh);
+  }
+  FileOneToGo(card, state);
   if (!state.table) return;
-  const std::vector<std::int32_t> fresh = FreshCounts(*state.table);
-  left_.insert(left_.end(), fresh.begin(), fresh.end());
   for (std::int32_t col = 0; col < size; ++col) {
     for (std::int32_t row = 0; row < size; ++row) {
       if (ClassifyCell(cells.CardCells(col, row)) != CellKind::kNumber) {
@@ -200,11 +208,23 @@ std::int32_t CardRegister::MarkedAt(std::int32_t card, std::int32_t cell) const 
 bool CardRegister::CountCovered(CellRef ref, std::int32_t call) {
   CardState& state = states_[At(ref.card)];
   if (!state.table) return false;
-  const std::int32_t completed = CoverCell(*state.table, CountsOf(ref.card), ref.cell);
-  if (completed < 0 || state.win_call >= 0 || out_of_play_[At(ref.card)]) return false;
-  state.win_call = call;
-  state.win_mask = completed;
-  return true;
+  const std::int32_t completed =
+      CoverCell(*state.table, CountsOf(ref.card), ref.cell, state.masks_at_one);
+  const bool won = completed >= 0 && state.win_call < 0 && state.in_play;
+  if (won) {
+    state.win_call = call;
+    state.win_mask = completed;
+  }
+  FileOneToGo(ref.card, state);
+  return won;
+}
+
+void CardRegister::FileOneToGo(std::int32_t card, CardState& state) {
+  const bool one = state.table && state.in_play && state.win_call < 0 && state.masks_at_one > 0;
+  if (one == state.one_to_go) return;
+  state.one_to_go = one;
+  one_to_go_[At(card)] = one ? 1 : 0;
+  one_to_go_count_ += one ? 1 : -1;
 }
 
 CallResult CardRegister::Call(std::string_view number) {
@@ -229,47 +249,55 @@ CallResult CardRegister::Call(std::string_view number) {
 bool CardRegister::Undo() {
   if (calls_.empty()) return false;
   const std::int32_t call = CallCount();
+  // The call's winners first, so that each card it marked is filed once
+  // with its count and win as they were before it.
+  while (!winners_.empty() && winners_.back().call == call) {
+    const std::int32_t card = winners_.back().card;
+    CardState& state = states_[At(card)];
+    state.win_call = -1;
+    state.win_mask = -1;
+    winners_.pop_back();
+    FileOneToGo(card, state);
+  }
   const auto found = index_.find(calls_.back());
   if (found != index_.end() && found->second.marked_at == call) {
     found->second.marked_at = 0;
     for (const CellRef ref : found->second.cells) {
-      const CardState& state = states_[At(ref.card)];
-      if (state.table) UncoverCell(*state.table, CountsOf(ref.card), ref.cell);
+      CardState& state = states_[At(ref.card)];
+      if (!state.table) continue;
+      UncoverCell(*state.table, CountsOf(ref.card), ref.cell, state.masks_at_one);
+      FileOneToGo(ref.card, state);
     }
-  }
-  while (!winners_.empty() && winners_.back().call == call) {
-    CardState& state = states_[At(winners_.back().card)];
-    state.win_call = -1;
-    state.win_mask = -1;
-    winners_.pop_back();
   }
   calls_.pop_back();
   return true;
 }
 
-std::vector<OneToGo> CardRegister::OneToGoCards() const {
+std::vector<OneToGo> CardRegister::OneToGoCards(std::size_t most) const {
   std::vector<OneToGo> cards;
-  for (std::int32_t card = 0; card < CardCount(); ++card) {
-    const CardState& state = states_[At(card)];
-    if (!state.table || state.win_call >= 0 || out_of_play_[At(card)]) continue;
-    const std::span<const std::int32_t> left = CountsOf(card);
-    std::vector<Cell> missing;
-    for (std::int32_t mask = 0; mask < state.table->MaskCount(); ++mask) {
-      if (left[At(mask)] != 1) continue;
-      for (const std::int32_t cell : state.table->MaskCells(mask)) {
-        if (MarkedAt(card, cell) == kNotCovered) missing.push_back(state.table->CellAt(cell));
-      }
-    }
-    std::ranges::sort(missing);
-    OneToGo one{card, {}};
-    for (const Cell cell : missing) {
-      std::string ball(TrimText(Entry(card).card.CardCells(cell.col, cell.row)));
-      if (std::ranges::find(one.balls, ball) == one.balls.end())
-        one.balls.push_back(std::move(ball));
-    }
-    if (!one.balls.empty()) cards.push_back(std::move(one));
+  for (std::int32_t card = 0; card < CardCount() && cards.size() < most; ++card) {
+    if (one_to_go_[At(card)] != 0) cards.push_back(OneToGoOf(card));
   }
   return cards;
+}
+
+OneToGo CardRegister::OneToGoOf(std::int32_t card) const {
+  const CardState& state = states_[At(card)];
+  const std::span<const std::int32_t> left = CountsOf(card);
+  std::vector<Cell> missing;
+  for (std::int32_t mask = 0; mask < state.table->MaskCount(); ++mask) {
+    if (left[At(mask)] != 1) continue;
+    for (const std::int32_t cell : state.table->MaskCells(mask)) {
+      if (MarkedAt(card, cell) == kNotCovered) missing.push_back(state.table->CellAt(cell));
+    }
+  }
+  std::ranges::sort(missing);
+  OneToGo one{card, {}};
+  for (const Cell cell : missing) {
+    std::string ball(TrimText(Entry(card).card.CardCells(cell.col, cell.row)));
+    if (std::ranges::find(one.balls, ball) == one.balls.end()) one.balls.push_back(std::move(ball));
+  }
+  return one;
 }
 
 CellMark CardRegister::MarkOf(std::int32_t card, Cell cell) const {

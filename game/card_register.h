@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -139,8 +140,12 @@ class CardRegister {
   // The winners of the current stage, in winning order: by call, then by
   // index.
   const std::vector<Winner>& Winners() const { return winners_; }
-  // The cards of the current stage one ball from a win, by index.
-  std::vector<OneToGo> OneToGoCards() const;
+  // The cards of the current stage one ball from a win, by index: the
+  // first `most` of them.
+  std::vector<OneToGo> OneToGoCards(
+      std::size_t most = std::numeric_limits<std::size_t>::max()) const;
+  // How many cards are one ball from a win.
+  std::int32_t OneToGoCount() const { return one_to_go_count_; }
   // The cards whose serial is `serial` with leading zeros dropped; more
   // than one when it was given twice, none when no card has it.
   std::vector<Claim> ClaimBySerial(std::string_view serial) const;
@@ -169,6 +174,9 @@ class CardRegister {
     const MaskTable* table = nullptr;  // the current stage's, in tables_; null: refused
     std::int32_t win_call = -1;
     std::int32_t win_mask = -1;
+    std::int32_t masks_at_one = 0;  // masks with one cell left
+    bool in_play = true;
+    bool one_to_go = false;  // as filed in one_to_go_
   };
   struct TextHash {
     using is_transparent = void;
@@ -189,12 +197,22 @@ class CardRegister {
   // Counts a cell the call `call` marked (0: covered before); whether that
   // made the card win.
   bool CountCovered(CellRef ref, std::int32_t call);
+  // Files the card among the cards one to go, or takes it out, as its
+  // counts and win now say.
+  void FileOneToGo(std::int32_t card, CardState& state);
+  OneToGo OneToGoOf(std::int32_t card) const;
 
   std::vector<CardEntry> cards_;
   std::vector<CardState> states_;
   std::vector<std::optional<std::string>> out_of_play_;
   // Per mask of every card in the current stage: its cells still uncovered.
   std::vector<std::int32_t> left_;
+  // By card: whether it is one to go now, kept up to date with each count
+  // that changes, so that a call costs nothing for the cards it misses. The
+  // states hold the same, which a call reads at hand; this is what the
+  // listing reads, a byte a card.
+  std::vector<char> one_to_go_;
+  std::int32_t one_to_go_count_ = 0;
   std::unordered_map<std::string, TextCells, TextHash, std::equal_to<>> index_;
 
   std::vector<Pattern> stages_;

@@ -62,16 +62,35 @@ std::vector<std::int32_t> FreshCounts(const MaskTable& table) {
   return left;
 }
 
-std::int32_t CoverCell(const MaskTable& table, std::span<std::int32_t> left, std::int32_t cell) {
+std::int32_t MasksAtOne(std::span<const std::int32_t> left) {
+  return static_cast<std::int32_t>(std::ranges::count(left, 1));
+}
+
+std::int32_t CoverCell(const MaskTable& table, std::span<std::int32_t> left, std::int32_t cell,
+                       std::int32_t& at_one) {
   std::int32_t completed = -1;
+  std::int32_t at = at_one;  // a local, which the counts cannot alias
   for (const std::int32_t mask : table.MasksOf(cell)) {
-    if (--left[static_cast<std::size_t>(mask)] == 0 && completed < 0) completed = mask;
+    const std::int32_t now = --left[static_cast<std::size_t>(mask)];
+    if (now == 1) ++at;
+    if (now == 0) {
+      --at;
+      if (completed < 0) completed = mask;
+    }
   }
+  at_one = at;
   return completed;
 }
 
-void UncoverCell(const MaskTable& table, std::span<std::int32_t> left, std::int32_t cell) {
-  for (const std::int32_t mask : table.MasksOf(cell)) ++left[static_cast<std::size_t>(mask)];
+void UncoverCell(const MaskTable& table, std::span<std::int32_t> left, std::int32_t cell,
+                 std::int32_t& at_one) {
+  std::int32_t at = at_one;
+  for (const std::int32_t mask : table.MasksOf(cell)) {
+    const std::int32_t now = ++left[static_cast<std::size_t>(mask)];
+    if (now == 1) ++at;
+    if (now == 2) --at;
+  }
+  at_one = at;
 }
 
 std::int32_t DoneMask(std::span<const std::int32_t> left) {

@@ -60,10 +60,15 @@ SizedTable MakeMaskTable(const Pattern& pattern, std::int32_t size);
 // The counters of one card: for each mask of a table, how many of its cells
 // are still uncovered. The card covers the pattern while some count is 0.
 std::vector<std::int32_t> FreshCounts(const MaskTable& table);
+// How many masks of fresh counts have one cell left.
+std::int32_t MasksAtOne(std::span<const std::int32_t> left);
 // Counts `cell` as covered; gives the first mask this completed, or -1.
-std::int32_t CoverCell(const MaskTable& table, std::span<std::int32_t> left, std::int32_t cell);
+// `at_one`, the masks with one cell left, follows the counts.
+std::int32_t CoverCell(const MaskTable& table, std::span<std::int32_t> left, std::int32_t cell,
+                       std::int32_t& at_one);
 // Takes back one CoverCell of `cell`.
-void UncoverCell(const MaskTable& table, std::span<std::int32_t> left, std::int32_t cell);
+void UncoverCell(const MaskTable& table, std::span<std::int32_t> left, std::int32_t cell,
+                 std::int32_t& at_one);
 // The first mask with no cell left, or -1.
 std::int32_t DoneMask(std::span<const std::int32_t> left);
 // The first mask with the fewest cells left, or -1 when there is none.

@@ -51,6 +51,16 @@ Card RandomCard(std::mt19937& random) {
   return card;
 }
 
+// One to six random cards.
+std::vector<CardEntry> RandomCards(std::mt19937& random) {
+  std::vector<CardEntry> cards;
+  const std::size_t count = 1 + random() % 6;
+  for (std::size_t i = 0; i < count; ++i) {
+    cards.push_back({"card" + std::to_string(i), "", RandomCard(random)});
+  }
+  return cards;
+}
+
 TEST(CardRegisterTest, CallsAndUndosAgreeWithCheckingEveryCardFromTheStart) {
   static const char* const kCalls[] = {"1", " 2", "3 ", "4",    "5",    "6", "7",
                                        "8", "",   "**", "FREE", "free", "9", " 1 "};
@@ -59,11 +69,7 @@ TEST(CardRegisterTest, CallsAndUndosAgreeWithCheckingEveryCardFromTheStart) {
                                           "crazy:x", "anywhere:stamp"};
   std::mt19937 random(20261217);
   for (int round = 0; round < 200; ++round) {
-    std::vector<CardEntry> cards;
-    const std::size_t count = 1 + random() % 6;
-    for (std::size_t i = 0; i < count; ++i) {
-      cards.push_back({"card" + std::to_string(i), "", RandomCard(random)});
-    }
+    std::vector<CardEntry> cards = RandomCards(random);
     Pattern pattern = Named(kPatterns[random() % std::size(kPatterns)]);
     if (random() % 3 == 0) pattern.Add(Named(kPatterns[random() % std::size(kPatterns)]));
     // Some cards join later, marked by the calls so far.
@@ -216,6 +222,118 @@ const OneToGoCase kOneToGo[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, OneToGoTest, ::testing::ValuesIn(kOneToGo), testing::RowName());
+
+// The cards one to go worked out from scratch: the slow game of the current
+// stage, without the cards kept out of play.
+std::vector<OneToGo> OneToGoFromScratch(const CardRegister& game,
+                                        const std::vector<Pattern>& stages,
+                                        const std::vector<CardEntry>& cards,
+                                        const std::vector<std::string>& calls) {
+  const Pattern& pattern = stages[static_cast<std::size_t>(game.CurrentStage())];
+  std::vector<OneToGo> one = PlaySlowly(cards, pattern, calls).one_to_go;
+  std::erase_if(one, [&](const OneToGo& card) { return game.OutOfPlay(card.card).has_value(); });
+  return one;
+}
+
+// The register keeps one to go call by call; it must be what a count from
+// scratch finds after any step, listed in full, counted, and cut short.
+void ExpectOneToGoFromScratch(const CardRegister& game, const std::vector<Pattern>& stages,
+                              const std::vector<CardEntry>& cards,
+                              const std::vector<std::string>& calls, const std::string& where) {
+  const std::vector<OneToGo> expected = OneToGoFromScratch(game, stages, cards, calls);
+  ASSERT_EQ(game.OneToGoCards(), expected) << where;
+  ASSERT_EQ(game.OneToGoCount(), static_cast<std::int32_t>(expected.size())) << where;
+  const std::vector<OneToGo> first(
+      expected.begin(), expected.begin() + std::min<std::ptrdiff_t>(2, std::ssize(expected)));
+  ASSERT_EQ(game.OneToGoCards(2), first) << where;
+}
+
+struct OneToGoStepsCase {
+  const char* name;
+  // "7": call 7; "undo"; "stage 2": make stage 2 current; "out 1": keep
+  // card 1 out of play.
+  std::vector<std::string_view> steps;
+};
+
+void PrintTo(const OneToGoStepsCase& row, std::ostream* out) { *out << row.name; }
+
+class OneToGoStepsTest : public ::testing::TestWithParam<OneToGoStepsCase> {};
+
+TEST_P(OneToGoStepsTest, StaysWhatACountFromScratchFinds) {
+  const std::vector<CardEntry> cards = {
+      Entry("a", {"123", "456", "789"}), Entry("b", {"147", "258", "369"}),
+      Entry("c", {"1F3", "4F6", "7F9"}), Entry("d", {"12", "34"})};
+  const std::vector<Pattern> stages = {Named("line"), Named("two-lines"), Named("blackout")};
+  CardRegister game;
+  for (const CardEntry& entry : cards) game.Add(entry);
+  game.SetStages(stages);
+  std::vector<std::string> calls;
+  ExpectOneToGoFromScratch(game, stages, cards, calls, "at the start");
+  for (const std::string_view step : GetParam().steps) {
+    if (step == "undo") {
+      game.Undo();
+      calls.pop_back();
+    } else if (step.starts_with("stage ")) {
+      game.SetCurrentStage(std::stoi(std::string(step.substr(6))));
+    } else if (step.starts_with("out ")) {
+      game.KeepOutOfPlay(std::stoi(std::string(step.substr(4))), "kept out");
+    } else {
+      calls.emplace_back(step);
+      game.Call(step);
+    }
+    ExpectOneToGoFromScratch(game, stages, cards, calls, "after " + std::string(step));
+  }
+}
+
+const OneToGoStepsCase kOneToGoSteps[] = {
+    {"calls one by one to a win", {"1", "2", "5", "3", "9"}},
+    {"undo of the call that won", {"1", "2", "3", "undo", "undo", "undo"}},
+    {"undo of a call that marked nothing", {"1", "42", "undo", "2"}},
+    {"a text called twice", {"1", "1", "2", "undo", "undo"}},
+    {"the next stage after a win", {"1", "2", "3", "stage 1", "4", "stage 2", "5"}},
+    {"back to an earlier stage", {"5", "1", "stage 2", "9", "stage 0", "undo"}},
+    {"a card kept out while one to go", {"1", "2", "out 0", "3", "undo", "stage 1"}},
+    {"every ball and back",
+     {"1", "2", "3", "4", "5", "6", "7", "8", "9", "stage 2", "undo", "undo", "undo", "undo",
+      "undo", "undo", "undo", "undo", "undo"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, OneToGoStepsTest, ::testing::ValuesIn(kOneToGoSteps),
+                         testing::RowName());
+
+TEST(CardRegisterTest, OneToGoStaysExactOverDrawnCallsUndosStagesAndCardsKeptOut) {
+  static const char* const kCalls[] = {"1", "2", "3", "4", "5", "6", "7", "8", "**", " 1 "};
+  static const char* const kPatterns[] = {"line",     "corners",   "x",       "plus",
+                                          "blackout", "two-lines", "crazy:x", "anywhere:stamp"};
+  std::mt19937 random(20261218);
+  for (int round = 0; round < 100; ++round) {
+    std::vector<CardEntry> cards = RandomCards(random);
+    std::vector<Pattern> stages;
+    for (std::size_t i = 0, n = 1 + random() % 3; i < n; ++i) {
+      stages.push_back(Named(kPatterns[random() % std::size(kPatterns)]));
+    }
+    CardRegister game;
+    for (const CardEntry& entry : cards) game.Add(entry);
+    game.SetStages(stages);
+    std::vector<std::string> calls;
+    for (int step = 0; step < 16; ++step) {
+      const auto choice = random() % 8;
+      if (choice == 0 && !calls.empty()) {
+        game.Undo();
+        calls.pop_back();
+      } else if (choice == 1) {
+        game.SetCurrentStage(static_cast<std::int32_t>(random() % stages.size()));
+      } else if (choice == 2) {
+        game.KeepOutOfPlay(static_cast<std::int32_t>(random() % cards.size()), "kept out");
+      } else {
+        calls.emplace_back(kCalls[random() % std::size(kCalls)]);
+        game.Call(calls.back());
+      }
+      ExpectOneToGoFromScratch(game, stages, cards, calls,
+                               "round " + std::to_string(round) + ", step " + std::to_string(step));
+    }
+  }
+}
 
 // ---- Claims --------------------------------------------------------------
 

@@ -94,10 +94,11 @@ void Hall::KeepOutWhatCannotPlay() {
     register_.KeepOutOfPlay(card, reason);
   }
   in_play_ = register_.CardCount() - static_cast<std::int32_t>(out.size());
+  common_size_ = size;
 }
 
 std::int32_t Hall::CardSize() const {
-  if (register_.CardCount() > 0) return register_.CommonSize();
+  if (register_.CardCount() > 0) return common_size_;
   switch (kind_) {
     case Kind::k75:
       return 5;
@@ -143,14 +144,11 @@ std::vector<std::string> Hall::WinnerLines(std::size_t most) const {
 }
 
 std::string Hall::OneToGoText(std::size_t most) const {
-  const std::vector<OneToGo> cards = register_.OneToGoCards();
-  if (cards.empty()) return "none";
-  std::string text = std::to_string(cards.size()) + (cards.size() == 1 ? " card: " : " cards: ");
+  const auto count = static_cast<std::size_t>(register_.OneToGoCount());
+  if (count == 0) return "none";
+  std::string text = std::to_string(count) + (count == 1 ? " card: " : " cards: ");
+  const std::vector<OneToGo> cards = register_.OneToGoCards(most);
   for (std::size_t i = 0; i < cards.size(); ++i) {
-    if (i == most) {
-      text += " and " + std::to_string(cards.size() - most) + " more";
-      break;
-    }
     if (i > 0) text += ", ";
     text += register_.Entry(cards[i].card).serial + " (";
     std::vector<std::string> balls = cards[i].balls;
@@ -161,6 +159,7 @@ std::string Hall::OneToGoText(std::size_t most) const {
     }
     text += ")";
   }
+  if (count > cards.size()) text += " and " + std::to_string(count - cards.size()) + " more";
   return text;
 }
 

@@ -72,6 +72,7 @@ class Hall {
   CardRegister register_;
   std::vector<std::string> problems_;
   std::int32_t in_play_ = 0;
+  std::int32_t common_size_ = 0;  // of the cards read, which do not change
 };
 
 }  // namespace tallumo::caller

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <utility>
 
 namespace tallumo::caller {
 namespace {
@@ -28,11 +29,20 @@ void BoardView::SetKind(Kind kind) {
 }
 
 void BoardView::SetCalled(const std::vector<int>& called) {
-  std::fill(lit_.begin(), lit_.end(), false);
-  for (const int ball : called) lit_[static_cast<std::size_t>(ball)] = true;
-  last_ = called.empty() ? 0 : called.back();
-  setAccessibleDescription(QString::number(called.size()) + QStringLiteral(" lit"));
-  update();
+  std::vector<bool> lit(lit_.size(), false);
+  for (const int ball : called) lit[static_cast<std::size_t>(ball)] = true;
+  const int last = called.empty() ? 0 : called.back();
+  // A call changes a ball or two: only those are drawn again.
+  for (int ball = 1; ball < static_cast<int>(lit.size()); ++ball) {
+    const auto at = static_cast<std::size_t>(ball);
+    if (lit[at] != lit_[at] || (ball == last) != (ball == last_)) {
+      update(BallRect(ball).toAlignedRect());
+    }
+  }
+  lit_ = std::move(lit);
+  last_ = last;
+  const QString description = QString::number(called.size()) + QStringLiteral(" lit");
+  if (accessibleDescription() != description) setAccessibleDescription(description);
 }
 
 int BoardView::Rows() const {

@@ -83,10 +83,26 @@ void BoardWindow::Show(const GameView& view) {
   }
 }
 
-void BoardWindow::Place(const QWidget& control) {
-  const QScreen* control_screen = control.screen();
+std::optional<std::size_t> BoardScreenIndex(const std::vector<QRect>& screens,
+                                            QPoint control_centre) {
+  for (std::size_t i = 0; i < screens.size(); ++i) {
+    if (!screens[i].contains(control_centre)) return i;
+  }
+  return std::nullopt;
+}
+
+void BoardWindow::Place(const QWidget& control, const QScreen* gone) {
+  control_ = &control;
+  std::vector<QScreen*> screens;
+  std::vector<QRect> geometries;
   for (QScreen* screen : QGuiApplication::screens()) {
-    if (screen == control_screen) continue;
+    if (screen == gone) continue;
+    screens.push_back(screen);
+    geometries.push_back(screen->geometry());
+  }
+  const QRect control_frame = control.frameGeometry();
+  if (const auto index = BoardScreenIndex(geometries, control_frame.center())) {
+    QScreen* screen = screens[*index];
     placed_on_ = screen;
     setScreen(screen);
     setGeometry(screen->geometry());
@@ -94,9 +110,13 @@ void BoardWindow::Place(const QWidget& control) {
     return;
   }
   // One screen: a window beside the control window, as far as it fits.
+  placed_on_ = nullptr;
+  QScreen* home = control.screen();
+  if (home == gone) home = screens.empty() ? nullptr : screens.front();
+  if (home != nullptr) setScreen(home);
+  if (isFullScreen()) showNormal();
   resize(960, 540);
-  const QRect control_frame = control.frameGeometry();
-  const QRect room = control.screen() ? control.screen()->availableGeometry() : QRect();
+  const QRect room = home != nullptr ? home->availableGeometry() : QRect();
   move(std::min(control_frame.right() + 1, std::max(room.left(), room.right() - width())),
        control_frame.top());
   show();
@@ -111,14 +131,11 @@ void BoardWindow::ToggleFullScreen() {
 }
 
 void BoardWindow::ScreenRemoved(QScreen* screen) {
-  // The board's screen unplugged: back beside the control window.
-  if (screen != placed_on_) return;
-  placed_on_ = nullptr;
-  QScreen* primary = QGuiApplication::primaryScreen();
-  if (primary == nullptr) return;
-  setScreen(primary);
-  showNormal();
-  move(primary->availableGeometry().topLeft());
+  // The board's screen unplugged: on to another, or beside the control
+  // window when only its screen is left. The screen is left out by hand,
+  // listed by Qt or not while it signals.
+  if (screen != placed_on_ || control_ == nullptr) return;
+  Place(*control_, screen);
 }
 
 }  // namespace tallumo::caller

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 #include "caller/core/ball.h"
@@ -31,14 +32,21 @@ struct GameView {
   QString proof;      // "commitment HEX", later "seed HEX"
 };
 
+// Of screens with these geometries, the one for the board: the first that
+// does not hold `control_centre`, the control window's centre; none when
+// every screen holds it, as the one screen of a laptop does.
+std::optional<std::size_t> BoardScreenIndex(const std::vector<QRect>& screens,
+                                            QPoint control_centre);
+
 class BoardWindow : public QWidget {
  public:
   BoardWindow();
 
   void Show(const GameView& view);
   // Full screen on the screen the control window is not on, when there is
-  // one; else a window beside it.
-  void Place(const QWidget& control);
+  // one; else a window beside it. `gone`: a screen being unplugged, which
+  // is not counted.
+  void Place(const QWidget& control, const QScreen* gone = nullptr);
   void ToggleFullScreen();
 
   BoardView& Board() { return *board_; }
@@ -57,7 +65,8 @@ class BoardWindow : public QWidget {
   FittedLabel* banner_ = nullptr;
   QLabel* proof_ = nullptr;
   Kind kind_ = Kind::k75;
-  QPointer<QScreen> placed_on_;  // the screen Place() chose
+  QPointer<QScreen> placed_on_;       // the screen Place() chose
+  const QWidget* control_ = nullptr;  // the control window, which owns the board
 };
 
 }  // namespace tallumo::caller

@@ -17,9 +17,13 @@
 namespace tallumo::caller {
 namespace {
 
-// Panels list at most this many winners and cards one to go: a hall of
-// thousands late in a blackout would fill no screen any better.
-constexpr std::size_t kMostListed = 200;
+// Panels list at most this many winners and cards one to go, the rest
+// counted: more would fill no screen any better, and every line listed is
+// laid out again at each call.
+constexpr std::size_t kMostListed = 60;
+// The alert names at most this many winners, the rest counted: across a
+// hall a line of a hundred serials is read by no one.
+constexpr std::size_t kMostInBanner = 10;
 
 QString Text(std::string_view bytes) { return BytesToQString(bytes); }
 
@@ -46,6 +50,21 @@ QString Joined(const std::vector<QString>& parts, const QString& between) {
     text += part;
   }
   return text;
+}
+
+// "BINGO — 0017, 0023", the serials past kMostInBanner counted; empty
+// without winners.
+QString BannerOf(const std::vector<std::string>& serials) {
+  if (serials.empty()) return {};
+  std::vector<QString> named;
+  for (std::size_t i = 0; i < serials.size() && i < kMostInBanner; ++i) {
+    named.push_back(Text(serials[i]));
+  }
+  QString banner = QStringLiteral("BINGO \u2014 ") + Joined(named, QStringLiteral(", "));
+  if (serials.size() > named.size()) {
+    banner += QStringLiteral(" and %1 more").arg(serials.size() - named.size());
+  }
+  return banner;
 }
 
 std::vector<std::string> StagesOf(const QString& text) {
@@ -356,10 +375,8 @@ void CallerWindow::Called(int ball) {
   ShowMessage({});
   if (hall_) {
     hall_->Call(ball);
-    std::vector<QString> serials;
-    for (const std::string& serial : hall_->LastCallWinners()) serials.push_back(Text(serial));
-    if (!serials.empty()) {
-      banner_text_ = QStringLiteral("BINGO \u2014 ") + Joined(serials, QStringLiteral(", "));
+    if (QString banner = BannerOf(hall_->LastCallWinners()); !banner.isEmpty()) {
+      banner_text_ = std::move(banner);
     }
   }
   Refresh();
@@ -389,13 +406,11 @@ void CallerWindow::NextStageClicked() {
   banner_text_.clear();
   if (hall_) {
     hall_->NextStage();
-    std::vector<QString> serials;
-    for (const std::string& line : hall_->WinnerLines(kMostListed)) {
-      serials.push_back(Text(line.substr(0, line.find("  "))));
+    std::vector<std::string> serials;
+    for (const std::string& line : hall_->WinnerLines(hall_->WinnerCount())) {
+      serials.push_back(line.substr(0, line.find("  ")));
     }
-    if (!serials.empty()) {
-      banner_text_ = QStringLiteral("BINGO \u2014 ") + Joined(serials, QStringLiteral(", "));
-    }
+    banner_text_ = BannerOf(serials);
   }
   ShowMessage({});
   Refresh();

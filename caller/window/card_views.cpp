@@ -16,12 +16,14 @@ CardView::CardView(QWidget* parent, const QString& name) : QWidget(parent) {
 }
 
 void CardView::Show(const Card& card, const Mask& outlined) {
+  if (card_ == card && outlined_ == outlined) return;
   card_ = card;
   outlined_ = outlined;
   update();
 }
 
 void CardView::Clear() {
+  if (!card_) return;
   card_.reset();
   outlined_.clear();
   update();

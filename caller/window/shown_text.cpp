@@ -17,6 +17,8 @@ QLabel* MakeShownLabel(QWidget* parent, const QString& name, const QString& text
 }
 
 void ShowText(QLabel* label, const QString& text) {
+  // The same text again would cost a layout and a repaint for nothing.
+  if (label->text() == text && label->accessibleDescription() == text) return;
   label->setText(text);
   label->setAccessibleDescription(text);
   if (auto* fitted = dynamic_cast<FittedLabel*>(label)) fitted->FitFont();
@@ -44,16 +46,25 @@ void FittedLabel::resizeEvent(QResizeEvent* event) {
 
 void FittedLabel::FitFont() {
   QFont fitted = font();
-  // Digits and capitals stand on the cap height, about 0.7 of the pixel size.
-  int pixels = std::max(8, static_cast<int>(height() * height_share_ / 0.72));
-  fitted.setPixelSize(pixels);
   fitted.setBold(true);
+  // Digits and capitals stand on the cap height, about 0.7 of the pixel size.
+  const int tallest = std::max(8, static_cast<int>(height() * height_share_ / 0.72));
   const QString widest = widest_.isEmpty() ? text() : widest_;
-  while (pixels > 8 && QFontMetricsF(fitted).horizontalAdvance(widest) > width() * 0.95) {
-    pixels = pixels * 19 / 20;
+  const qreal room = width() * 0.95;
+  const auto advance = [&](int pixels) {
     fitted.setPixelSize(pixels);
+    return QFontMetricsF(fitted).horizontalAdvance(widest);
+  };
+  // A text's advance grows with the font's size: one measure finds the size
+  // that fits, and steps of a twentieth down mend what hinting adds. Each
+  // measure shapes the whole text, so they are kept few.
+  int pixels = tallest;
+  if (const qreal at_tallest = advance(tallest); at_tallest > room) {
+    pixels = std::max(8, static_cast<int>(tallest * room / at_tallest));
+    while (pixels > 8 && advance(pixels) > room) pixels = pixels * 19 / 20;
   }
-  setFont(fitted);
+  fitted.setPixelSize(pixels);
+  if (fitted != font()) setFont(fitted);
 }
 
 }  // namespace tallumo::caller
