@@ -22,7 +22,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DTALLUMO_BUILD_BENCHMARKS=OFF
   -DCMAKE_CXX_FLAGS="$sanitizers"
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" \
-  -E '^(desktop_files|deb_package)$'
+  -E '^(desktop_files|deb_lintian|deb_package)$'
 
 # Every seed once, then each target for 30 s, side by side.
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

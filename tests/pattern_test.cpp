@@ -352,8 +352,9 @@ const SizeCase kPatternSizes[] = {
     {"crazy stamp as stamp", "crazy:stamp", 1,
      "a 1 x 1 card is too small for the pattern crazy:stamp (2 x 2 or more)"},
     {"stamp fits two", "stamp", 2, ""},
-    {"two lines of a huge card are too many to follow", "two-lines", 2000,
-     "a 2000 x 2000 card is too large to follow for this pattern"},
+    // The first size whose pairs of lines pass 2^24 cells.
+    {"two lines of a large card are too many to follow", "two-lines", 161,
+     "a 161 x 161 card is too large to follow for this pattern"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, PatternSizeTest, ::testing::ValuesIn(kPatternSizes),
