@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The card window's start against a minimal Qt 6 Widgets window's, on an X
+# server of its own (Xvfb): the time from starting each program until the
+# X server maps its window, taken in turn, RUNS times each. Prints the
+# fastest and the median of each and the ratio of the fastest. The goal: the
+# card window mapped within 1.2 x the minimal window.
+#   bench/start_bench.sh [BUILD [RUNS]]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(realpath "${1:-$here/../build}")
+runs=${2:-20}
+window=$build/tallumo
+minimal=$build/bench/tallumo_minimal_window
+map_wait=$build/bench/tallumo_map_wait
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb writes its display number into the pipe once it takes clients.
+mkfifo "$work/display.pipe"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display.pipe" \
+  >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+read -r -t 60 display_number <"$work/display.pipe" || true
+[ -n "${display_number:-}" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$display_number" QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset DBUS_SESSION_BUS_ADDRESS
+
+# One start each first, so that both come from the page cache alike.
+"$map_wait" "$window" >/dev/null
+"$map_wait" "$minimal" >/dev/null
+for ((run = 0; run < runs; run++)); do
+  "$map_wait" "$window" >>"$work/window.ms"
+  "$map_wait" "$minimal" >>"$work/minimal.ms"
+done
+
+# "fastest median" of the milliseconds in a file.
+summary() { sort -n "$1" | awk '{ v[NR] = $1 } END { print v[1], v[int((NR + 1) / 2)] }'; }
+read -r window_best window_median < <(summary "$work/window.ms")
+read -r minimal_best minimal_median < <(summary "$work/minimal.ms")
+echo "card window mapped after   ${window_best} ms (median ${window_median} ms)"
+echo "minimal window mapped after ${minimal_best} ms (median ${minimal_median} ms)"
+awk -v a="$window_best" -v b="$minimal_best" -v c="$window_median" -v d="$minimal_median" \
+  'BEGIN { printf "ratio %.2fx (medians %.2fx)\n", a / b, c / d }'
