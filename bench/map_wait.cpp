@@ -28,7 +28,10 @@ int main(int argc, char* argv[]) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child < 0) return 1;
+  if (child > 0) setpgid(child, child);
   if (child == 0) {
+    // A group of its own, so that what it starts ends with it.
+    setpgid(0, 0);
     execv(argv[1], argv + 1);
     _exit(127);
   }
@@ -41,7 +44,7 @@ int main(int argc, char* argv[]) {
     }
   }
   const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-  kill(child, SIGTERM);
+  kill(-child, SIGTERM);
   waitpid(child, nullptr, 0);
   XCloseDisplay(display);
   std::printf("%.1f\n", took.count());

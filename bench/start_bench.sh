@@ -3,7 +3,9 @@
 # server of its own (Xvfb): the time from starting each program until the
 # X server maps its window, taken in turn, RUNS times each. Prints the
 # fastest and the median of each and the ratio of the fastest. The goal: the
-# card window mapped within 1.2 x the minimal window.
+# card window mapped within 1.2 x the minimal window. Beside it, the same
+# minimal window holding one line edit, whose fonts any window with a text
+# field loads before it maps.
 #   bench/start_bench.sh [BUILD [RUNS]]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -39,13 +41,19 @@ unset DBUS_SESSION_BUS_ADDRESS
 for ((run = 0; run < runs; run++)); do
   "$map_wait" "$window" >>"$work/window.ms"
   "$map_wait" "$minimal" >>"$work/minimal.ms"
+  "$map_wait" "$minimal" --line-edit >>"$work/line_edit.ms"
 done
 
 # "fastest median" of the milliseconds in a file.
 summary() { sort -n "$1" | awk '{ v[NR] = $1 } END { print v[1], v[int((NR + 1) / 2)] }'; }
 read -r window_best window_median < <(summary "$work/window.ms")
 read -r minimal_best minimal_median < <(summary "$work/minimal.ms")
-echo "card window mapped after   ${window_best} ms (median ${window_median} ms)"
-echo "minimal window mapped after ${minimal_best} ms (median ${minimal_median} ms)"
+read -r edit_best edit_median < <(summary "$work/line_edit.ms")
+echo "card window mapped after                    ${window_best} ms (median ${window_median} ms)"
+echo "minimal window mapped after                 ${minimal_best} ms (median ${minimal_median} ms)"
+echo "minimal window, one line edit, mapped after ${edit_best} ms (median ${edit_median} ms)"
 awk -v a="$window_best" -v b="$minimal_best" -v c="$window_median" -v d="$minimal_median" \
-  'BEGIN { printf "ratio %.2fx (medians %.2fx)\n", a / b, c / d }'
+  -v e="$edit_best" -v f="$edit_median" 'BEGIN {
+    printf "card window / minimal window: %.2fx (medians %.2fx)\n", a / b, c / d
+    printf "card window / minimal window with a line edit: %.2fx (medians %.2fx)\n", a / e, c / f
+  }'
