@@ -15,22 +15,17 @@ window=$build/tallumo
 minimal=$build/bench/tallumo_minimal_window
 map_wait=$build/bench/tallumo_map_wait
 work=$(mktemp -d)
-xvfb_pid=
+# shellcheck source=../tests/x_session.sh
+. "$here/../tests/x_session.sh"
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  stop_x_session
   wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Xvfb writes its display number into the pipe once it takes clients.
-mkfifo "$work/display.pipe"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display.pipe" \
-  >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-read -r -t 60 display_number <"$work/display.pipe" || true
-[ -n "${display_number:-}" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$display_number" QT_QPA_PLATFORM=xcb
+start_xvfb "$work" 1280x1024x24
+export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset DBUS_SESSION_BUS_ADDRESS
