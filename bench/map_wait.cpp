@@ -4,11 +4,11 @@
 // polls.
 //   tallumo_map_wait PROGRAM [ARG]...
 #include <X11/Xlib.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
