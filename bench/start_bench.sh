@@ -14,15 +14,9 @@ runs=${2:-20}
 window=$build/tallumo
 minimal=$build/bench/tallumo_minimal_window
 map_wait=$build/bench/tallumo_map_wait
-work=$(mktemp -d)
 # shellcheck source=../tests/x_session.sh
-. "$here/../tests/x_session.sh"
-cleanup() {
-  stop_x_session
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/../tests/x_session.sh"
+new_work_dir tallumo-start
 
 start_xvfb "$work" 1280x1024x24
 export QT_QPA_PLATFORM=xcb
