@@ -251,8 +251,9 @@ void TForm1::DrawGrid1DrawCell(std::int32_t /*col*/, std::int32_t /*row*/, const
     const std::int32_t cols = std::min(the_card.CardCols(), DrawGrid1->VisibleColCount());
     const std::int32_t rows = std::min(the_card.CardRows(), DrawGrid1->VisibleRowCount());
     for (std::int32_t col = 0; col < cols; ++col) {
-      for (std::int32_t row = 0; row < rows; ++row)
+      for (std::int32_t row = 0; row < rows; ++row) {
         PaintCell(col, row, the_card.CardCells(col, row));
+      }
     }
   }
   RedrawPending = false;
