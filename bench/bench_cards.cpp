@@ -63,7 +63,7 @@ Card DrawnHallCard(std::mt19937& random) {
       card.SetCardCell(col, row, NumberCell(column[static_cast<std::size_t>(row)]));
     }
   }
-  card.SetCardCell(2, 2, "FREE");
+  card.SetCardCell(2, 2, kFreeText);
   return card;
 }
 

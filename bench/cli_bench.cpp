@@ -37,7 +37,7 @@ constexpr int kHallCalls = 40;
 // far along most lines.
 Card LargeCard() {
   Card card = bench::RandomNumberCard(kLargeSize, 75);
-  card.SetCardCell(kLargeSize / 2, kLargeSize / 2, "FREE");
+  card.SetCardCell(kLargeSize / 2, kLargeSize / 2, kFreeText);
   return card;
 }
 

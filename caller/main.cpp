@@ -21,7 +21,7 @@
 #include "caller/window/caller_window.h"
 #include "cli/options.h"
 #include "platform/qt/text_bytes.h"
-#include "platform/runtime/io_error.h"
+#include "platform/runtime/error_text.h"
 #include "platform/runtime/process_signals.h"
 
 namespace tallumo::caller {
@@ -52,13 +52,6 @@ class CallerApplication : public QApplication {
     }
   }
 };
-
-std::string Reason(const std::exception& error) {
-  if (const auto* io = dynamic_cast<const IoError*>(&error); io && io->SystemError() != 0) {
-    return ErrnoText(io->SystemError());
-  }
-  return error.what();
-}
 
 int Run(int argc, char** argv) {
   const Program program("tallumo-caller", TALLUMO_VERSION, kCallerHelp);
@@ -101,7 +94,7 @@ int Run(int argc, char** argv) {
     program.Tell(path, error.what());
     return kExitFailed;
   } catch (const std::exception& error) {
-    program.Tell(Reason(error));
+    program.Tell(ExceptionText(error));
     return kExitFailed;
   }
 

@@ -33,14 +33,9 @@ std::optional<Failure> Attempt(const Command& command) {
     command();
     return std::nullopt;
   } catch (const IoError& error) {
-    if (error.SystemError() != 0) {
-      return Failure{error.SystemError(), ErrnoText(error.SystemError())};
-    }
-    return Failure{0, ErrorBoxText(error.what())};
-  } catch (const std::bad_alloc&) {
-    return Failure{ENOMEM, ErrnoText(ENOMEM)};
+    return Failure{ErrnoOf(error), ExceptionText(error, OwnWords::kAsTheBoxShows)};
   } catch (const std::exception& error) {
-    return Failure{0, error.what()};
+    return Failure{ErrnoOf(error), ExceptionText(error)};
   }
 }
 

@@ -175,19 +175,6 @@ std::optional<std::uint64_t> ParseUnsigned(std::string_view text, std::uint64_t 
   return value;
 }
 
-namespace {
-
-// GNU's strerror_r gives its text back; the XSI one fills the buffer.
-[[maybe_unused]] const char* ErrorTextOf(const char* given, const char*) { return given; }
-[[maybe_unused]] const char* ErrorTextOf(int, const char* buffer) { return buffer; }
-
-}  // namespace
-
-std::string ErrnoText(int error) {
-  char buffer[256] = "";
-  return ErrorTextOf(::strerror_r(error, buffer, sizeof buffer), buffer);
-}
-
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t count = sys::Write(fd, bytes.data(), bytes.size());

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/runtime/error_text.h"
+
 namespace tallumo {
 
 inline constexpr int kExitUsage = 2;
@@ -48,10 +50,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args,
 // A whole unsigned decimal number no larger than `max`: digits only, no
 // sign, no blanks, no empty text.
 std::optional<std::uint64_t> ParseUnsigned(std::string_view text, std::uint64_t max);
-
-// The system's text for errno `error`, in the user's locale (the program
-// calls setlocale first). Safe to call from any thread.
-std::string ErrnoText(int error);
 
 // Writes all of `bytes` to `fd`; false (errno set) when it could not.
 bool WriteAll(int fd, std::string_view bytes);

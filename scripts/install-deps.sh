@@ -18,6 +18,8 @@ test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick qt6ct poppler-utils
+  # The window's start benchmark waits for the map with a small X client.
+  libx11-dev
   desktop-file-utils appstream dpkg-dev file
   scdoc man-db lintian bash-completion pkgconf
   clang-tidy clang-format

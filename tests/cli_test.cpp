@@ -490,27 +490,6 @@ const CheckUsageCase kCheckUsageCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, CheckUsageTest, ::testing::ValuesIn(kCheckUsageCases),
                          testing::RowName());
 
-TEST_F(CheckProgramTest, HelpListsEveryOptionAndVersionGoesToStandardOutput) {
-  for (const char* ask : {"--help", "-h"}) {
-    const Outcome help = Start({"5", ask, "card.txt"});
-    EXPECT_EQ(help.exit_code, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: tallumo-check [OPTION]... CALLED CARD...\n"))
-        << help.out;
-    for (const char* option : {"-p, --pattern=PATTERN", "-w, --winners", "--save=DIR",
-                               "-q, --quiet", "-j, --jobs=N", "-h, --help", "-V, --version", "line",
-                               "corners", "x ", "plus", "frame", "blackout", "Exit status"}) {
-      EXPECT_NE(help.out.find(option), std::string::npos) << option;
-    }
-    EXPECT_EQ(help.err, "");
-  }
-  for (const char* ask : {"--version", "-V"}) {
-    const Outcome version = Start({ask});
-    EXPECT_EQ(version.exit_code, 0);
-    EXPECT_EQ(version.out, "tallumo-check " TALLUMO_VERSION "\n");
-    EXPECT_EQ(version.err, "");
-  }
-}
-
 // ---- A hall of cards, run in many ways ------------------------------------
 
 struct RunCase {

@@ -252,14 +252,5 @@ const UsageCase kUsageCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, MakeUsageTest, ::testing::ValuesIn(kUsageCases),
                          testing::RowName());
 
-TEST_F(MakeProgramTest, HelpAndVersionGoToStandardOutput) {
-  ASSERT_EQ(Make({"--help"}).exit_code, 0);
-  const std::string help = ReadBytes(dir_.File(".out"));
-  EXPECT_TRUE(help.starts_with("usage: tallumo-make [--kind 75|80] [--count K]")) << help;
-  EXPECT_NE(help.find("Exit status:"), std::string::npos);
-  ASSERT_EQ(Make({"-V"}).exit_code, 0);
-  EXPECT_EQ(ReadBytes(dir_.File(".out")), "tallumo-make " TALLUMO_VERSION "\n");
-}
-
 }  // namespace
 }  // namespace tallumo

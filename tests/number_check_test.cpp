@@ -57,9 +57,10 @@ TEST_P(CheckCalledNumbersTest, MarksReportsAndLists) {
   EXPECT_EQ(result.checked_text, test.checked_text);
   EXPECT_EQ(result.hit_text, test.hit_text);
   EXPECT_EQ(hits, test.hits);
-  for (const auto& [col, row] : hits) {
-    EXPECT_EQ(card.CardCells(col, row), kHitMarker);
-  }
+  // The cells reported are the only ones changed.
+  Card expected = SampleCard();
+  for (const auto& [col, row] : hits) expected.SetCardCell(col, row, kHitMarker);
+  EXPECT_EQ(card, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -339,10 +339,12 @@ TEST(StatusBarTest, AHugeTextIsKeptWholeButOnlyItsBeginningIsShown) {
   bar.SetPanelText(1, text);
   EXPECT_EQ(bar.PanelText(1), text);
   const qsizetype screen_width = bar.screen()->geometry().width();
-  EXPECT_GE(bar.ShownText(1).size(), screen_width);
-  EXPECT_LE(bar.ShownText(1).size(), screen_width);
+  EXPECT_EQ(bar.ShownText(1).size(), screen_width);
   EXPECT_TRUE(bar.ShownText(1).startsWith(QStringLiteral("hit      ")));
-  EXPECT_FALSE(bar.grab().isNull());
+  // The beginning is drawn: the bar differs from one whose panel is empty.
+  StatusBar empty;
+  empty.resize(800, 19);
+  EXPECT_NE(bar.grab().toImage(), empty.grab().toImage());
 }
 
 // Characters of one byte and one of four bytes: as many characters as a

@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPen>
 #include <QToolButton>
 
 #include <algorithm>
@@ -12,10 +11,10 @@
 
 #include "card/card_file.h"
 #include "card/number_check.h"
-#include "cli/make/card_painting.h"
 #include "platform/qt/accessible_grid.h"
 #include "platform/qt/accessible_status_bar.h"
 #include "platform/qt/application.h"
+#include "platform/qt/card_painting.h"
 #include "platform/qt/fonts.h"
 #include "platform/qt/painting.h"
 #include "platform/qt/text_bytes.h"
@@ -28,9 +27,6 @@ Card the_card;
 bool RedrawPending = false;
 
 namespace {
-
-// The card's own colours, the same on every desktop; the rest of the
-// window takes the desktop's.
 
 constexpr int kToolBarHeight = 29;
 constexpr int kStatusBarHeight = 19;
@@ -209,7 +205,7 @@ void TForm1::SpeedButton3Click() {
   const std::int32_t rows = DrawGrid1->VisibleRowCount();
   CheckResult result =
       CheckCalledNumbers(the_card, called, [this, cols, rows](std::int32_t col, std::int32_t row) {
-        if (col < cols && row < rows) PaintCell(col, row, kCardRed, kCardBlack, "");
+        if (col < cols && row < rows) PaintCell(col, row, kHitMarker);
       });
   StatusBar1->SetPanelText(0, std::move(result.checked_text));
   StatusBar1->SetPanelText(1, std::move(result.hit_text));
@@ -255,19 +251,12 @@ void TForm1::DrawGrid1DrawCell(std::int32_t /*col*/, std::int32_t /*row*/, const
     const std::int32_t cols = std::min(the_card.CardCols(), DrawGrid1->VisibleColCount());
     const std::int32_t rows = std::min(the_card.CardRows(), DrawGrid1->VisibleRowCount());
     for (std::int32_t col = 0; col < cols; ++col) {
-      for (std::int32_t row = 0; row < rows; ++row) PaintCellOfCard(col, row);
+      for (std::int32_t row = 0; row < rows; ++row) {
+        PaintCell(col, row, the_card.CardCells(col, row));
+      }
     }
   }
   RedrawPending = false;
-}
-
-void TForm1::PaintCellOfCard(std::int32_t col, std::int32_t row) {
-  const std::string_view text = the_card.CardCells(col, row);
-  if (ClassifyCell(text) == CellKind::kNumber) {
-    PaintCell(col, row, kCardRed, kCardWhite, TrimText(text));
-  } else {
-    PaintCell(col, row, kCardRed, kCardBlack, "");
-  }
 }
 
 // The grid's one cell of an empty card shows the grid's background, so that
@@ -280,36 +269,13 @@ void TForm1::PaintEmptyCardCell() {
   });
 }
 
-void TForm1::PaintCell(std::int32_t col, std::int32_t row, const QColor& background,
-                       const QColor& disc, std::string_view text) {
+void TForm1::PaintCell(std::int32_t col, std::int32_t row, std::string_view text) {
   const std::optional<QRect> cell = DrawGrid1->CellRect(col, row);
   if (!cell) return;  // out of view
-  DrawGrid1->DrawOnPicture(
-      *cell, [&](QPainter& canvas) { DrawCell(canvas, *cell, background, disc, text); });
-}
-
-void TForm1::DrawCell(QPainter& canvas, const QRect& r, const QColor& background,
-                      const QColor& disc, std::string_view text) const {
-  canvas.setPen(QPen(background, 1));
-  canvas.setBrush(background);
-  canvas.fillRect(r, background);
-
-  canvas.setPen(QPen(disc, 1));
-  canvas.setBrush(disc);
-  const int w = DrawGrid1->DefaultColWidth() / 2;
-  const int h = DrawGrid1->DefaultRowHeight() / 2;
-  canvas.drawEllipse(
-      EllipseBox(r.left() + 2, r.top() + h - w + 2, r.left() + 2 * w - 2, r.top() + h + w - 2));
-
-  // Also the text's colour: a number on a white disc is black on every
-  // desktop.
-  canvas.setPen(QPen(kCardBlack, 1));
-  canvas.setFont(cell_font_);
-  const std::string shown = (text.size() == 1 ? " " : "") + std::string(text);
-  DrawTextAt(canvas,
-             QPoint(r.left() + DrawGrid1->DefaultColWidth() / 4,
-                    r.top() + DrawGrid1->DefaultRowHeight() / 4),
-             CellTextToQString(shown));
+  DrawGrid1->DrawOnPicture(*cell, [&](QPainter& canvas) {
+    PaintCardCell(canvas, kWindowCardFace, CardGeometry(DrawGrid1->DefaultColWidth()), *cell, text,
+                  cell_font_, CellTextToQString);
+  });
 }
 
 }  // namespace tallumo

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QColor>
 #include <QFont>
 #include <QRect>
 
@@ -61,11 +60,8 @@ class TForm1 : public Form {
   void FitStatusPanels();
   void ResizeCard(std::int32_t cols, std::int32_t rows);
   bool GridFitsCard() const;
-  void PaintCell(std::int32_t col, std::int32_t row, const QColor& background, const QColor& disc,
-                 std::string_view text);
-  void DrawCell(QPainter& canvas, const QRect& r, const QColor& background, const QColor& disc,
-                std::string_view text) const;
-  void PaintCellOfCard(std::int32_t col, std::int32_t row);
+  // Cell (col, row) drawn as holding `text`, when in view.
+  void PaintCell(std::int32_t col, std::int32_t row, std::string_view text);
   void PaintEmptyCardCell();
 
   QFont cell_font_;  // the drawing's font, DefaultRowHeight div 2 high

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "caller/core/verify.h"
+#include "platform/runtime/error_text.h"
 #include "platform/runtime/io_error.h"
 
 namespace tallumo::caller {
@@ -188,7 +189,7 @@ int RunScriptCommand(const StartRequest& request, const Program& program) {
     program.Tell(path, error.what());
     return request.command == StartRequest::Command::kVerify ? kExitTrouble : kExitNo;
   } catch (const IoError& error) {
-    program.Tell(path, error.SystemError() != 0 ? ErrnoText(error.SystemError()) : error.what());
+    program.Tell(path, ExceptionText(error));
     return request.command == StartRequest::Command::kVerify ? kExitTrouble : kExitNo;
   }
   if (request.command == StartRequest::Command::kCalls) {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "cli/make/card_painting.h"
+#include "platform/qt/card_painting.h"
 #include "platform/qt/text_bytes.h"
 
 namespace tallumo::caller {
@@ -53,8 +53,7 @@ void CardView::paintEvent(QPaintEvent*) {
   if (!card_ || card_->CardCols() == 0) return;
   const CardGeometry geometry(CellSize());
   const QFont font = FontOfCellHeight(CardNumberFace(), geometry.TextHeight(), painter);
-  PaintCard(painter, *card_, Origin(), geometry, font,
-            [](std::string_view text) { return CellTextToQString(text); });
+  PaintCard(painter, kScaledCardFace, *card_, Origin(), geometry, font, CellTextToQString);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(QPen(kOutlineColour, std::max(2.0, geometry.Cell() / 10)));
   painter.setBrush(Qt::NoBrush);

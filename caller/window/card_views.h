@@ -1,6 +1,6 @@
 #pragma once
 
-// Cards drawn with the printed sheet's painter: a claimed card with its
+// Cards drawn with the card painter, to scale: a claimed card with its
 // called numbers marked and its winning (or missing) cells outlined, and a
 // stage's pattern as a small card.
 

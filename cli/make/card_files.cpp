@@ -11,7 +11,6 @@
 #include "card/card_file.h"
 #include "cli/options.h"
 #include "platform/runtime/error_text.h"
-#include "platform/runtime/io_error.h"
 
 namespace tallumo {
 namespace {
@@ -45,14 +44,6 @@ std::string CardTitle(std::size_t serial, std::size_t count) {
 void WriteCardLines(TextFile& file, std::string_view title, const Card& card) {
   file.WriteLine(title);
   WriteCardText(file, card);
-}
-
-std::string FailureText(const std::exception& error) {
-  if (const auto* io_error = dynamic_cast<const IoError*>(&error);
-      io_error != nullptr && io_error->SystemError() != 0) {
-    return ErrnoText(io_error->SystemError());
-  }
-  return ErrorBoxText(error.what());
 }
 
 CardFileWriter::CardFileWriter(std::string dir, std::size_t count)
@@ -114,14 +105,14 @@ void CardFileWriter::WriteAll(std::span<const Card> cards) {
       WriteCardLines(file, CardTitle(index + 1, count_), cards[index]);
       file.Close();
     } catch (const std::exception& error) {
-      throw WriteFailure(path, FailureText(error));
+      throw WriteFailure(path, ExceptionText(error, OwnWords::kAsTheBoxShows));
     }
     made_files_.push_back(path);
   }
   try {
     SyncFolder(dir_);
   } catch (const std::exception& error) {
-    throw WriteFailure(dir_, FailureText(error));
+    throw WriteFailure(dir_, ExceptionText(error, OwnWords::kAsTheBoxShows));
   }
 }
 

@@ -73,8 +73,4 @@ class CardFileWriter {
   std::vector<std::string> made_dirs_;  // outermost first
 };
 
-// A message for a person about `error`: the system's text for the errno
-// behind an IoError, else the error's own text.
-std::string FailureText(const std::exception& error);
-
 }  // namespace tallumo

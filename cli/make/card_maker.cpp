@@ -70,7 +70,7 @@ Card MakeCard(CardKind kind, std::mt19937_64& random) {
       card.SetCardCell(col, row, NumberCellText(column[at]));
     }
   }
-  if (rules.free_centre) card.SetCardCell(kFreeCol, kFreeRow, kFreeCellText);
+  if (rules.free_centre) card.SetCardCell(kFreeCol, kFreeRow, kFreeText);
   return card;
 }
 

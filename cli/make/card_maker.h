@@ -30,7 +30,6 @@ struct CardRules {
 
 CardRules RulesOf(CardKind kind);
 
-inline constexpr std::string_view kFreeCellText = "FREE";
 // The most cards one run makes.
 inline constexpr std::size_t kMaxCards = 100000;
 

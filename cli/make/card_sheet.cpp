@@ -8,9 +8,9 @@
 #include <QPdfWriter>
 
 #include "cli/make/card_files.h"
-#include "cli/make/card_painting.h"
 #include "cli/make/sheet_file.h"
 #include "cli/options.h"
+#include "platform/qt/card_painting.h"
 
 namespace tallumo {
 namespace {
@@ -84,7 +84,7 @@ void WriteCardSheet(const std::string& path, std::span<const Card> cards,
           static_cast<std::int32_t>(index % static_cast<std::size_t>(layout.CardsPerPage()));
       if (index > 0 && slot == 0) writer.newPage();
       const QPointF corner(Units(layout.CardLeft(slot)), Units(layout.CardTop(slot)));
-      PaintCard(painter, cards[index], corner, geometry, fonts.number, FromBytes);
+      PaintCard(painter, kScaledCardFace, cards[index], corner, geometry, fonts.number, FromBytes);
       PaintTitle(painter, fonts, QRectF(corner, QSizeF(Units(layout.card), Units(layout.card))),
                  FromBytes(title_of(index)), kind);
     }

@@ -106,7 +106,7 @@ void AppendLetters(std::string& out, const ClassicLayout& layout, double left, d
 void AppendNumbers(std::string& out, const ClassicLayout& layout, double left, double top,
                    const Card& card) {
   const double free_size =
-      std::min(layout.number_size, layout.cell * 0.78 / PdfTextWidth(PdfFont::kBold, "FREE"));
+      std::min(layout.number_size, layout.cell * 0.78 / PdfTextWidth(PdfFont::kBold, kFreeText));
   SetFont(out, PdfFont::kBold, layout.number_size);
   for (std::int32_t col = 0; col < card.CardCols(); ++col) {
     const double centre_x = left + layout.cell * (col + 0.5);
@@ -123,7 +123,7 @@ void AppendNumbers(std::string& out, const ClassicLayout& layout, double left, d
     for (std::int32_t row = 0; row < card.CardRows(); ++row) {
       if (ClassifyCell(card.CardCells(col, row)) != CellKind::kFree) continue;
       CentredText(out, PdfFont::kBold, free_size, left + layout.cell * (col + 0.5),
-                  top + layout.cell * (row + 0.5) + kCapHeight * free_size / 2, "FREE");
+                  top + layout.cell * (row + 0.5) + kCapHeight * free_size / 2, kFreeText);
     }
   }
 }

@@ -59,7 +59,7 @@ void WriteClassicSheet(const std::string& path, std::span<const Card> cards,
     WritePages(file, cards, request, seed, serial_of);
     file.Close();
   } catch (const std::exception& error) {
-    throw WriteFailure(path, FailureText(error));
+    throw WriteFailure(path, ExceptionText(error, OwnWords::kAsTheBoxShows));
   }
 }
 

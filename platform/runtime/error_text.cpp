@@ -1,6 +1,12 @@
 #include "platform/runtime/error_text.h"
 
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
+#include <new>
+#include <system_error>
+
+#include "platform/runtime/io_error.h"
 
 namespace tallumo {
 namespace {
@@ -23,6 +29,12 @@ std::string_view LastCharacter(std::string_view text) {
   return text.substr(start);
 }
 
+// GNU's strerror_r gives its text back; the XSI one fills the buffer.
+[[maybe_unused]] const char* ErrorTextOf(const char* given, const char* /*buffer*/) {
+  return given;
+}
+[[maybe_unused]] const char* ErrorTextOf(int /*result*/, const char* buffer) { return buffer; }
+
 }  // namespace
 
 std::string ErrorBoxText(std::string_view message) {
@@ -32,6 +44,29 @@ std::string ErrorBoxText(std::string_view message) {
     text += kFullStop;
   }
   return text;
+}
+
+std::string ErrnoText(int error) {
+  char buffer[256] = "";
+  return ErrorTextOf(::strerror_r(error, buffer, sizeof buffer), buffer);
+}
+
+int ErrnoOf(const std::exception& error) {
+  if (const auto* io_error = dynamic_cast<const IoError*>(&error)) return io_error->SystemError();
+  if (const auto* system = dynamic_cast<const std::system_error*>(&error)) {
+    const std::error_category& category = system->code().category();
+    if (category == std::generic_category() || category == std::system_category()) {
+      return system->code().value();
+    }
+    return 0;
+  }
+  if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) return ENOMEM;
+  return 0;
+}
+
+std::string ExceptionText(const std::exception& error, OwnWords own) {
+  if (const int system_error = ErrnoOf(error); system_error != 0) return ErrnoText(system_error);
+  return own == OwnWords::kAsTheBoxShows ? ErrorBoxText(error.what()) : error.what();
 }
 
 }  // namespace tallumo
