@@ -37,8 +37,9 @@ void ShowCurrentException() {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QString::fromLatin1(kApplicationName));
   setDesktopFileName(QString::fromLatin1(kDesktopEntryId));
-  setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kDesktopEntryId),
-                                 QIcon(QStringLiteral(":/icons/org.tallumo.Tallumo.svg"))));
+  // The same picture the package installs in the icon theme, built in: a
+  // search of the theme's folders would cost a third of the start.
+  setWindowIcon(QIcon(QStringLiteral(":/icons/org.tallumo.Tallumo.svg")));
   InstallFontSubstitutions();
 }
 

@@ -20,9 +20,9 @@ inline constexpr char kApplicationName[] = "Tallumo";
 // error box.
 class Application : public QApplication {
  public:
-  // Also gives the program its desktop identity and icon (the installed
-  // theme icon, or else the one built in), and maps the window font's face
-  // to an installed Japanese face.
+  // Also gives the program its desktop identity and its icon (built in, the
+  // picture the package installs), and maps the window font's face to an
+  // installed Japanese face.
   Application(int& argc, char** argv);
 
   // The title that captions the windows and the error box.
