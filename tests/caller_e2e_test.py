@@ -6,8 +6,10 @@ reference computed here from the card files.
 
     caller_e2e_test.py WORK CALLER CHECK MAKE [CONTROL_SHOT BOARD_SHOT]
 
-Every wait polls a condition with a generous bound; none sleeps for a set
-time in the hope that something has happened.
+Every wait looks at its condition again each time the accessibility bus
+tells of a change (and at least once a second, for files and processes),
+within a generous bound; none sleeps for a set time in the hope that
+something has happened.
 """
 import os
 import random
@@ -19,6 +21,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from caller_draw_order import draw_order  # noqa: E402
@@ -37,6 +40,39 @@ def fail(message):
     sys.exit(f"FAIL: {message}")
 
 
+# Set by any event the accessibility bus brings: a text, a name, a state or
+# the tree of a window changed.
+changed = [False]
+
+
+def note_change(_event):
+    changed[0] = True
+
+
+pyatspi.Registry.registerEventListener(
+    note_change, "object:text-changed", "object:property-change", "object:state-changed",
+    "object:children-changed", "window:")
+
+
+def wait_for_change(seconds):
+    """Runs the event loop until the accessibility bus brings a change, or
+    for at most `seconds`: what the program does without telling the bus
+    (a file written, a process ended) is looked at again by then."""
+    context = GLib.MainContext.default()
+    timed_out = [False]
+
+    def time_out():
+        timed_out[0] = True
+        return False
+
+    changed[0] = False
+    source = GLib.timeout_add(int(seconds * 1000), time_out)
+    while not changed[0] and not timed_out[0]:
+        context.iteration(True)
+    if not timed_out[0]:
+        GLib.source_remove(source)
+
+
 def wait_for(what, condition, bound=BOUND):
     deadline = time.monotonic() + bound
     last = None
@@ -47,7 +83,7 @@ def wait_for(what, condition, bound=BOUND):
                 return last
         except Exception as error:  # the tree changes under us: ask again
             last = error
-        time.sleep(0.05)
+        wait_for_change(min(1.0, max(0.0, deadline - time.monotonic())))
     fail(f"waited {bound} s for {what}; last seen: {last!r}")
 
 
