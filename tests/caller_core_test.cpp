@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <numeric>
@@ -18,6 +19,8 @@
 #include "caller/core/game_file.h"
 #include "caller/core/game_session.h"
 #include "caller/core/verify.h"
+#include "platform/runtime/io_error.h"
+#include "platform/runtime/system_calls.h"
 #include "tests/table_rows.h"
 #include "tests/temp_dir.h"
 
@@ -154,6 +157,20 @@ TEST(DrawTest, EachSeedGivesAPermutationAndFirstBallsAreSpreadEvenly) {
 }
 
 TEST(DrawTest, SeedsFromTheSystemDiffer) { EXPECT_NE(DrawSeed(), DrawSeed()); }
+
+TEST(DrawTest, ASignalDuringTheDrawIsRetried) {
+  int calls = 0;
+  ScopedSystemCallFault fault(
+      [&](SystemCall call) { return call == SystemCall::kGetRandom && ++calls == 1 ? EINTR : 0; });
+  EXPECT_NE(DrawSeed(), Seed{});
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(DrawTest, ASystemWithoutRandomBytesIsAnIoError) {
+  ScopedSystemCallFault fault(
+      [](SystemCall call) { return call == SystemCall::kGetRandom ? ENOSYS : 0; });
+  EXPECT_THROW(DrawSeed(), IoError);
+}
 
 GameRecord TypedRecord() {
   GameRecord record;

@@ -1,13 +1,13 @@
 #include "caller/core/draw.h"
 
 #include <sodium.h>
-#include <sys/random.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <utility>
 
 #include "platform/runtime/io_error.h"
+#include "platform/runtime/system_calls.h"
 
 namespace tallumo::caller {
 namespace {
@@ -78,11 +78,8 @@ Seed DrawSeed() {
   Seed seed{};
   std::size_t got = 0;
   while (got < seed.size()) {
-    const ssize_t n = getrandom(seed.data() + got, seed.size() - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowIoErrorFromErrno(errno);
-    }
+    const ssize_t n = sys::GetRandom(seed.data() + got, seed.size() - got);
+    if (n < 0) ThrowIoErrorFromErrno(errno);
     got += static_cast<std::size_t>(n);
   }
   return seed;

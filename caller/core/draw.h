@@ -27,7 +27,7 @@ namespace tallumo::caller {
 
 using Seed = std::array<std::uint8_t, 32>;
 
-// 32 bytes from getrandom(2). Throws IoError when the system has none.
+// 32 bytes from getrandom(2). Throws IoError when the system gives none.
 Seed DrawSeed();
 
 // The SHA-256 of the seed's 32 bytes, as 64 lower-case hex digits.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,18 +26,19 @@ int InjectedFault(SystemCall call) {
   return fault ? fault(call) : 0;
 }
 
-// Runs `call` (which gives -1 on failure) until no signal interrupts it.
+// Runs `call` until no signal interrupts it; `failed` is what the call
+// gives on failure, with errno set.
 template <typename Call>
-auto Retrying(SystemCall kind, const Call& call) -> decltype(call()) {
+auto Retrying(SystemCall kind, const Call& call, decltype(call()) failed = -1) -> decltype(call()) {
   for (;;) {
     decltype(call()) result;
     if (const int error = InjectedFault(kind); error != 0) {
       errno = error;
-      result = -1;
+      result = failed;
     } else {
       result = call();
     }
-    if (result != -1 || errno != EINTR) return result;
+    if (result != failed || errno != EINTR) return result;
   }
 }
 
@@ -80,6 +82,8 @@ const char* SystemCallName(SystemCall call) {
       return "fchown";
     case SystemCall::kLock:
       return "flock";
+    case SystemCall::kGetRandom:
+      return "getrandom";
   }
   return "?";
 }
@@ -155,15 +159,8 @@ int Access(const char* path, int mode) {
 }
 
 char* Realpath(const char* path) {
-  for (;;) {
-    if (const int error = InjectedFault(SystemCall::kRealpath); error != 0) {
-      errno = error;
-      if (error == EINTR) continue;
-      return nullptr;
-    }
-    char* resolved = ::realpath(path, nullptr);
-    if (resolved != nullptr || errno != EINTR) return resolved;
-  }
+  return Retrying(
+      SystemCall::kRealpath, [&] { return ::realpath(path, nullptr); }, nullptr);
 }
 
 int Link(int from_dir, const char* from, int to_dir, const char* to, int flags) {
@@ -198,6 +195,10 @@ int Fchown(int fd, uid_t owner, gid_t group) {
 
 int Lock(int fd, int operation) {
   return Retrying(SystemCall::kLock, [&] { return ::flock(fd, operation); });
+}
+
+ssize_t GetRandom(void* buffer, size_t count) {
+  return Retrying(SystemCall::kGetRandom, [&] { return ::getrandom(buffer, count, 0); });
 }
 
 }  // namespace sys

@@ -30,6 +30,7 @@ enum class SystemCall {
   kFchmod,
   kFchown,
   kLock,
+  kGetRandom,
 };
 
 const char* SystemCallName(SystemCall call);
@@ -89,6 +90,7 @@ int Unlink(int dir_fd, const char* name);
 int Fchmod(int fd, mode_t mode);
 int Fchown(int fd, uid_t owner, gid_t group);
 int Lock(int fd, int operation);  // flock
+ssize_t GetRandom(void* buffer, size_t count);
 
 }  // namespace sys
 }  // namespace tallumo
