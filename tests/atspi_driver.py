@@ -1,6 +1,8 @@
 """Drives Tallumo's window through AT-SPI, as a screen reader would.
 
-Every wait is a bounded poll on a condition; a failure says what was seen.
+Every wait is a bounded poll on a condition, looked at again each time the
+accessibility bus tells of a change (and at least once a second, for what
+the program does without telling it); a failure says what was seen.
 Run as a program, it answers a file dialog:
 
     atspi_driver.py answer-dialog PID TITLE PATH
@@ -19,10 +21,43 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 # Generous: an AddressSanitizer build on a loaded machine is slow.
 TIMEOUT = 60.0
-STEP = 0.1
+# The longest wait between two looks when the bus tells of nothing.
+LONGEST_QUIET = 1.0
+
+# Set by any event the accessibility bus brings: a text, a name, a state or
+# the tree of a window changed.
+_changed = [False]
+
+
+def _note_change(_event):
+    _changed[0] = True
+
+
+pyatspi.Registry.registerEventListener(
+    _note_change, "object:text-changed", "object:property-change", "object:state-changed",
+    "object:children-changed", "window:")
+
+
+def wait_for_change(seconds):
+    """Runs the event loop until the accessibility bus brings a change, or
+    for at most `seconds`."""
+    context = GLib.MainContext.default()
+    timed_out = [False]
+
+    def time_out():
+        timed_out[0] = True
+        return False
+
+    _changed[0] = False
+    source = GLib.timeout_add(int(seconds * 1000), time_out)
+    while not _changed[0] and not timed_out[0]:
+        context.iteration(True)
+    if not timed_out[0]:
+        GLib.source_remove(source)
 
 
 class Failure(Exception):
@@ -43,9 +78,10 @@ def poll(what, look, timeout=TIMEOUT):
             found, seen = found
         if found is not None:
             return found
-        if time.monotonic() > deadline:
+        left = deadline - time.monotonic()
+        if left <= 0:
             raise Failure(f"{what}: not so after {timeout:.0f} s; last seen: {seen}")
-        time.sleep(STEP)
+        wait_for_change(min(LONGEST_QUIET, left))
 
 
 def children(accessible):

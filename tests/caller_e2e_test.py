@@ -21,9 +21,9 @@ import sys
 import time
 
 import pyatspi
-from gi.repository import GLib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from atspi_driver import wait_for_change  # noqa: E402
 from caller_draw_order import draw_order  # noqa: E402
 
 WORK, CALLER, CHECK, MAKE = sys.argv[1:5]
@@ -38,39 +38,6 @@ def fail(message):
             with open(os.path.join(WORK, log), errors="replace") as f:
                 sys.stderr.write(f"--- {log}\n{f.read()}\n")
     sys.exit(f"FAIL: {message}")
-
-
-# Set by any event the accessibility bus brings: a text, a name, a state or
-# the tree of a window changed.
-changed = [False]
-
-
-def note_change(_event):
-    changed[0] = True
-
-
-pyatspi.Registry.registerEventListener(
-    note_change, "object:text-changed", "object:property-change", "object:state-changed",
-    "object:children-changed", "window:")
-
-
-def wait_for_change(seconds):
-    """Runs the event loop until the accessibility bus brings a change, or
-    for at most `seconds`: what the program does without telling the bus
-    (a file written, a process ended) is looked at again by then."""
-    context = GLib.MainContext.default()
-    timed_out = [False]
-
-    def time_out():
-        timed_out[0] = True
-        return False
-
-    changed[0] = False
-    source = GLib.timeout_add(int(seconds * 1000), time_out)
-    while not changed[0] and not timed_out[0]:
-        context.iteration(True)
-    if not timed_out[0]:
-        GLib.source_remove(source)
 
 
 def wait_for(what, condition, bound=BOUND):
