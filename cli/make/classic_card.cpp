@@ -58,6 +58,15 @@ void SetFont(std::string& out, PdfFont font, double size) {
   out += "Tf\n";
 }
 
+// A line from (x1, y1) to (x2, y2) on a line of its own, stroked with the
+// path's others.
+void AppendSegment(std::string& out, double x1, double y1, double x2, double y2) {
+  Numbers(out, x1, y1);
+  out += "m ";
+  Numbers(out, x2, y2);
+  out += "l\n";
+}
+
 void AppendGrid(std::string& out, const ClassicLayout& layout, double left, double top) {
   const double side = layout.cell * layout.size;
   Numbers(out, layout.line);
@@ -181,17 +190,11 @@ void AppendCutLines(std::string& out, const ClassicLayout& layout) {
   const double right = layout.first_left + layout.step_x * layout.columns - layout.gap / 2;
   for (std::int32_t col = 1; col < layout.columns; ++col) {
     const double x = layout.first_left + layout.step_x * col - layout.gap / 2;
-    Numbers(out, x, top);
-    out += "m ";
-    Numbers(out, x, bottom);
-    out += "l\n";
+    AppendSegment(out, x, top, x, bottom);
   }
   for (std::int32_t row = 1; row < layout.rows; ++row) {
     const double y = layout.first_top + layout.step_y * row - layout.gap / 2;
-    Numbers(out, left, y);
-    out += "m ";
-    Numbers(out, right, y);
-    out += "l\n";
+    AppendSegment(out, left, y, right, y);
   }
   out += "S\n";
 }
