@@ -45,6 +45,7 @@ Mask CellsWhere(std::int32_t size, const Holds& holds) {
 // The cells of one line across a size x size card.
 Mask LineMask(const CardLine& line, std::int32_t size) {
   Mask mask;
+  mask.reserve(static_cast<std::size_t>(size));
   for (std::int32_t i = 0; i < size; ++i) mask.push_back(LineCell(line, i, size));
   return mask;
 }
