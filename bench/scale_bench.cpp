@@ -8,14 +8,21 @@
 // calls with --winners against the same run with 1 call. The 2,000-line
 // stress card (4,000,000 cells, 40 MB) is checked with 1 and with 90 fields
 // against grep -c '|' of it, and with 10,000 fields, which hit every cell,
-// against the one-field run; beside it, the program's memory a cell. The
-// card's numbers are 0 to 9,999, each in 400 cells.
+// against the one-field run; beside it, the program's memory a cell, and
+// what the memory a check must take costs alone: the file read whole into
+// fresh memory, and 5 bytes a cell beside it for the card. The card's
+// numbers are 0 to 9,999, each in 400 cells.
 // Programs are timed on the wall clock, each run with its output to
 // /dev/null (grep's to a file), the files in the page cache. The ratios
 // come last, each with the command that makes its figures; on a machine
 // shared with other work, add --benchmark_enable_random_interleaving=true
 // so that the programs take their turns under the same load.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -135,6 +142,62 @@ void BM_GrepBars(benchmark::State& state) {
 }
 BENCHMARK(BM_GrepBars)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// Pages from the system, never used before: what malloc gives a large
+// block, mapped here so that no earlier run's pages are reused.
+class FreshPages {
+ public:
+  explicit FreshPages(std::size_t size)
+      : size_(size),
+        bytes_(static_cast<char*>(
+            mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))) {}
+  ~FreshPages() {
+    if (bytes_ != MAP_FAILED) munmap(bytes_, size_);
+  }
+  FreshPages(const FreshPages&) = delete;
+  FreshPages& operator=(const FreshPages&) = delete;
+
+  char* Bytes() const { return bytes_ == MAP_FAILED ? nullptr : bytes_; }
+
+ private:
+  std::size_t size_;
+  char* bytes_;
+};
+
+// The memory a check of the stress card must take, and nothing else: the
+// file read whole with read(2) into fresh pages, and the card's 5 bytes a
+// cell filled beside it.
+void BM_FreshMemoryAlone(benchmark::State& state) {
+  const std::string& path = LargeCardPath();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0) {
+      state.SkipWithError("cannot open the card");
+      break;
+    }
+    const auto size = static_cast<std::size_t>(info.st_size);
+    const FreshPages file(size);
+    const FreshPages card(std::size_t{5} * kLargeSize * kLargeSize);
+    std::size_t got = 0;
+    while (file.Bytes() != nullptr && got < size) {
+      const ssize_t n = read(fd, file.Bytes() + got, size - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    if (got != size || card.Bytes() == nullptr) {
+      state.SkipWithError("cannot read the card");
+      break;
+    }
+    std::fill_n(card.Bytes(), std::size_t{5} * kLargeSize * kLargeSize, ' ');
+    benchmark::DoNotOptimize(card.Bytes());
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_FreshMemoryAlone)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 // ---- A hall of small cards ---------------------------------------------
 
 std::vector<std::string> HallCheck(const std::vector<std::string>& options, int calls) {
@@ -178,6 +241,8 @@ BENCHMARK(BM_OneCallWinners)->Apply(HallRuns);
 
 // The console table, and of repeated runs the fastest, the least disturbed
 // on a shared machine, kept for the ratios.
+constexpr double kNoGoal = 0;
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -202,12 +267,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
 
+  // A goal of kNoGoal prints the ratio alone.
   void PrintRatio(const char* what, const std::string& top, const std::string& bottom,
                   double goal) const {
     const auto numerator = times_.find(top);
     const auto denominator = times_.find(bottom);
     if (numerator == times_.end() || denominator == times_.end()) return;
-    std::printf("%s: %.2fx (goal <= %.1fx)", what, numerator->second / denominator->second, goal);
+    std::printf("%s: %.2fx", what, numerator->second / denominator->second);
+    if (goal > 0) std::printf(" (goal <= %.1fx)", goal);
     const auto cpu_top = cpu_ms_.find(top);
     const auto cpu_bottom = cpu_ms_.find(bottom);
     if (cpu_top != cpu_ms_.end() && cpu_bottom != cpu_ms_.end()) {
@@ -245,6 +312,8 @@ int main(int argc, char** argv) {
                       "BM_ProgramOneNumber", "BM_GrepBars", 15);
   reporter.PrintRatio("the same with 90 fields / grep -c '|' card2000.txt",
                       "BM_ProgramNinetyFields", "BM_GrepBars", 15);
+  reporter.PrintRatio("the memory that check takes, alone / grep -c '|' card2000.txt",
+                      "BM_FreshMemoryAlone", "BM_GrepBars", tallumo::kNoGoal);
   reporter.PrintRatio("the same with 10,000 fields, every cell hit / with 1 field",
                       "BM_ProgramEveryCell", "BM_ProgramOneNumber", 4);
   reporter.PrintMemory(
