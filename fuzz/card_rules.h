@@ -119,6 +119,19 @@ TALLUMO_MODEL inline std::string_view Trimmed(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+// The fields as the check splits them: at every comma, empty ones included.
+TALLUMO_MODEL inline std::vector<std::string> FieldsOf(std::string_view called) {
+  std::vector<std::string> fields(1);
+  for (const char byte : called) {
+    if (byte == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += byte;
+    }
+  }
+  return fields;
+}
+
 struct ModelCheck {
   std::string checked_text = "checked ";
   std::string hit_text = "hit     ";
@@ -129,15 +142,7 @@ struct ModelCheck {
 // outside; a match becomes " ** ", is told, and is listed.
 TALLUMO_MODEL inline ModelCheck CheckModel(ModelCard& card, std::string_view called) {
   ModelCheck check;
-  std::vector<std::string> fields(1);
-  for (const char byte : called) {
-    if (byte == ',') {
-      fields.emplace_back();
-    } else {
-      fields.back() += byte;
-    }
-  }
-  for (const std::string& field : fields) {
+  for (const std::string& field : FieldsOf(called)) {
     check.checked_text += " " + field;
     const std::string_view trimmed_field = Trimmed(field);
     for (std::int32_t col = 0; col < card.size; ++col) {

@@ -72,19 +72,6 @@ TALLUMO_MODEL bool Covers(const Card& card, const std::vector<Mask>& masks) {
   return false;
 }
 
-// The fields as the check splits them: at every comma, empty ones included.
-TALLUMO_MODEL std::vector<std::string> FieldsOf(std::string_view called) {
-  std::vector<std::string> fields(1);
-  for (const char byte : called) {
-    if (byte == ',') {
-      fields.emplace_back();
-    } else {
-      fields.back() += byte;
-    }
-  }
-  return fields;
-}
-
 // A fresh check of the first k fields for each k, until the card covers.
 TALLUMO_MODEL std::string WinTheSlowWay(const Card& card, std::string_view called,
                                         const std::vector<Mask>& pattern) {
