@@ -175,8 +175,8 @@ class CardRegister {
     std::int32_t win_call = -1;
     std::int32_t win_mask = -1;
     std::int32_t masks_at_one = 0;  // masks with one cell left
-    bool in_play = true;
-    bool one_to_go = false;  // as filed in one_to_go_
+    bool in_play = true;            // out_of_play_ empty, kept here for the call to read
+    bool one_to_go = false;         // as filed in one_to_go_
   };
   struct TextHash {
     using is_transparent = void;

@@ -69,6 +69,7 @@ TEST_F(HallTest, WinnersOneToGoAndEachVerdictAsTheCallsComeIn) {
   hall.Call(10);
   EXPECT_EQ(hall.WinnerLines(10),
             (std::vector<std::string>{"0001  ball 3 (B 3)", "0002  ball 4 (B 10)"}));
+  EXPECT_EQ(hall.WinnerSerials(), (std::vector<std::string>{"0001", "0002"}));
   EXPECT_EQ(hall.CheckClaim("0001").verdict, "0001: bingo, but it had won at ball 3");
   EXPECT_EQ(hall.CheckClaim("99").verdict, "99: not in play");
 

@@ -163,6 +163,14 @@ std::string Hall::OneToGoText(std::size_t most) const {
   return text;
 }
 
+std::vector<std::string> Hall::WinnerSerials() const {
+  std::vector<std::string> serials;
+  for (const Winner& winner : register_.Winners()) {
+    serials.push_back(register_.Entry(winner.card).serial);
+  }
+  return serials;
+}
+
 std::vector<std::string> Hall::LastCallWinners() const {
   std::vector<std::string> serials;
   for (const Winner& winner : register_.Winners()) {

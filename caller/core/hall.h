@@ -48,6 +48,8 @@ class Hall {
   // first `most` of them): "2 cards: 0004 (B 7), 0017 (N 33, G 50)";
   // "none".
   std::string OneToGoText(std::size_t most) const;
+  // The serials of the current stage's winners, in winning order.
+  std::vector<std::string> WinnerSerials() const;
   // The serials of the winners of the last call, for the alert.
   std::vector<std::string> LastCallWinners() const;
   ClaimCheck CheckClaim(std::string_view typed_serial) const;

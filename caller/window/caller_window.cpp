@@ -406,11 +406,7 @@ void CallerWindow::NextStageClicked() {
   banner_text_.clear();
   if (hall_) {
     hall_->NextStage();
-    std::vector<std::string> serials;
-    for (const std::string& line : hall_->WinnerLines(hall_->WinnerCount())) {
-      serials.push_back(line.substr(0, line.find("  ")));
-    }
-    banner_text_ = BannerOf(serials);
+    banner_text_ = BannerOf(hall_->WinnerSerials());
   }
   ShowMessage({});
   Refresh();

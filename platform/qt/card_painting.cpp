@@ -43,8 +43,12 @@ void PaintNumber(QPainter& painter, const CardFace& face, const QPointF& corner,
 
 QFont CardNumberFace() {
   QFont face;
-  face.setFamilies({QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+  face.setFamilies(JapaneseUiFaces());
   return face;
+}
+
+QStringList JapaneseUiFaces() {
+  return {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")};
 }
 
 QFont FontOfCellHeight(const QFont& face, qreal height, QPainter& painter) {

@@ -15,6 +15,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -92,6 +93,9 @@ class CardGeometry {
 // Japanese UI face, which Debian provides as IPA P Gothic, or else Noto
 // Sans CJK JP.
 QFont CardNumberFace();
+// The installed faces that stand for the window's Japanese UI face, in
+// order of preference.
+QStringList JapaneseUiFaces();
 
 // `face` at the largest pixel size whose cell height (ascent + descent) on
 // `painter`'s device is at most `height` units.

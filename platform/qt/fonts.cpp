@@ -4,11 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/qt/card_painting.h"
+
 namespace tallumo {
 
 void InstallFontSubstitutions() {
-  QFont::insertSubstitutions(QString::fromUtf8(kWindowFontFace),
-                             {QStringLiteral("IPAPGothic"), QStringLiteral("Noto Sans CJK JP")});
+  QFont::insertSubstitutions(QString::fromUtf8(kWindowFontFace), JapaneseUiFaces());
 }
 
 }  // namespace tallumo
