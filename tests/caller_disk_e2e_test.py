@@ -17,38 +17,14 @@ import errno
 import os
 import subprocess
 import sys
-import time
-
-import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_driver import wait_for_change  # noqa: E402
+import caller_driver  # noqa: E402
+from caller_driver import fail, wait_for  # noqa: E402
 
 WORK, DISK, CALLER = sys.argv[1:4]
+caller_driver.configure(WORK)
 GAME = os.path.join(DISK, "friday.txt")
-BOUND = 90  # seconds: ASan builds on a loaded machine are slow
-
-
-def fail(message):
-    log = os.path.join(WORK, "caller.log")
-    if os.path.exists(log):
-        with open(log, errors="replace") as f:
-            sys.stderr.write(f"--- caller.log\n{f.read()}\n")
-    sys.exit(f"FAIL: {message}")
-
-
-def wait_for(what, condition, bound=BOUND):
-    deadline = time.monotonic() + bound
-    last = None
-    while time.monotonic() < deadline:
-        try:
-            last = condition()
-            if last:
-                return last
-        except Exception as error:  # the tree changes under us: ask again
-            last = error
-        wait_for_change(min(1.0, max(0.0, deadline - time.monotonic())))
-    fail(f"waited {bound} s for {what}; last seen: {last!r}")
 
 
 def remount(option):
@@ -68,74 +44,13 @@ def listed_calls():
     return out.stdout.strip()
 
 
-class Caller:
-    def __init__(self, args):
-        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                   XDG_DATA_HOME=os.path.join(WORK, "data"))
-        env.pop("QT_QPA_PLATFORM", None)
-        self.log = open(os.path.join(WORK, "caller.log"), "ab")
-        self.process = subprocess.Popen([CALLER] + args, cwd=WORK, env=env,
-                                        stdout=self.log, stderr=subprocess.STDOUT)
-        self.frame = wait_for("the control window in the accessible tree", self._frame)
-        self.found = {}
+def start_caller(args):
+    return caller_driver.Caller(CALLER, args, "caller.log")
 
-    def _frame(self):
-        if self.process.poll() is not None:
-            fail(f"tallumo-caller stopped with status {self.process.returncode}")
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is None or app.get_process_id() != self.process.pid:
-                continue
-            for frame in app:
-                if frame is not None and frame.name == "Tallumo Caller":
-                    return frame
-        return None
 
-    def find(self, name, role=None):
-        key = (name, role)
-        if key not in self.found:
-            def match(acc):
-                return acc is not None and acc.name == name and \
-                    (role is None or acc.getRole() == role)
-            self.found[key] = wait_for(f'"{name}"',
-                                       lambda: pyatspi.findDescendant(self.frame, match))
-        return self.found[key]
-
-    def shown(self, name):
-        """The text a label shows, through its description, as a screen
-        reader reads it."""
-        return self.find(name, pyatspi.ROLE_LABEL).description
-
-    def x_window(self):
-        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
-                              str(self.process.pid), "--name", "^Tallumo Caller$"],
-                             capture_output=True, text=True, timeout=20).stdout.split()
-        return out[0] if out else None
-
-    def keys(self, field, *keys, text=None):
-        """Types into `field` as a keyboard does: the window focused, then
-        the keys."""
-        window = wait_for("the control window on the X server", self.x_window)
-        subprocess.run(["xdotool", "windowfocus", "--sync", window], timeout=20, check=True)
-        target = self.find(field)
-        wait_for(f'the focus in "{field}"', lambda: target.queryComponent().grabFocus() and
-                 target.getState().contains(pyatspi.STATE_FOCUSED))
-        if text is not None:
-            subprocess.run(["xdotool", "type", "--delay", "20", text], timeout=30, check=True)
-        for key in keys:
-            subprocess.run(["xdotool", "key", key], timeout=20, check=True)
-
-    def call(self, ball):
-        self.keys("Ball", "ctrl+a", "BackSpace")
-        self.keys("Ball", "Return", text=str(ball))
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+def call(caller, ball):
+    caller.keys("Ball", "ctrl+a", "BackSpace")
+    caller.keys("Ball", "Return", text=str(ball))
 
 
 def shows(caller, calls, message=None):
@@ -162,18 +77,18 @@ def fill_disk():
 
 
 def main():
-    caller = Caller(["--typed", "-p", "line", GAME])
+    caller = start_caller(["--typed", "-p", "line", GAME])
     try:
         calls = []
         for ball in (7, 23, 41):
-            caller.call(ball)
+            call(caller, ball)
             calls.append(ball)
             wait_for(f"{calls} shown", shows(caller, calls, lambda m: m == ""))
 
         # A disk turned read-only during the game: the call is refused.
         remount("ro")
         before = game_bytes()
-        caller.call(12)
+        call(caller, 12)
         said = wait_for("the read-only disk's refusal",
                         shows(caller, calls, lambda m: "Read-only file system" in m and m))
         if GAME not in said:
@@ -184,7 +99,7 @@ def main():
             fail("the refused call changed the game file")
         # Writable again: the same call goes through.
         remount("rw")
-        caller.call(12)
+        call(caller, 12)
         calls.append(12)
         wait_for("12 called once the disk is writable", shows(caller, calls, lambda m: m == ""))
         if game_bytes() != before + b"12\r\n":

@@ -14,44 +14,20 @@ something has happened.
 import os
 import random
 import re
-import shutil
-import signal
 import subprocess
 import sys
-import time
 
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_driver import wait_for_change  # noqa: E402
+import caller_driver  # noqa: E402
+from caller_driver import fail, wait_for  # noqa: E402
 from caller_draw_order import draw_order  # noqa: E402
 
 WORK, CALLER, CHECK, MAKE = sys.argv[1:5]
+caller_driver.configure(WORK)
 SHOTS = sys.argv[5:7]
-BOUND = 90  # seconds: ASan builds on a loaded machine are slow
 LETTERS = "BINGO"
-
-
-def fail(message):
-    for log in sorted(os.listdir(WORK)):
-        if log.endswith(".log"):
-            with open(os.path.join(WORK, log), errors="replace") as f:
-                sys.stderr.write(f"--- {log}\n{f.read()}\n")
-    sys.exit(f"FAIL: {message}")
-
-
-def wait_for(what, condition, bound=BOUND):
-    deadline = time.monotonic() + bound
-    last = None
-    while time.monotonic() < deadline:
-        try:
-            last = condition()
-            if last:
-                return last
-        except Exception as error:  # the tree changes under us: ask again
-            last = error
-        wait_for_change(min(1.0, max(0.0, deadline - time.monotonic())))
-    fail(f"waited {bound} s for {what}; last seen: {last!r}")
 
 
 def ball_name(ball):
@@ -110,88 +86,8 @@ def parse_one_to_go(rows):
 
 # ---- The program and its accessible tree.
 
-class Caller:
-    def __init__(self, args, log):
-        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                   XDG_DATA_HOME=os.path.join(WORK, "data"))
-        env.pop("QT_QPA_PLATFORM", None)
-        self.log = open(os.path.join(WORK, log), "ab")
-        self.process = subprocess.Popen([CALLER] + args, cwd=WORK, env=env,
-                                        stdout=self.log, stderr=subprocess.STDOUT)
-        self.frame = wait_for("the control window in the accessible tree", self._frame)
-        self.found = {}
-
-    def _frame(self):
-        if self.process.poll() is not None:
-            fail(f"tallumo-caller stopped with status {self.process.returncode}")
-        desktop = pyatspi.Registry.getDesktop(0)
-        for app in desktop:
-            if app is None or app.get_process_id() != self.process.pid:
-                continue
-            for frame in app:
-                if frame is not None and frame.name == "Tallumo Caller":
-                    return frame
-        return None
-
-    def find(self, name, role=None):
-        key = (name, role)
-        if key not in self.found:
-            def match(acc):
-                return acc is not None and acc.name == name and (role is None or acc.getRole() == role)
-            self.found[key] = wait_for(f'"{name}"', lambda: pyatspi.findDescendant(self.frame, match))
-        return self.found[key]
-
-    def shown(self, name):
-        """The text a label shows, through its description."""
-        return self.find(name, pyatspi.ROLE_LABEL).description
-
-    def rows(self, name):
-        """The rows of a list, every one, as a screen reader reads them."""
-        listed = self.find(name, pyatspi.ROLE_LIST)
-        rows = [listed.getChildAtIndex(i) for i in range(listed.childCount)]
-        if any(row is None or row.getRole() != pyatspi.ROLE_LIST_ITEM for row in rows):
-            raise RuntimeError(f"{name}: not list items: {rows}")
-        return [row.name for row in rows]
-
-    def press(self, name):
-        button = self.find(name)
-        action = button.queryAction()
-        for i in range(action.nActions):
-            if action.getName(i) in ("Press", "press", "click", "Toggle", "toggle"):
-                action.doAction(i)
-                return
-        action.doAction(0)
-
-    def x_window(self, title):
-        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
-                              str(self.process.pid), "--name", f"^{title}$"],
-                             capture_output=True, text=True, timeout=20).stdout.split()
-        return out[0] if out else None
-
-    def keys(self, field, *keys, text=None):
-        """Types into `field` as a keyboard does: the window focused, then the keys."""
-        window = wait_for("the control window on the X server", lambda: self.x_window("Tallumo Caller"))
-        subprocess.run(["xdotool", "windowfocus", "--sync", window], timeout=20, check=True)
-        target = self.find(field)
-        wait_for(f'the focus in "{field}"', lambda: target.queryComponent().grabFocus() and
-                 target.getState().contains(pyatspi.STATE_FOCUSED))
-        if text is not None:
-            subprocess.run(["xdotool", "type", "--delay", "20", text], timeout=30, check=True)
-        for key in keys:
-            subprocess.run(["xdotool", "key", key], timeout=20, check=True)
-
-    def kill(self):
-        self.process.send_signal(signal.SIGKILL)
-        self.process.wait(timeout=30)
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+def start_caller(args, log):
+    return caller_driver.Caller(CALLER, args, log)
 
 
 def check_winners(pattern, calls, card_files):
@@ -217,7 +113,7 @@ def typed_game():
     card_files = sorted(os.path.join(cards_dir, name) for name in os.listdir(cards_dir))
     cards = [read_card(path) for path in card_files]
     game = os.path.join(WORK, "game.txt")
-    caller = Caller(["--typed", "--cards", cards_dir, "-p", "line", "-p", "blackout", game],
+    caller = start_caller(["--typed", "--cards", cards_dir, "-p", "line", "-p", "blackout", game],
                     "typed.log")
     caller.press("Voice")
     wait_for("the voice off", lambda: not caller.find("Voice").getState().contains(pyatspi.STATE_CHECKED))
@@ -320,7 +216,7 @@ def typed_game():
                         {name: caller.rows(name) for name in ("Winners", "One to go")})
             before = seen()
             caller.kill()
-            caller = Caller([game], "typed-again.log")
+            caller = start_caller([game], "typed-again.log")
             caller.press("Voice")
             wait_for("the resumed game", lambda: seen() == before)
             check_panels()
@@ -355,7 +251,7 @@ def typed_game():
 
 def random_game():
     game = os.path.join(WORK, "random.txt")
-    caller = Caller(["--kind", "80", game], "random.log")
+    caller = start_caller(["--kind", "80", game], "random.log")
     caller.press("Voice")
     with open(game) as f:
         commitment = re.search(r"^# commitment ([0-9a-f]{64})$", f.read(), re.M).group(1)

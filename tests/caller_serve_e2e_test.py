@@ -14,139 +14,20 @@ none sleeps for a set time.
 """
 import os
 import signal
-import socket
 import subprocess
 import sys
-import time
 
-import pyatspi
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_driver import wait_for_change  # noqa: E402
+import caller_driver  # noqa: E402
+from caller_driver import children, fail, free_port, gone, wait_for  # noqa: E402
 
 WORK, CALLER, CHECK, MAKE = map(os.path.abspath, sys.argv[1:5])
-BOUND = 60
 MARK_WITHIN = 1.0
-
-
-def fail(message):
-    for log in sorted(os.listdir(WORK)):
-        if log.endswith(".log"):
-            with open(os.path.join(WORK, log), errors="replace") as f:
-                sys.stderr.write(f"--- {log}\n{f.read()}\n")
-    sys.exit(f"FAIL: {message}")
-
-
-def wait_for(what, condition, bound=BOUND):
-    deadline = time.monotonic() + bound
-    last = None
-    while time.monotonic() < deadline:
-        try:
-            last = condition()
-            if last:
-                return last
-        except Exception as error:  # noqa: BLE001 - the tree changes under us
-            last = error
-        wait_for_change(min(0.2, max(0.0, deadline - time.monotonic())))
-    fail(f"waited {bound} s for {what}; last seen: {last!r}")
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-def children(pid):
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if int(fields[1]) == pid and fields[0] != "Z":
-            found.append(int(entry))
-    return found
-
-
-class Caller:
-    def __init__(self, args, log):
-        env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-                   XDG_DATA_HOME=os.path.join(WORK, "data"))
-        env.pop("QT_QPA_PLATFORM", None)
-        self.log = open(os.path.join(WORK, log), "ab")
-        self.process = subprocess.Popen([CALLER] + args, cwd=WORK, env=env,
-                                        stdout=self.log, stderr=subprocess.STDOUT)
-        self.frame = wait_for("the control window in the accessible tree", self._frame)
-        self.found = {}
-
-    def _frame(self):
-        if self.process.poll() is not None:
-            fail(f"tallumo-caller stopped with status {self.process.returncode}")
-        for app in pyatspi.Registry.getDesktop(0):
-            if app is None or app.get_process_id() != self.process.pid:
-                continue
-            for frame in app:
-                if frame is not None and frame.name == "Tallumo Caller":
-                    return frame
-        return None
-
-    def find(self, name, role=None):
-        key = (name, role)
-        if key not in self.found:
-            def match(acc):
-                return (acc is not None and acc.name == name and
-                        (role is None or acc.getRole() == role) and
-                        acc.getState().contains(pyatspi.STATE_SHOWING))
-            self.found[key] = wait_for(f'"{name}"', lambda: pyatspi.findDescendant(self.frame, match))
-        return self.found[key]
-
-    def shown(self, name):
-        return self.find(name, pyatspi.ROLE_LABEL).description
-
-    def rows(self, name):
-        listed = self.find(name, pyatspi.ROLE_LIST)
-        return [listed.getChildAtIndex(i).name for i in range(listed.childCount)]
-
-    def x_window(self, title):
-        out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
-                              str(self.process.pid), "--name", f"^{title}$"],
-                             capture_output=True, text=True, timeout=20).stdout.split()
-        return out[0] if out else None
-
-    def type_into(self, field, text):
-        window = wait_for("the control window on the X server",
-                          lambda: self.x_window("Tallumo Caller"))
-        subprocess.run(["xdotool", "windowfocus", "--sync", window], timeout=20, check=True)
-        target = self.find(field)
-        target.queryEditableText().setTextContents(text)
-        wait_for(f'the focus in "{field}"', lambda: target.queryComponent().grabFocus() and
-                 target.getState().contains(pyatspi.STATE_FOCUSED))
-        subprocess.run(["xdotool", "key", "Return"], timeout=20, check=True)
-
-    def room(self):
-        rooms = wait_for("the room beside the caller", lambda: children(self.process.pid))
-        return rooms[0]
-
-    def kill(self):
-        self.process.send_signal(signal.SIGKILL)
-        self.process.wait(timeout=30)
-
-    def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
 
 
 class Page:
@@ -192,15 +73,20 @@ def new_driver():
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
 
 
+def start_caller(args, log):
+    return caller_driver.Caller(CALLER, args, log, showing_only=True)
+
+
 def main():
+    caller_driver.configure(WORK)
     subprocess.run([MAKE, "--count", "3", "--seed", "7", "cards"], cwd=WORK, check=True)
     port = free_port()
     args = ["--typed", "--cards", "cards", "--serve", f"127.0.0.1:{port}", "game.txt"]
-    caller = Caller(args, "caller.log")
+    caller = start_caller(args, "caller.log")
     url = f"http://127.0.0.1:{port}/"
     wait_for("the join address", lambda: caller.shown("Join address") == url)
     # A second game on the same port: told at once, and the first goes on.
-    other = Caller(["--typed", "--serve", f"127.0.0.1:{port}", "other.txt"], "other.log")
+    other = start_caller(["--typed", "--serve", f"127.0.0.1:{port}", "other.txt"], "other.log")
     wait_for("the port in use told", lambda: "did not start" in other.shown("Players' screens")
              and "in use" in other.shown("Players' screens"))
     other.close()
@@ -225,7 +111,7 @@ def main():
         calls = []
 
         def call(ball, within=MARK_WITHIN):
-            caller.type_into("Ball", str(ball))
+            caller.enter("Ball", str(ball))
             calls.append(ball)
             wait_for(f"ball {ball} on the caller",
                      lambda: caller.shown("Count") == f"ball {len(calls)} of 75")
@@ -249,9 +135,8 @@ def main():
         # The caller killed: its room ends with it; resumed, the page goes on.
         room = caller.room()
         caller.kill()
-        wait_for("the room's end with the caller", lambda: not os.path.exists(f"/proc/{room}") or
-                 open(f"/proc/{room}/stat").read().rsplit(")", 1)[1].split()[0] == "Z")
-        caller = Caller(args, "caller-resumed.log")
+        wait_for("the room's end with the caller", lambda: gone(room))
+        caller = start_caller(args, "caller-resumed.log")
         wait_for("the join address again", lambda: caller.shown("Join address") == url)
         call(6, within=20)
         page.wait(lambda: page.named("Calls").text.split("\n")[:5] ==

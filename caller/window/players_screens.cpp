@@ -12,8 +12,10 @@
 namespace tallumo::caller {
 namespace {
 
-// A room that ran this long before it died starts again at once.
-constexpr qint64 kSteadyMs = 10000;
+// A room that ran this long before it died was up and serving: it starts
+// again after the first back-off. Only a room that dies sooner, again and
+// again, waits longer each time.
+constexpr qint64 kSteadyMs = 2000;
 
 void Log(const std::string& text) { std::fprintf(stderr, "tallumo-caller: %s\n", text.c_str()); }
 
