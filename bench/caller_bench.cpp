@@ -239,7 +239,8 @@ bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds mos
 }
 
 // The rounds the load client fires: each "call" line of the FIFO, counted as
-// the event loop reads it, so that the room is served while none is asked.
+// the event loop reads it, so that the room is served while none is asked;
+// then "quit", once every phone has had the last call.
 class CallRequests {
  public:
   // Read and write: the FIFO stays open between the script's writers.
@@ -265,6 +266,11 @@ class CallRequests {
     return true;
   }
 
+  // Serves the room until the script says every phone has had its calls.
+  void AwaitQuit(std::chrono::milliseconds most) {
+    ServeUntil([this] { return quit_; }, most);
+  }
+
  private:
   void ReadLines() {
     char bytes[256];
@@ -276,6 +282,7 @@ class CallRequests {
           continue;
         }
         if (line_ == "call") ++asked_;
+        if (line_ == "quit") quit_ = true;
         line_.clear();
       }
     }
@@ -286,6 +293,7 @@ class CallRequests {
   std::unique_ptr<QSocketNotifier> notifier_;
   std::string line_;
   int asked_ = 0;
+  bool quit_ = false;
 };
 
 double ThreadCpuMs() {
@@ -368,6 +376,7 @@ void WindowCallServing(benchmark::State& state, const ServingRun& run) {
     TakeBack(window);
     state.ResumeTiming();
   }
+  requests.AwaitQuit(kRoundWait);
   Percentiles(state, "cpu", processor);
   Percentiles(state, "wall", wall);
   state.counters["players"] = round == 0 ? 0 : fewest_players;

@@ -173,9 +173,10 @@ start_window() {
   await_line "$run_dir/window.out" pid 120
 }
 
-# The window's figures, once it has made every call and ended.
+# The window's figures, once every phone has had every call and it ended.
 report_window() {
   local run_dir=$1 clients=$2
+  if kill -0 "$window_pid" 2>/dev/null; then echo quit >"$work/commands"; fi
   wait "$window_pid" || echo "delivery_bench: the caller's benchmark failed" >&2
   window_pid=
   echo "== caller: the window's whole reaction to a call, its room serving $clients clients =="
@@ -189,6 +190,19 @@ def figures(name):
 print(f"main thread's processor time (ms): {figures('cpu')}  ({run['iterations']} calls)")
 print(f"wall time (ms): {figures('wall')}")
 print(f"players the window was told of at each call: at least {int(run['players'])}")
+PY
+}
+
+# The same reaction in the same window without its room (BM_WindowCall), for
+# the difference the room and its players make.
+report_window_alone() {
+  "$window_program" --benchmark_filter='^BM_WindowCall/10000/0/' \
+    --benchmark_out="$work/alone.json" --benchmark_out_format=json >"$work/alone.out" 2>&1
+  python3 - "$work/alone.json" <<'PY'
+import json, sys
+run = json.load(open(sys.argv[1]))["benchmarks"][0]
+print("== the same window without a room (BM_WindowCall, mean of %d calls) ==" % run["iterations"])
+print("main thread's processor time (ms): %.3f  wall time (ms): %.3f" % (run["cpu_time"], run["real_time"]))
 PY
 }
 
@@ -335,6 +349,7 @@ if [ "$target" = room ]; then
   echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 elif [ "$target" = caller ]; then
   for clients in "${counts[@]}"; do run_count caller "$clients"; done
+  report_window_alone
   echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 else
   for clients in "${counts[@]}"; do run_count "$target" "$clients"; done
