@@ -27,6 +27,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -296,6 +297,17 @@ class CallRequests {
   bool quit_ = false;
 };
 
+// The main thread's waits (a flush) and its turns taken by other work.
+struct Switches {
+  long waited = 0;
+  long preempted = 0;
+};
+Switches ThreadSwitches() {
+  rusage usage{};
+  ::getrusage(RUSAGE_THREAD, &usage);
+  return Switches{usage.ru_nvcsw, usage.ru_nivcsw};
+}
+
 double ThreadCpuMs() {
   timespec now{};
   ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -352,6 +364,8 @@ void WindowCallServing(benchmark::State& state, const ServingRun& run) {
   std::vector<double> wall;
   int fewest_players = std::numeric_limits<int>::max();
   int round = 0;
+  long waited = 0;
+  long preempted = 0;
   for (auto _ : state) {
     state.PauseTiming();
     if (!requests.Await(kRoundWait)) {
@@ -365,13 +379,17 @@ void WindowCallServing(benchmark::State& state, const ServingRun& run) {
     std::ofstream(run.send_times, std::ios::app) << ++round << ' ' << bench::MonotonicNs() << '\n';
     state.ResumeTiming();
     const auto wall_start = std::chrono::steady_clock::now();
+    const Switches switches_start = ThreadSwitches();
     const double processor_start = ThreadCpuMs();
     EnterBall(window, field, next);
     const double processor_ms = ThreadCpuMs() - processor_start;
+    const Switches switches_end = ThreadSwitches();
     const std::chrono::duration<double> wall_s = std::chrono::steady_clock::now() - wall_start;
     state.SetIterationTime(wall_s.count());
     state.PauseTiming();
     processor.push_back(processor_ms);
+    waited += switches_end.waited - switches_start.waited;
+    preempted += switches_end.preempted - switches_start.preempted;
     wall.push_back(wall_s.count() * 1e3);
     TakeBack(window);
     state.ResumeTiming();
@@ -381,6 +399,10 @@ void WindowCallServing(benchmark::State& state, const ServingRun& run) {
   Percentiles(state, "wall", wall);
   state.counters["players"] = round == 0 ? 0 : fewest_players;
   state.counters["calls_before"] = static_cast<double>(before);
+  // A call's waits and preemptions, where its wall time goes beyond its processor time.
+  state.counters["waits"] = benchmark::Counter(static_cast<double>(waited), benchmark::Counter::kAvgIterations);
+  state.counters["preemptions"] =
+      benchmark::Counter(static_cast<double>(preempted), benchmark::Counter::kAvgIterations);
 }
 
 // The --serve-* switches, taken out of argv; false on a switch not known.

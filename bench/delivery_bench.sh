@@ -189,6 +189,7 @@ def figures(name):
     return "p50 %.3f  p99 %.3f  max %.3f" % tuple(run[f"{name}_{q}_ms"] for q in ("p50", "p99", "max"))
 print(f"main thread's processor time (ms): {figures('cpu')}  ({run['iterations']} calls)")
 print(f"wall time (ms): {figures('wall')}")
+print(f"a call's main thread switched out: {run['waits']:.1f} times waiting, {run['preemptions']:.1f} times preempted")
 print(f"players the window was told of at each call: at least {int(run['players'])}")
 PY
 }
