@@ -188,6 +188,36 @@ void EnterBall(CallerWindow& window, QLineEdit& field, const QString& ball) {
   window.Board().repaint();
 }
 
+// How often the main thread was switched out during the measured calls:
+// waiting (for a flush), or preempted by other work. Where the wall time
+// goes past the processor time.
+class SwitchCount {
+ public:
+  void Start() { start_ = Now(); }
+  void Stop() {
+    const rusage end = Now();
+    waited_ += end.ru_nvcsw - start_.ru_nvcsw;
+    preempted_ += end.ru_nivcsw - start_.ru_nivcsw;
+  }
+  // Each a mean a call.
+  void Report(benchmark::State& state) const {
+    state.counters["waits"] =
+        benchmark::Counter(static_cast<double>(waited_), benchmark::Counter::kAvgIterations);
+    state.counters["preemptions"] =
+        benchmark::Counter(static_cast<double>(preempted_), benchmark::Counter::kAvgIterations);
+  }
+
+ private:
+  static rusage Now() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage;
+  }
+  rusage start_{};
+  long waited_ = 0;
+  long preempted_ = 0;
+};
+
 void TakeBack(CallerWindow& window) {
   window.UndoClicked();
   window.repaint();
@@ -207,12 +237,16 @@ void BM_WindowCall(benchmark::State& state) {
   for (std::size_t i = 0; i < before; ++i) EnterBall(window, field, QString::number(balls[i]));
   state.counters["calls_before"] = static_cast<double>(before);
   const QString next = QString::number(balls[before]);
+  SwitchCount switches;
   for (auto _ : state) {
+    switches.Start();
     EnterBall(window, field, next);
+    switches.Stop();
     state.PauseTiming();
     TakeBack(window);
     state.ResumeTiming();
   }
+  switches.Report(state);
 }
 BENCHMARK(BM_WindowCall)
     ->Args({10000, 0})
@@ -297,17 +331,6 @@ class CallRequests {
   bool quit_ = false;
 };
 
-// The main thread's waits (a flush) and its turns taken by other work.
-struct Switches {
-  long waited = 0;
-  long preempted = 0;
-};
-Switches ThreadSwitches() {
-  rusage usage{};
-  ::getrusage(RUSAGE_THREAD, &usage);
-  return Switches{usage.ru_nvcsw, usage.ru_nivcsw};
-}
-
 double ThreadCpuMs() {
   timespec now{};
   ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -364,8 +387,7 @@ void WindowCallServing(benchmark::State& state, const ServingRun& run) {
   std::vector<double> wall;
   int fewest_players = std::numeric_limits<int>::max();
   int round = 0;
-  long waited = 0;
-  long preempted = 0;
+  SwitchCount switches;
   for (auto _ : state) {
     state.PauseTiming();
     if (!requests.Await(kRoundWait)) {
@@ -379,17 +401,15 @@ void WindowCallServing(benchmark::State& state, const ServingRun& run) {
     std::ofstream(run.send_times, std::ios::app) << ++round << ' ' << bench::MonotonicNs() << '\n';
     state.ResumeTiming();
     const auto wall_start = std::chrono::steady_clock::now();
-    const Switches switches_start = ThreadSwitches();
+    switches.Start();
     const double processor_start = ThreadCpuMs();
     EnterBall(window, field, next);
     const double processor_ms = ThreadCpuMs() - processor_start;
-    const Switches switches_end = ThreadSwitches();
+    switches.Stop();
     const std::chrono::duration<double> wall_s = std::chrono::steady_clock::now() - wall_start;
     state.SetIterationTime(wall_s.count());
     state.PauseTiming();
     processor.push_back(processor_ms);
-    waited += switches_end.waited - switches_start.waited;
-    preempted += switches_end.preempted - switches_start.preempted;
     wall.push_back(wall_s.count() * 1e3);
     TakeBack(window);
     state.ResumeTiming();
@@ -399,10 +419,7 @@ void WindowCallServing(benchmark::State& state, const ServingRun& run) {
   Percentiles(state, "wall", wall);
   state.counters["players"] = round == 0 ? 0 : fewest_players;
   state.counters["calls_before"] = static_cast<double>(before);
-  // A call's waits and preemptions, where its wall time goes beyond its processor time.
-  state.counters["waits"] = benchmark::Counter(static_cast<double>(waited), benchmark::Counter::kAvgIterations);
-  state.counters["preemptions"] =
-      benchmark::Counter(static_cast<double>(preempted), benchmark::Counter::kAvgIterations);
+  switches.Report(state);
 }
 
 // The --serve-* switches, taken out of argv; false on a switch not known.

@@ -204,6 +204,7 @@ import json, sys
 run = json.load(open(sys.argv[1]))["benchmarks"][0]
 print("== the same window without a room (BM_WindowCall, mean of %d calls) ==" % run["iterations"])
 print("main thread's processor time (ms): %.3f  wall time (ms): %.3f" % (run["cpu_time"], run["real_time"]))
+print(f"a call's main thread switched out: {run['waits']:.1f} times waiting, {run['preemptions']:.1f} times preempted")
 PY
 }
 
