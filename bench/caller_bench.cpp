@@ -189,8 +189,8 @@ void EnterBall(CallerWindow& window, QLineEdit& field, const QString& ball) {
 }
 
 // How often the main thread was switched out during the measured calls:
-// waiting (for a flush), or preempted by other work. Where the wall time
-// goes past the processor time.
+// waiting (the game file's flush among them), or preempted by other work.
+// Where the wall time goes past the processor time.
 class SwitchCount {
  public:
   void Start() { start_ = Now(); }
