@@ -11,13 +11,19 @@
 #     --per-process N      connections of one load-client process (2500)
 #     --rounds K           events measured at each count (10)
 #     --gap-ms N           pause between events (300)
-#     --target floor|room|given
+#     --target floor|room|caller|given
 #                          floor: start tallumo_sse_floor_server and fire by
 #                          POST /fire (the default); room: start tallumo-room
 #                          with a fake caller (bench/room_bench_caller.py)
 #                          that calls a ball on command and notes the moment
 #                          it sends it, and run the floor and the room side by
 #                          side at each count, then the reconnect storm;
+#                          caller: at each count the real caller's window
+#                          (tallumo_caller_bench's BM_WindowCallServing)
+#                          starts its own tallumo-room, and each event is a
+#                          ball typed in it: the window's processor and wall
+#                          time of each reaction beside the delivery from the
+#                          host's Enter to every phone;
 #                          given: measure a server already running, given by
 #                          --port and --server-pid, fired by --trigger-cmd
 #     --storm N            room: phones in the reconnect storm (the largest
@@ -65,13 +71,13 @@ while [ "$#" -gt 0 ]; do
   esac
 done
 case "$target" in
-  floor | room) ;;
+  floor | room | caller) ;;
   given)
     if [ -z "$room_port" ] || [ -z "$room_pid" ] || [ -z "$trigger_cmd" ]; then
       echo "delivery_bench: --target given needs --port, --server-pid and --trigger-cmd" >&2
       exit 2
     fi ;;
-  *) echo "delivery_bench: --target is floor, room or given" >&2; exit 2 ;;
+  *) echo "delivery_bench: --target is floor, room, caller or given" >&2; exit 2 ;;
 esac
 # Every connection is a descriptor, in this script's children too.
 ulimit -n "$(ulimit -Hn)"
@@ -80,9 +86,11 @@ build=$(realpath "$build")
 server_program=$build/bench/tallumo_sse_floor_server
 client_program=$build/bench/tallumo_sse_load_client
 room_program=$build/room/tallumo-room
+window_program=$build/bench/tallumo_caller_bench
 work=$(mktemp -d "${TMPDIR:-/tmp}/tallumo-delivery-XXXXXX")
 server_pid=
 caller_pid=
+window_pid=
 client_pids=()
 stop_all() {
   for pid in "${client_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -100,7 +108,14 @@ stop_caller() {
   fi
   caller_pid=
 }
-trap 'stop_all; stop_caller; rm -rf "$work"' EXIT
+stop_window() {
+  if [ -n "$window_pid" ]; then
+    kill "$window_pid" 2>/dev/null || true
+    wait "$window_pid" 2>/dev/null || true
+  fi
+  window_pid=
+}
+trap 'stop_all; stop_caller; stop_window; rm -rf "$work"' EXIT
 
 # Waits until FILE has a line starting with WORD, or SECONDS pass.
 await_line() {
@@ -145,7 +160,55 @@ start_room() {
   await_line "$work/caller.out" pid 20
 }
 
-# One count against one server (floor, room or given); the p99 is left in
+# The caller's window with its room (BM_WindowCallServing), one ball typed
+# at each "call" in the FIFO, each send moment noted in RUN_DIR/send_times.
+start_window() {
+  local run_dir=$1 clients=$2
+  [ -p "$work/commands" ] || mkfifo "$work/commands"
+  "$window_program" --benchmark_filter=BM_WindowCallServing \
+    --benchmark_out="$run_dir/window.json" --benchmark_out_format=json \
+    --serve-commands="$work/commands" --serve-send-times="$run_dir/send_times" \
+    --serve-rounds="$rounds" --serve-players="$clients" </dev/null >"$run_dir/window.out" 2>&1 &
+  window_pid=$!
+  await_line "$run_dir/window.out" pid 120
+}
+
+# The window's figures, once every phone has had every call and it ended.
+report_window() {
+  local run_dir=$1 clients=$2
+  if kill -0 "$window_pid" 2>/dev/null; then echo quit >"$work/commands"; fi
+  wait "$window_pid" || echo "delivery_bench: the caller's benchmark failed" >&2
+  window_pid=
+  echo "== caller: the window's whole reaction to a call, its room serving $clients clients =="
+  python3 - "$run_dir/window.json" <<'PY'
+import json, sys
+run = json.load(open(sys.argv[1]))["benchmarks"][0]
+if run.get("error_occurred"):
+    sys.exit("delivery_bench: the caller's benchmark: " + run.get("error_message", ""))
+def figures(name):
+    return "p50 %.3f  p99 %.3f  max %.3f" % tuple(run[f"{name}_{q}_ms"] for q in ("p50", "p99", "max"))
+print(f"main thread's processor time (ms): {figures('cpu')}  ({run['iterations']} calls)")
+print(f"wall time (ms): {figures('wall')}")
+print(f"a call's main thread switched out: {run['waits']:.1f} times waiting, {run['preemptions']:.1f} times preempted")
+print(f"players the window was told of at each call: at least {int(run['players'])}")
+PY
+}
+
+# The same reaction in the same window without its room (BM_WindowCall), for
+# the difference the room and its players make.
+report_window_alone() {
+  "$window_program" --benchmark_filter='^BM_WindowCall/10000/0/' \
+    --benchmark_out="$work/alone.json" --benchmark_out_format=json >"$work/alone.out" 2>&1
+  python3 - "$work/alone.json" <<'PY'
+import json, sys
+run = json.load(open(sys.argv[1]))["benchmarks"][0]
+print("== the same window without a room (BM_WindowCall, mean of %d calls) ==" % run["iterations"])
+print("main thread's processor time (ms): %.3f  wall time (ms): %.3f" % (run["cpu_time"], run["real_time"]))
+print(f"a call's main thread switched out: {run['waits']:.1f} times waiting, {run['preemptions']:.1f} times preempted")
+PY
+}
+
+# One count against one server (floor, room, caller or given); the p99 is left in
 # $work/p99.KIND.COUNT for the ratio.
 run_count() {
   local kind=$1 clients=$2 run_dir=$work/$1.$2
@@ -167,6 +230,12 @@ run_count() {
     extra=(--event call --ready-on-event --trigger-writes-times)
     ln -sf "$work/room_send_times" "$run_dir/send_times"
     : >"$work/room_send_times"
+  elif [ "$kind" = caller ]; then
+    start_window "$run_dir" "$clients"
+    port=$(awk '/^port/ { print $2 }' "$run_dir/window.out")
+    pid=$(awk '/^pid/ { print $2 }' "$run_dir/window.out")
+    trigger_cmd="echo call >'$work/commands'"
+    extra=(--event call --ready-on-event --trigger-writes-times)
   else
     port=$room_port
     pid=$room_pid
@@ -218,6 +287,7 @@ run_count() {
         a, b, c, (c - a) / n, c / n }'
   echo "load clients' VmRSS: $clients_rss KiB in all"
   [ "$failed" -eq 0 ] || echo "delivery_bench: some load process saw a connection fail or an event missing" >&2
+  if [ "$kind" = caller ]; then report_window "$run_dir" "$clients"; fi
   if [ "$kind" = floor ]; then
     stop_all
   else
@@ -278,6 +348,10 @@ if [ "$target" = room ]; then
   done
   [ -n "$storm" ] || storm=${counts[-1]}
   [ "$storm" -gt 0 ] && run_storm "$storm"
+  echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+elif [ "$target" = caller ]; then
+  for clients in "${counts[@]}"; do run_count caller "$clients"; done
+  report_window_alone
   echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 else
   for clients in "${counts[@]}"; do run_count "$target" "$clients"; done

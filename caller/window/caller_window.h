@@ -44,6 +44,8 @@ class CallerWindow : public QMainWindow {
   ~CallerWindow() override;
 
   BoardWindow& Board() { return *board_window_; }
+  // The players' screens; none until a game serves them.
+  const PlayersScreens* Screens() const { return screens_; }
   // One more screen told each outcome, after this window and the board.
   void Subscribe(OutcomeObserver observer);
   // Shows this window and places the board.

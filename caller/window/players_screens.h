@@ -58,6 +58,8 @@ class PlayersScreens : public QObject {
   QString Status() const { return status_; }
   QString JoinAddress() const { return join_address_; }
   int Players() const { return players_; }
+  // The room's process, for what it costs the machine; -1 when none runs.
+  pid_t RoomPid() const { return room_.Running() ? room_.Pid() : -1; }
 
  private:
   void Launch();
