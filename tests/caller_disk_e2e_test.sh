@@ -35,8 +35,7 @@ cleanup_more() {
 }
 
 start_xvfb "$work" 1600x1000x24
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+private_runtime_dir
 
 python=$(pyatspi_python)
 dbus-run-session -- "$python" "$here/caller_disk_e2e_test.py" "$work" "$work/disk" "$@"

@@ -10,8 +10,7 @@ source "$here/x_session.sh"
 new_work_dir tallumo-caller-e2e
 
 start_xvfb "$work" 2200x1200x24
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+private_runtime_dir
 
 python=$(pyatspi_python)
 dbus-run-session -- "$python" "$here/caller_e2e_test.py" "$work" "$@"

@@ -10,7 +10,6 @@ source "$here/x_session.sh"
 new_work_dir tallumo-caller-kill-e2e
 
 start_xvfb "$work" 1600x1000x24
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+private_runtime_dir
 
 dbus-run-session -- "$(pyatspi_python)" -W ignore "$here/caller_kill_e2e_test.py" "$work" "$@"

@@ -11,8 +11,7 @@ source "$here/x_session.sh"
 new_work_dir tallumo-caller-serve-e2e
 
 start_xvfb "$work" 1600x1000x24
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+private_runtime_dir
 
 python=$(pyatspi_python)
 "$python" -c 'import selenium' 2>/dev/null || { echo "FAIL: $python has no selenium" >&2; exit 1; }

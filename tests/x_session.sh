@@ -40,6 +40,13 @@ start_a11y_bus() {
   bus_pid=$!
 }
 
+# private_runtime_dir: $XDG_RUNTIME_DIR in the test's folder, for the buses
+# a dbus-run-session starts; none of the machine's own.
+private_runtime_dir() {
+  export XDG_RUNTIME_DIR="$work/runtime"
+  mkdir -m 700 "$XDG_RUNTIME_DIR"
+}
+
 # pyatspi_python: prints a python3 that has the AT-SPI bindings (Debian's,
 # where another python3 comes first on the PATH).
 pyatspi_python() {
