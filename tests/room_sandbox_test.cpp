@@ -22,6 +22,7 @@
 #include "platform/runtime/text_file.h"
 #include "room/core/token_register.h"
 #include "room/least_privilege.h"
+#include "tests/in_child.h"
 #include "tests/temp_dir.h"
 
 namespace tallumo {
@@ -35,44 +36,7 @@ namespace {
 
 using testing::TempDir;
 
-// Runs `body` in a forked child, which it gives the write end of the pipe
-// it reports on; gives what the body found wrong (empty when nothing), or
-// how the child ended when it did not end itself.
-std::string InChild(const std::function<std::string(int report_fd)>& body) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return std::string("pipe: ") + std::strerror(errno);
-  const pid_t child = ::fork();
-  if (child < 0) return std::string("fork: ") + std::strerror(errno);
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    std::string found;
-    try {
-      found = body(pipe_fds[1]);
-    } catch (const std::exception& error) {
-      found = std::string("threw: ") + error.what();
-    }
-    std::size_t sent = 0;
-    while (sent < found.size()) {
-      const ssize_t n = ::write(pipe_fds[1], found.data() + sent, found.size() - sent);
-      if (n <= 0) break;
-      sent += static_cast<std::size_t>(n);
-    }
-    ::_exit(0);
-  }
-  ::close(pipe_fds[1]);
-  std::string found;
-  char buffer[4096];
-  ssize_t n = 0;
-  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
-    found.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status))
-    return found + "child ended by signal " + std::to_string(WTERMSIG(status));
-  return found;
-}
+using testing::InChild;
 
 // The line of /proc/self/status that starts with `field`, or empty.
 std::string StatusLine(const std::string& field) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/in_child.h"
 #include "tests/temp_dir.h"
 
 namespace tallumo {
@@ -31,39 +32,7 @@ namespace {
 using testing::TempDir;
 using testing::WriteBytes;
 
-// Runs `body` in a forked child, so that the restriction binds the child
-// alone and the test process stays free. Gives what the body found wrong
-// (empty when nothing), or how the child ended when it did not end itself.
-std::string InChild(const std::function<std::string()>& body) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return std::string("pipe: ") + std::strerror(errno);
-  const pid_t child = ::fork();
-  if (child < 0) return std::string("fork: ") + std::strerror(errno);
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    const std::string found = body();
-    std::size_t sent = 0;
-    while (sent < found.size()) {
-      const ssize_t n = ::write(pipe_fds[1], found.data() + sent, found.size() - sent);
-      if (n <= 0) break;
-      sent += static_cast<std::size_t>(n);
-    }
-    ::_exit(0);
-  }
-  ::close(pipe_fds[1]);
-  std::string found;
-  char buffer[4096];
-  ssize_t n = 0;
-  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
-    found.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status))
-    return found + "child ended by signal " + std::to_string(WTERMSIG(status));
-  return found;
-}
+using testing::InChild;
 
 // 0 when `result` is not negative, else errno.
 int Outcome(long result) { return result < 0 ? errno : 0; }
