@@ -17,14 +17,13 @@ import signal
 import subprocess
 import sys
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import caller_driver  # noqa: E402
 from caller_driver import children, fail, free_port, gone, wait_for  # noqa: E402
+from phone_browser import new_driver  # noqa: E402
 
 WORK, CALLER, CHECK, MAKE = map(os.path.abspath, sys.argv[1:5])
 MARK_WITHIN = 1.0
@@ -61,18 +60,6 @@ class Page:
             fail(f"the page: waited {timeout} s for {what}")
 
 
-def new_driver():
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for argument in ["--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--disable-default-apps", "--disable-sync", "--disable-extensions",
-                     "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
-                     "--window-size=360,740", f"--user-data-dir={WORK}/chromium"]:
-        options.add_argument(argument)
-    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-
-
 def start_caller(args, log):
     return caller_driver.Caller(CALLER, args, log, showing_only=True)
 
@@ -90,7 +77,7 @@ def main():
     wait_for("the port in use told", lambda: "did not start" in other.shown("Players' screens")
              and "in use" in other.shown("Players' screens"))
     other.close()
-    driver = new_driver()
+    driver = new_driver(WORK)
     try:
         page = Page(driver, port)
         # A card dealt to this phone before the first ball.

@@ -9,16 +9,14 @@ import os
 import secrets
 import sys
 import tempfile
-import time
 import unittest
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from caller_draw_order import draw_order  # noqa: E402
+from phone_browser import new_driver, phone  # noqa: E402
 from room_fake_caller import FakeCaller  # noqa: E402
 
 ROOM = AXE = None
@@ -27,25 +25,6 @@ SHOTS = []
 MARK_WITHIN = 1.0
 # What waits on the machine and the browser (a start, a reconnect).
 PATIENCE = 20
-
-
-def new_driver(work):
-    options = webdriver.ChromeOptions()
-    options.binary_location = "/usr/bin/chromium"
-    for argument in ["--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--disable-default-apps", "--disable-sync", "--disable-extensions",
-                     "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1",
-                     "--window-size=360,740", f"--user-data-dir={work}/chromium"]:
-        options.add_argument(argument)
-    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-    phone(driver)
-    return driver
-
-
-def phone(driver):
-    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                           {"width": 360, "height": 740, "deviceScaleFactor": 1, "mobile": True})
 
 
 class Page:
