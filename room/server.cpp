@@ -43,9 +43,13 @@ using namespace std::chrono_literals;
 // A request's bytes as read, pipelined ones too: a header and a body.
 constexpr std::size_t kReadBufferLimit = kHeaderLimit + kBodyLimit;
 constexpr auto kWriteWait = 30s;
-// A stream more events than this behind while its last write has not gone
-// out cannot keep up, and is dropped: its browser comes back with
-// Last-Event-ID and loses nothing.
+// A stream whose write has been out this long, with more events than
+// kMostBehind waiting behind it, cannot keep up, and is dropped at the
+// lane's tick: its browser comes back with Last-Event-ID and loses
+// nothing. Counted in time as well as events, since a burst of the log (a
+// room told the game again, every phone back at once) hands a thread many
+// events before it gets to the writes that fast readers finished.
+constexpr auto kSlowWrite = 1s;
 constexpr std::size_t kMostBehind = 256;
 constexpr std::size_t kMostExtraFrames = 32;
 constexpr std::size_t kFramesAWrite = 64;
@@ -246,11 +250,8 @@ class StreamSession : public std::enable_shared_from_this<StreamSession> {
     Pump();
   }
 
-  // A new event in the log.
-  void Notify() {
-    if (writing_ && lane_.Size() - next_ > kMostBehind) return Close();
-    Pump();
-  }
+  // A new event in the log: sent now, or when the write out has gone.
+  void Notify() { Pump(); }
 
   void Add(const Frame& frame) {
     if (extra_.size() >= kMostExtraFrames) return Close();
@@ -259,7 +260,11 @@ class StreamSession : public std::enable_shared_from_this<StreamSession> {
   }
 
   bool Idle() const { return !writing_ && extra_.empty(); }
-  bool Stuck(Clock::time_point now) const { return writing_ && now - write_began_ > kWriteWait; }
+  bool CannotKeepUp(Clock::time_point now) const {
+    if (!writing_) return false;
+    const auto waited = now - write_began_;
+    return waited > kWriteWait || (waited >= kSlowWrite && lane_.Size() - next_ > kMostBehind);
+  }
 
   void Close() {
     if (closed_) return;
@@ -379,7 +384,7 @@ void StreamLane::Tick() {
     const auto now = Clock::now();
     const bool ping = ++ticks_ % kTicksAPing == 0;
     for (StreamSession* stream : streams_) {
-      if (stream->Stuck(now)) {
+      if (stream->CannotKeepUp(now)) {
         stream->Close();
       } else if (ping && stream->Idle()) {
         stream->Add(PingFrame());

@@ -6,7 +6,7 @@
 // the link closes the room ends at once. An event stream is handed to one
 // of a few streams' threads, which hold every event's one shared frame as
 // the link thread hands it over: a stream holds a place in that list,
-// never a copy, and is dropped when it falls behind.
+// never a copy, and is dropped when it stops reading far behind.
 
 #include <chrono>
 #include <cstddef>
