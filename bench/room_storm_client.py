@@ -8,7 +8,10 @@ is back with every call up to LAST_ID (the id read from the file
 LAST_ID_FILE once it is there), in order and none twice, prints "back N",
 the latest moment one came back in full ("last-back NS", CLOCK_MONOTONIC
 nanoseconds) and "bad N", the streams that missed a call or got one twice.
-    room_storm_client.py PORT N LAST_ID_FILE"""
+With PHONES_FILE, writes there a line a phone: the connections it tried
+after the drop, the moment its stream's header came back and the moment
+it had every call ("TRIES NS NS").
+    room_storm_client.py PORT N LAST_ID_FILE [PHONES_FILE]"""
 
 import asyncio
 import os
@@ -26,6 +29,8 @@ class Phone:
         self.id_at_drop = None
         self.ids_after_drop = []
         self.back_at = None
+        self.tries = 0  # connections tried since the drop
+        self.answered_at = None  # the first header after the drop
 
 
 def parse_block(block, phone):
@@ -44,10 +49,14 @@ async def follow(port, phone, ready, last_id):
     first = True
     while True:
         try:
+            if phone.dropped:
+                phone.tries += 1
             reader, writer = await asyncio.open_connection("127.0.0.1", port)
             resume = b"" if phone.last_id is None else b"Last-Event-ID: %d\r\n" % phone.last_id
             writer.write(b"GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n" + resume + b"\r\n")
             await reader.readuntil(b"\r\n\r\n")
+            if phone.dropped and phone.answered_at is None:
+                phone.answered_at = time.monotonic_ns()
             while True:
                 block = await reader.readuntil(b"\n\n")
                 event_id, event = parse_block(block, phone)
@@ -74,7 +83,7 @@ async def follow(port, phone, ready, last_id):
         await asyncio.sleep(phone.retry * (1 + random.random() * 0.05))
 
 
-async def run(port, count, last_id_file):
+async def run(port, count, last_id_file, phones_file=None):
     limit = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
     resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit))
     phones = [Phone() for _ in range(count)]
@@ -114,7 +123,11 @@ async def run(port, count, last_id_file):
     print(f"back {sum(p.back_at is not None for p in phones)}")
     print(f"last-back {max(p.back_at or 0 for p in phones)}")
     print(f"bad {bad}", flush=True)
+    if phones_file:
+        with open(phones_file, "w") as out:
+            for phone in phones:
+                out.write(f"{phone.tries} {phone.answered_at or 0} {phone.back_at or 0}\n")
 
 
 if __name__ == "__main__":
-    asyncio.run(run(int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]))
+    asyncio.run(run(int(sys.argv[1]), int(sys.argv[2]), *sys.argv[3:5]))
