@@ -79,6 +79,7 @@ ulimit -n "$(ulimit -Hn)"
 build=$(realpath "$build")
 server_program=$build/bench/tallumo_sse_floor_server
 client_program=$build/bench/tallumo_sse_load_client
+storm_program=$build/bench/tallumo_storm_client
 room_program=$build/room/tallumo-room
 work=$(mktemp -d "${TMPDIR:-/tmp}/tallumo-delivery-XXXXXX")
 server_pid=
@@ -243,8 +244,8 @@ run_storm() {
   for ((i = 1; i <= processes; i++)); do
     share=$((left < per_process ? left : per_process))
     left=$((left - share))
-    python3 "$here/room_storm_client.py" "$port" "$share" "$run_dir/last_id" \
-      "$run_dir/phones.$i" >"$run_dir/client.$i" 2>&1 &
+    "$storm_program" "$port" "$share" "$run_dir/last_id" "$run_dir/phones.$i" \
+      >"$run_dir/client.$i" 2>&1 &
     client_pids+=($!)
     await_line "$run_dir/client.$i" ready 120
   done
