@@ -630,8 +630,12 @@ class RoomTest(unittest.TestCase):
         claims = []
         while not self.caller.questions.empty():
             claims.append(self.caller.questions.get())
-        self.assertEqual([q for q in claims if q["type"] == "claim"],
-                         [{"type": "claim", "q": claims[-1]["q"], "serial": "42"}])
+        # One question, in the words of whichever connection was read first
+        # (the streams' threads read them side by side).
+        asked = [q for q in claims if q["type"] == "claim"]
+        self.assertEqual(len(asked), 1, asked)
+        self.assertIn(asked[0], [{"type": "claim", "q": claims[-1]["q"], "serial": serial}
+                                 for serial in ("42", "0042")])
 
     def test_no_token_is_written_anywhere_but_to_its_phone(self):
         self.caller.start()
