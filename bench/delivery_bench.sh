@@ -79,7 +79,7 @@ ulimit -n "$(ulimit -Hn)"
 build=$(realpath "$build")
 server_program=$build/bench/tallumo_sse_floor_server
 client_program=$build/bench/tallumo_sse_load_client
-storm_program=$build/bench/tallumo_storm_client
+storm_program=$build/bench/tallumo_sse_storm_client
 room_program=$build/room/tallumo-room
 work=$(mktemp -d "${TMPDIR:-/tmp}/tallumo-delivery-XXXXXX")
 server_pid=

@@ -1,4 +1,4 @@
-// tallumo_storm_client: the reconnect storm's phones for
+// tallumo_sse_storm_client: the reconnect storm's phones for
 // bench/delivery_bench.sh. N event streams on 127.0.0.1:PORT that, like a
 // browser's EventSource, come back after a drop with Last-Event-ID once the
 // room's retry time has passed, and again each retry time until the room
@@ -21,6 +21,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -273,17 +274,22 @@ void Phone::Drop() {
 
 int main(int argc, char** argv) {
   if (argc < 4 || argc > 5) {
-    std::cerr << "usage: tallumo_storm_client PORT N LAST_ID_FILE [PHONES_FILE]\n";
+    std::cerr << "usage: tallumo_sse_storm_client PORT N LAST_ID_FILE [PHONES_FILE]\n";
     return 2;
   }
   const auto port = Number(argv[1]);
   const auto count = Number(argv[2]);
   if (!port || *port <= 0 || *port > 65535 || !count || *count <= 0) {
-    std::cerr << "tallumo_storm_client: PORT is 1 to 65535, N a count\n";
+    std::cerr << "tallumo_sse_storm_client: PORT is 1 to 65535, N a count\n";
     return 2;
   }
   tallumo::bench::RaiseOpenFileLimit();
-  Storm storm(static_cast<std::uint16_t>(*port), static_cast<std::size_t>(*count), argv[3]);
-  storm.Run();
-  return storm.Report(argc == 5 ? argv[4] : "");
+  try {
+    Storm storm(static_cast<std::uint16_t>(*port), static_cast<std::size_t>(*count), argv[3]);
+    storm.Run();
+    return storm.Report(argc == 5 ? argv[4] : "");
+  } catch (const std::exception& error) {
+    std::cerr << "tallumo_sse_storm_client: " << error.what() << '\n';
+    return 1;
+  }
 }
