@@ -171,6 +171,8 @@ class StreamLane {
  private:
   void Tick();
   void Accept();
+  // False when accepting failed for want of a descriptor, say.
+  bool TakeConnections();
   void Pause();
 
   std::atomic<std::size_t>& open_;
@@ -649,25 +651,32 @@ bool StreamLane::Start(Hub& hub, tcp::acceptor& listening, std::size_t max_conne
 }
 
 void StreamLane::Accept() {
+  // Armed before the queue is emptied, so that no connection coming
+  // between the two waits unseen.
   acceptor_.async_wait(tcp::acceptor::wait_read, [this](beast::error_code error) {
     if (error) return Pause();
-    // Every connection waiting, each to the next thread in turn: the
-    // threads share the streams evenly, whichever of them woke.
-    for (;;) {
-      const int fd = ::accept4(acceptor_.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd >= 0) {
-        hub_->NextLane().Take(fd, protocol_);
-      } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        return Accept();
-      } else if (errno != EINTR && errno != ECONNABORTED) {
-        return Pause();
-      }
-    }
+    Accept();
   });
+  // Out of descriptors, say: wait a moment rather than spin.
+  if (!TakeConnections()) acceptor_.cancel();
+}
+
+bool StreamLane::TakeConnections() {
+  // Every connection waiting, each to the next thread in turn: the threads
+  // share the streams evenly, whichever of them woke.
+  for (;;) {
+    const int fd = ::accept4(acceptor_.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) {
+      hub_->NextLane().Take(fd, protocol_);
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      return true;
+    } else if (errno != EINTR && errno != ECONNABORTED) {
+      return false;
+    }
+  }
 }
 
 void StreamLane::Pause() {
-  // Out of descriptors, say: wait a moment rather than spin.
   pause_.expires_after(100ms);
   pause_.async_wait([this](beast::error_code) { Accept(); });
 }
