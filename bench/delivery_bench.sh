@@ -85,6 +85,7 @@ ulimit -n "$(ulimit -Hn)"
 build=$(realpath "$build")
 server_program=$build/bench/tallumo_sse_floor_server
 client_program=$build/bench/tallumo_sse_load_client
+storm_program=$build/bench/tallumo_sse_storm_client
 room_program=$build/room/tallumo-room
 window_program=$build/bench/tallumo_caller_bench
 work=$(mktemp -d "${TMPDIR:-/tmp}/tallumo-delivery-XXXXXX")
@@ -313,13 +314,14 @@ run_storm() {
   for ((i = 1; i <= processes; i++)); do
     share=$((left < per_process ? left : per_process))
     left=$((left - share))
-    python3 "$here/room_storm_client.py" "$port" "$share" "$run_dir/last_id" \
+    "$storm_program" "$port" "$share" "$run_dir/last_id" "$run_dir/phones.$i" \
       >"$run_dir/client.$i" 2>&1 &
     client_pids+=($!)
     await_line "$run_dir/client.$i" ready 120
   done
   local rss
   rss=$(rss_kib "$(room_pid_now)")
+  listen_counters >"$run_dir/counters.before"
   echo "storm $storm_missed $run_dir/last_id" >"$work/commands"
   local failed=0
   for pid_i in "${client_pids[@]}"; do wait "$pid_i" || failed=1; done
@@ -334,7 +336,31 @@ run_storm() {
   awk -v k="$killed" -v l="$last" -v b="$back" -v n="$clients" -v bad="$bad" 'BEGIN {
       printf "back with every call missed: %d of %d (%d missed or doubled one), the last %.3f s after the kill\n",
         b - bad, n, bad, (l - k) / 1e9 }'
+  # Where the time went: each phone's tries and the moment its stream
+  # answered again, and what the kernel's listening queues turned away.
+  cat "$run_dir"/phones.* | awk -v k="$killed" '
+    { tries[$1]++; if ($2 > 0) print ($2 - k) / 1e9 > "/dev/stderr" }
+    END { printf "phones by connections tried after the drop:"
+          for (t in tries) printf " %d: %d,", t, tries[t]; printf "\n" }' \
+    2>"$run_dir/answered"
+  sort -n "$run_dir/answered" | awk '{ v[NR] = $1 } END {
+      printf "streams answered again (s after the kill): first %.3f, p50 %.3f, p90 %.3f, last %.3f\n",
+        v[1], v[int(0.5 * (NR - 1)) + 1], v[int(0.9 * (NR - 1)) + 1], v[NR] }'
+  listen_counters | paste "$run_dir/counters.before" - | awk '{
+      printf "%s %d  ", $1, $4 - $2 } END { printf "(the whole machine, during the storm)\n" }'
+  echo "the machine's queues: net.core.somaxconn $(cat /proc/sys/net/core/somaxconn)," \
+    "net.ipv4.tcp_max_syn_backlog $(cat /proc/sys/net/ipv4/tcp_max_syn_backlog)," \
+    "net.ipv4.tcp_syncookies $(cat /proc/sys/net/ipv4/tcp_syncookies)"
   [ "$failed" -eq 0 ] || echo "delivery_bench: a storm process failed" >&2
+}
+
+# The kernel's counts of connections its listening queues turned away, one
+# "NAME VALUE" a line (TcpExt of /proc/net/netstat).
+listen_counters() {
+  awk '/^TcpExt:/ { if (!names) { for (i = 2; i <= NF; i++) name[i] = $i; names = 1; next }
+                   for (i = 2; i <= NF; i++) value[name[i]] = $i }
+       END { split("ListenOverflows ListenDrops TCPReqQFullDoCookies TCPReqQFullDrop", want, " ")
+             for (i = 1; i <= 4; i++) print want[i], value[want[i]] + 0 }' /proc/net/netstat
 }
 
 IFS=, read -r -a counts <<<"$clients_list"

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -43,9 +45,13 @@ using namespace std::chrono_literals;
 // A request's bytes as read, pipelined ones too: a header and a body.
 constexpr std::size_t kReadBufferLimit = kHeaderLimit + kBodyLimit;
 constexpr auto kWriteWait = 30s;
-// A stream more events than this behind while its last write has not gone
-// out cannot keep up, and is dropped: its browser comes back with
-// Last-Event-ID and loses nothing.
+// A stream whose write has been out this long, with more events than
+// kMostBehind waiting behind it, cannot keep up, and is dropped at the
+// lane's tick: its browser comes back with Last-Event-ID and loses
+// nothing. Counted in time as well as events, since a burst of the log (a
+// room told the game again, every phone back at once) hands a thread many
+// events before it gets to the writes that fast readers finished.
+constexpr auto kSlowWrite = 1s;
 constexpr std::size_t kMostBehind = 256;
 constexpr std::size_t kMostExtraFrames = 32;
 constexpr std::size_t kFramesAWrite = 64;
@@ -67,6 +73,7 @@ const Frame& PingFrame() {
 }
 
 class StreamSession;
+class Hub;
 
 // Room for one asynchronous operation's state at a time, so that a stream's
 // writes, one after the other, allocate nothing.
@@ -120,13 +127,16 @@ struct StreamStart {
 
 // One streams' thread: its own io_context with its share of the streams,
 // and its own list of the log's frames (each the one shared frame of its
-// event), handed over by the link thread event by event. Only the link
-// thread changes the room and its game log; a streams' thread never reads
-// them, and everything below but the hand-overs runs on its own thread.
+// event), handed over by the link thread event by event. It also accepts
+// connections and reads their requests, so that a storm of phones coming
+// back is taken in by every thread; the link thread answers each request.
+// Only the link thread changes the room and its game log; a streams'
+// thread never reads them, and everything below but the hand-overs runs
+// on its own thread.
 class StreamLane {
  public:
   StreamLane(std::atomic<std::size_t>& open, std::atomic<std::size_t>& streams)
-      : open_(open), streams_open_(streams), ticker_(io_) {}
+      : open_(open), streams_open_(streams), ticker_(io_), acceptor_(io_), pause_(io_) {}
   StreamLane(const StreamLane&) = delete;
   StreamLane& operator=(const StreamLane&) = delete;
   ~StreamLane() {
@@ -134,15 +144,17 @@ class StreamLane {
     if (thread_.joinable()) thread_.join();
   }
 
-  void Start() {
-    Tick();
-    thread_ = std::thread([this] { io_.run(); });
-  }
+  // Accepts on its own descriptor of the listening socket `listening`;
+  // false when it cannot have one.
+  bool Start(Hub& hub, tcp::acceptor& listening, std::size_t max_connections);
+
+  asio::io_context& Io() { return io_; }
 
   // The hand-overs, from the link thread, run here in the order given.
   void AddEvent(const Frame& frame, std::int64_t id);
   void AddVerdict(const std::string& card_key, const Frame& frame);
-  void Adopt(tcp::socket socket, StreamStart start);
+  // On this thread: a connection of its own becomes a stream.
+  void BeginStream(tcp::socket socket, StreamStart start);
 
   // The log as this thread has it.
   std::size_t Size() const { return frames_.size(); }
@@ -153,8 +165,15 @@ class StreamLane {
   void Join(StreamSession* stream);
   void Leave(StreamSession* stream);
 
+  // A connection accepted by any thread, served by this one from now on.
+  void Take(int fd, tcp protocol);
+
  private:
   void Tick();
+  void Accept();
+  // False when accepting failed for want of a descriptor, say.
+  bool TakeConnections();
+  void Pause();
 
   std::atomic<std::size_t>& open_;
   std::atomic<std::size_t>& streams_open_;  // of every lane, for the players' count
@@ -166,6 +185,11 @@ class StreamLane {
   std::vector<std::int64_t> ids_;
   std::unordered_set<StreamSession*> streams_;
   std::unordered_multimap<std::string, StreamSession*> card_streams_;
+  Hub* hub_ = nullptr;
+  tcp::acceptor acceptor_;
+  tcp protocol_ = tcp::v4();
+  asio::steady_timer pause_;
+  std::size_t max_connections_ = 0;
   std::thread thread_;
 };
 
@@ -178,17 +202,24 @@ class Hub {
   // How long a connection may take to send its next request, whole.
   std::chrono::seconds RequestWait() const { return request_wait_; }
 
-  void Start(int link_fd);
+  // False when a streams' thread cannot accept on `listening`.
+  bool Start(int link_fd, tcp::acceptor& listening, std::size_t max_connections);
   void Tell(std::string line) { SendLink(std::move(line)); }
   Site& SiteOf() { return site_; }
   Room& RoomOf() { return *room_; }
   asio::io_context& Io() { return io_; }
 
-  // Hands a stream's socket to the next streams' thread.
-  void BeginStream(tcp::socket socket, const StreamRequest& request, unsigned version);
+  // Where a stream starts, every event so far handed to the lanes first.
+  StreamStart StartOf(const StreamRequest& request, unsigned version);
   // Every connection, its requests' or its stream's, on any thread.
   std::atomic<std::size_t>& Open() { return open_; }
-  std::size_t& Refusing() { return refusing_; }
+  std::atomic<std::size_t>& Refusing() { return refusing_; }
+  // The streams' thread to serve the next connection, from any thread.
+  StreamLane& NextLane() { return *lanes_[next_lane_++ % lanes_.size()]; }
+  // Every line the caller has sent by now. Taken before each request is
+  // answered too: a phone's request, read on another thread, never
+  // overtakes a line the caller sent before it.
+  void TakeLink();
 
  private:
   void ReadLink();
@@ -209,9 +240,9 @@ class Hub {
   asio::steady_timer ticker_;
   std::atomic<std::size_t> open_ = 0;
   std::atomic<std::size_t> open_streams_ = 0;  // the players' count, told to the caller
-  std::size_t refusing_ = 0;
+  std::atomic<std::size_t> refusing_ = 0;
   std::vector<std::unique_ptr<StreamLane>> lanes_;
-  std::size_t next_lane_ = 0;
+  std::atomic<std::size_t> next_lane_ = 0;
   std::size_t handed_ = 0;  // the log's events handed to every lane
   std::chrono::seconds request_wait_;
 };
@@ -246,11 +277,8 @@ class StreamSession : public std::enable_shared_from_this<StreamSession> {
     Pump();
   }
 
-  // A new event in the log.
-  void Notify() {
-    if (writing_ && lane_.Size() - next_ > kMostBehind) return Close();
-    Pump();
-  }
+  // A new event in the log: sent now, or when the write out has gone.
+  void Notify() { Pump(); }
 
   void Add(const Frame& frame) {
     if (extra_.size() >= kMostExtraFrames) return Close();
@@ -259,7 +287,11 @@ class StreamSession : public std::enable_shared_from_this<StreamSession> {
   }
 
   bool Idle() const { return !writing_ && extra_.empty(); }
-  bool Stuck(Clock::time_point now) const { return writing_ && now - write_began_ > kWriteWait; }
+  bool CannotKeepUp(Clock::time_point now) const {
+    if (!writing_) return false;
+    const auto waited = now - write_began_;
+    return waited > kWriteWait || (waited >= kSlowWrite && lane_.Size() - next_ > kMostBehind);
+  }
 
   void Close() {
     if (closed_) return;
@@ -336,22 +368,8 @@ void StreamLane::AddVerdict(const std::string& card_key, const Frame& frame) {
   });
 }
 
-void StreamLane::Adopt(tcp::socket socket, StreamStart start) {
-  // The descriptor moves to this thread's io_context; nothing waits on it.
-  beast::error_code error;
-  const auto protocol = socket.local_endpoint(error).protocol();
-  const int fd = error ? -1 : socket.release(error);
-  if (error || fd < 0) return;
-  asio::post(io_, [this, protocol, fd, start = std::move(start)]() mutable {
-    tcp::socket adopted(io_);
-    beast::error_code assign_error;
-    adopted.assign(protocol, fd, assign_error);
-    if (assign_error) {
-      ::close(fd);
-      return;
-    }
-    std::make_shared<StreamSession>(*this, std::move(adopted), std::move(start))->Start();
-  });
+void StreamLane::BeginStream(tcp::socket socket, StreamStart start) {
+  std::make_shared<StreamSession>(*this, std::move(socket), std::move(start))->Start();
 }
 
 void StreamLane::Join(StreamSession* stream) {
@@ -379,7 +397,7 @@ void StreamLane::Tick() {
     const auto now = Clock::now();
     const bool ping = ++ticks_ % kTicksAPing == 0;
     for (StreamSession* stream : streams_) {
-      if (stream->Stuck(now)) {
+      if (stream->CannotKeepUp(now)) {
         stream->Close();
       } else if (ping && stream->Idle()) {
         stream->Add(PingFrame());
@@ -389,11 +407,13 @@ void StreamLane::Tick() {
   });
 }
 
-// One connection's requests, read and answered one at a time.
+// One connection's requests, read and answered one at a time: read and
+// written on the streams' thread that accepted it, answered by the routes
+// on the link thread.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(Hub& hub, tcp::socket socket)
-      : hub_(hub), stream_(std::move(socket)), buffer_(kReadBufferLimit) {
+  HttpSession(Hub& hub, StreamLane& lane, tcp::socket socket)
+      : hub_(hub), lane_(lane), stream_(std::move(socket)), buffer_(kReadBufferLimit) {
     ++hub_.Open();
   }
   ~HttpSession() { --hub_.Open(); }
@@ -415,17 +435,27 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       if (auto refusal = ReadErrorResponse(error)) return Write(std::move(*refusal));
       return Shut();
     }
-    Request request = parser_->release();
+    auto request = std::make_shared<Request>(parser_->release());
     parser_.reset();
-    const unsigned version = request.version();
+    asio::post(hub_.Io(), [self = shared_from_this(), request] { self->Answer(*request); });
+  }
+
+  // On the link thread: the answer goes back to this connection's thread.
+  void Answer(const Request& request) {
+    hub_.TakeLink();
     auto self = shared_from_this();
-    const auto stream = Route(
-        hub_.SiteOf(), request, [self](Response response) { self->Write(std::move(response)); },
-        Clock::now());
-    if (stream) {
-      stream_.expires_never();
-      hub_.BeginStream(stream_.release_socket(), *stream, version);
-    }
+    const auto respond = [self](Response response) {
+      auto kept = std::make_shared<Response>(std::move(response));
+      asio::post(self->lane_.Io(), [self, kept] { self->Write(std::move(*kept)); });
+    };
+    const auto stream = Route(hub_.SiteOf(), request, respond, Clock::now());
+    if (!stream) return;
+    // Posted after every event so far: the lane's log then is the link
+    // thread's, place for place, when the stream starts.
+    asio::post(lane_.Io(), [self, start = hub_.StartOf(*stream, request.version())]() mutable {
+      self->stream_.expires_never();
+      self->lane_.BeginStream(self->stream_.release_socket(), std::move(start));
+    });
   }
 
   void Write(Response response) {
@@ -445,6 +475,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   Hub& hub_;
+  StreamLane& lane_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
@@ -452,8 +483,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
 // A connection beyond the cap: told 503, and closed.
 void Refuse(Hub& hub, tcp::socket socket) {
-  if (hub.Refusing() >= kMostRefusing) return;
-  ++hub.Refusing();
+  if (hub.Refusing().fetch_add(1) >= kMostRefusing) {
+    --hub.Refusing();
+    return;
+  }
   struct Refusal {
     Refusal(Hub& hub, tcp::socket socket) : hub(hub), stream(std::move(socket)) {}
     Refusal(const Refusal&) = delete;
@@ -488,14 +521,17 @@ Hub::Hub(asio::io_context& io, const ServerOptions& options)
     lanes_.push_back(std::make_unique<StreamLane>(open_, open_streams_));
 }
 
-void Hub::Start(int link_fd) {
-  for (auto& lane : lanes_) lane->Start();
+bool Hub::Start(int link_fd, tcp::acceptor& listening, std::size_t max_connections) {
+  for (auto& lane : lanes_) {
+    if (!lane->Start(*this, listening, max_connections)) return false;
+  }
   link_.assign(link_fd);
   ReadLink();
   Tick();
+  return true;
 }
 
-void Hub::BeginStream(tcp::socket socket, const StreamRequest& request, unsigned version) {
+StreamStart Hub::StartOf(const StreamRequest& request, unsigned version) {
   FanOut();
   GameLog& log = room_->Log();
   StreamStart start;
@@ -522,21 +558,36 @@ void Hub::BeginStream(tcp::socket socket, const StreamRequest& request, unsigned
     start.first.push_back(
         MakeFrame(-1, "verdicts", {{"verdicts", room_->Claims().Verdicts(start.card_key)}}));
   }
-  // Every event so far is handed over before the stream: its lane's log
-  // then is the link thread's, place for place.
-  lanes_[next_lane_]->Adopt(std::move(socket), std::move(start));
-  next_lane_ = (next_lane_ + 1) % lanes_.size();
+  return start;
 }
 
 void Hub::ReadLink() {
-  link_.async_read_some(asio::buffer(link_buffer_), [this](beast::error_code error, std::size_t n) {
-    // The caller ended or died: the room goes with it, at once.
+  // Armed before the link is read, so that no line coming between the two
+  // goes unseen.
+  link_.async_wait(asio::posix::stream_descriptor::wait_read, [this](beast::error_code error) {
     if (error) return io_.stop();
-    link_reader_.Feed(
-        {link_buffer_.data(), n}, [this](std::string_view line) { room_->OnLinkLine(line); },
-        [this] { room_->OnOverlongLine(); });
     ReadLink();
   });
+  TakeLink();
+}
+
+void Hub::TakeLink() {
+  for (;;) {
+    const ssize_t n =
+        ::recv(link_.native_handle(), link_buffer_.data(), link_buffer_.size(), MSG_DONTWAIT);
+    if (n > 0) {
+      link_reader_.Feed(
+          {link_buffer_.data(), static_cast<std::size_t>(n)},
+          [this](std::string_view line) { room_->OnLinkLine(line); },
+          [this] { room_->OnOverlongLine(); });
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      // The caller ended or died: the room goes with it, at once.
+      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) io_.stop();
+      return;
+    }
+  }
 }
 
 void Hub::SendLink(std::string line) {
@@ -577,28 +628,78 @@ void Hub::Verdict(const std::string& card_key, const Frame& frame) {
   for (auto& lane : lanes_) lane->AddVerdict(card_key, frame);
 }
 
-void Accept(Hub& hub, tcp::acceptor& acceptor, std::size_t max_connections,
-            asio::steady_timer& pause) {
-  acceptor.async_accept([&hub, &acceptor, max_connections, &pause](beast::error_code error,
-                                                                   tcp::socket socket) {
+bool StreamLane::Start(Hub& hub, tcp::acceptor& listening, std::size_t max_connections) {
+  hub_ = &hub;
+  max_connections_ = max_connections;
+  // A descriptor of its own, so that this thread's reactor waits on it.
+  const int fd = ::dup(listening.native_handle());
+  if (fd < 0) return false;
+  beast::error_code error;
+  acceptor_.assign(listening.local_endpoint(error).protocol(), fd, error);
+  if (error) {
+    ::close(fd);
+    return false;
+  }
+  protocol_ = acceptor_.local_endpoint(error).protocol();
+  // Accepted until none waits: every copy shares the flag.
+  if (!error) acceptor_.non_blocking(true, error);
+  if (error) return false;
+  Tick();
+  Accept();
+  thread_ = std::thread([this] { io_.run(); });
+  return true;
+}
+
+void StreamLane::Accept() {
+  // Armed before the queue is emptied, so that no connection coming
+  // between the two waits unseen.
+  acceptor_.async_wait(tcp::acceptor::wait_read, [this](beast::error_code error) {
+    if (error) return Pause();
+    Accept();
+  });
+  // Out of descriptors, say: wait a moment rather than spin.
+  if (!TakeConnections()) acceptor_.cancel();
+}
+
+bool StreamLane::TakeConnections() {
+  // Every connection waiting, each to the next thread in turn: the threads
+  // share the streams evenly, whichever of them woke.
+  for (;;) {
+    const int fd = ::accept4(acceptor_.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) {
+      hub_->NextLane().Take(fd, protocol_);
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      return true;
+    } else if (errno != EINTR && errno != ECONNABORTED) {
+      return false;
+    }
+  }
+}
+
+void StreamLane::Pause() {
+  pause_.expires_after(100ms);
+  pause_.async_wait([this](beast::error_code) { Accept(); });
+}
+
+void StreamLane::Take(int fd, tcp protocol) {
+  asio::post(io_, [this, fd, protocol] {
+    tcp::socket socket(io_);
+    beast::error_code error;
+    socket.assign(protocol, fd, error);
     if (error) {
-      // Out of descriptors, say: wait a moment rather than spin.
-      pause.expires_after(100ms);
-      pause.async_wait([&](beast::error_code) { Accept(hub, acceptor, max_connections, pause); });
-      return;
-    }
-    if (hub.Open() >= max_connections) {
-      Refuse(hub, std::move(socket));
+      ::close(fd);
+    } else if (hub_->Open() >= max_connections_) {
+      Refuse(*hub_, std::move(socket));
     } else {
-      std::make_shared<HttpSession>(hub, std::move(socket))->Read();
+      std::make_shared<HttpSession>(*hub_, *this, std::move(socket))->Read();
     }
-    Accept(hub, acceptor, max_connections, pause);
   });
 }
 
-// Descriptors kept for what is not a connection: the link, the listening
-// socket, the state folder's files, the standard streams.
-constexpr std::size_t kSpareDescriptors = 32;
+// Descriptors kept for what is not a connection: the link, the state
+// folder's files, the standard streams, and each thread's own (its epoll,
+// eventfd and timer, and its copy of the listening socket).
+constexpr std::size_t kSpareDescriptors = 16 + 4 * (kMostStreamThreads + 1);
 
 // As many descriptors as the system lets this process have; gives how many
 // connections they leave room for, the few being refused 503 counted in.
@@ -687,11 +788,14 @@ int RunServer(const ServerOptions& options, const std::string& name) {
       EnterSandbox(hub->RoomOf().Tokens().FolderFd(), options.state_folder, bound.port());
   std::cout << "listening on " << EndpointText(bound) << '\n'
             << "sandbox: " << DescribeSandbox(sandbox) << std::endl;
+  if (!hub->Start(options.link_fd, acceptor, max_connections)) {
+    std::cerr << name << ": " << EndpointText(bound) << ": no descriptor left to accept on\n";
+    return 1;
+  }
+  // The streams' threads accept, each on its own copy, which holds the port.
+  acceptor.close();
   // The caller learns the port too (port 0 picks a free one).
-  hub->Start(options.link_fd);
   hub->Tell(ListeningLine(bound.address().to_string(), bound.port()));
-  asio::steady_timer pause(io);
-  Accept(*hub, acceptor, max_connections, pause);
   asio::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&io](beast::error_code, int) { io.stop(); });
   io.run();

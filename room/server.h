@@ -1,12 +1,13 @@
 #pragma once
 
 // The room's server: Boost.Beast. The link thread reads the caller's link
-// line by line, accepts, answers HTTP requests (one bounded request at a
-// time under a deadline, by the routes) and alone changes the room; when
-// the link closes the room ends at once. An event stream is handed to one
-// of a few streams' threads, which hold every event's one shared frame as
-// the link thread hands it over: a stream holds a place in that list,
-// never a copy, and is dropped when it falls behind.
+// line by line, answers HTTP requests (by the routes, the caller's lines
+// taken first) and alone changes the room; when the link closes the room
+// ends at once. A few streams' threads accept, share the connections out
+// in turn, read their requests (one bounded request at a time under a
+// deadline) and hold the event streams, with every event's one shared
+// frame as the link thread hands it over: a stream holds a place in that
+// list, never a copy, and is dropped when it stops reading far behind.
 
 #include <chrono>
 #include <cstddef>

@@ -90,6 +90,10 @@ class FakeCaller:
     def send(self, message):
         self.link.sendall((json.dumps(message) + "\n").encode())
 
+    def send_at_once(self, messages):
+        """Many messages in one write, as a caller telling its journal does."""
+        self.link.sendall("".join(json.dumps(m) + "\n" for m in messages).encode())
+
     def start(self):
         game = {"type": "game", "kind": self.kind, "draw": self.draw, "size": 5}
         if self.commitment:

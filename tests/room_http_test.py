@@ -388,6 +388,63 @@ class RoomTest(unittest.TestCase):
         self.assertEqual(stream.next(), ("6", "call", {"ball": 11, "count": 5}))
         stream.close()
 
+    def test_streams_that_come_while_a_restarted_room_is_told_the_game_get_each_event_once(self):
+        # A long game, told again to a new room in one burst of far more
+        # events than a stream may fall behind: the phones come back while
+        # it is told, with ids behind, at and ahead of what it has so far,
+        # and each gets every later event once, in order, without a cut.
+        self.caller.start()
+        for ball in range(1, 76):
+            self.caller.call(ball)
+            for _ in range(4):
+                self.caller.undo()
+                self.caller.call(ball)
+        told = self.caller.next_id - 1
+        self.assertGreater(told // 2, 256)
+        half = told // 2
+        self.caller.close()
+        self.caller.wait()
+        again = self.room()
+        game = {"type": "game", "kind": 75, "draw": "typed", "size": 5}
+        moments = {
+            # When a phone comes: the Last-Event-IDs of the streams then.
+            # Most are back as soon as the room listens, enough that each
+            # streams' thread has many and lags the burst, as in a storm.
+            "before the game line": [None, 1, half, told - 1, told] * 40,
+            "after half the game is sent": [None, 2, half - 1, half + 1, told - 2, told] * 4,
+            "after the whole game is sent": [None, 3, half, told - 3, told] * 4,
+        }
+        streams = []
+
+        def come(moment):
+            for last_id in moments[moment]:
+                streams.append((moment, last_id, EventStream(again.port, last_id=last_id)))
+
+        come("before the game line")
+        again.send_at_once([game] + self.caller.events[:half])
+        come("after half the game is sent")
+        again.send_at_once(self.caller.events[half:])
+        come("after the whole game is sent")
+        again.next_id = self.caller.next_id
+        again.calls = list(self.caller.calls)
+        again.undo()
+        live = again.call(self.caller.calls[-1])
+        for moment, last_id, stream in streams:
+            case = f"{moment}, Last-Event-ID {last_id}"
+            start, ids = last_id, []
+            try:
+                if last_id is None:
+                    # A fresh page starts with the game as far as told.
+                    event_id, kind, _ = stream.next()
+                    self.assertEqual(kind, "state", case)
+                    start = int(event_id)
+                while not ids or ids[-1] < live:
+                    ids.append(int(stream.next()[0]))
+            except EOFError:
+                self.fail(f"{case}: cut after {len(ids)} events")
+            self.assertEqual(ids, list(range(start + 1, live + 1)), case)
+            stream.close()
+
     def test_the_room_ends_when_the_link_closes(self):
         stream = EventStream(self.caller.port)
         self.caller.close()
@@ -573,8 +630,12 @@ class RoomTest(unittest.TestCase):
         claims = []
         while not self.caller.questions.empty():
             claims.append(self.caller.questions.get())
-        self.assertEqual([q for q in claims if q["type"] == "claim"],
-                         [{"type": "claim", "q": claims[-1]["q"], "serial": "42"}])
+        # One question, in the words of whichever connection was read first
+        # (the streams' threads read them side by side).
+        asked = [q for q in claims if q["type"] == "claim"]
+        self.assertEqual(len(asked), 1, asked)
+        self.assertIn(asked[0], [{"type": "claim", "q": claims[-1]["q"], "serial": serial}
+                                 for serial in ("42", "0042")])
 
     def test_no_token_is_written_anywhere_but_to_its_phone(self):
         self.caller.start()
@@ -676,22 +737,28 @@ class RoomTest(unittest.TestCase):
         stuck.sendall(get("/events", "Last-Event-ID: 1\r\n"))
         client_port = stuck.getsockname()[1]
         last = 1
-        # Events in small batches, as a game sends them: a burst of more
-        # than the room lets a stream fall behind drops even a fast reader,
-        # whose write is still waiting for the room's one thread.
-        # Large events, so that the system's buffers fill soon.
+        # Large events, so that the system's buffers fill soon, in batches
+        # as a game sends them, each read whole by the watcher: past what
+        # the room's largest send buffer holds, and then more events than
+        # the room lets a stream fall behind while its write is out.
         winners = {"type": "winners", "stage": 0,
                    "winners": [{"serial": "0017", "call": 1, "ball": 1}] * 100}
+        size = len(json.dumps(winners))
+        with open("/proc/sys/net/ipv4/tcp_wmem") as wmem:
+            buffered = int(wmem.read().split()[2]) // size + 64
         self.caller.call(1)
-        for _ in range(100):
+        while last < buffered + 2 * 256:
             for _ in range(100):
                 last = self.caller.event(winners)
             # Once the watcher has every event, the room has dealt with them.
             while watcher.next()[0] != str(last):
                 pass
-            if room_side_state(port, client_port) != "01":
-                break
-        self.assertNotEqual(room_side_state(port, client_port), "01", "never dropped")
+        # Dropped at the room's next tick or the one after, long before a
+        # write is given up whatever its stream's place (30 s).
+        deadline = time.monotonic() + 20
+        while room_side_state(port, client_port) == "01":
+            self.assertLess(time.monotonic(), deadline, "never dropped")
+            select.select([], [], [], 0.05)
         # It reads again: what was sent, in order, then the end.
         reader = EventStream.__new__(EventStream)
         reader.sock, reader.buffer = stuck, b""
