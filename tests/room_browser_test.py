@@ -17,9 +17,9 @@ from selenium.webdriver.support.ui import WebDriverWait
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from caller_draw_order import draw_order  # noqa: E402
 from phone_browser import new_driver, phone  # noqa: E402
-from room_fake_caller import FakeCaller  # noqa: E402
+from room_fake_caller import RoomTestCase  # noqa: E402
 
-ROOM = AXE = None
+AXE = None
 SHOTS = []
 # A ball is marked on the page within this long of the caller telling it.
 MARK_WITHIN = 1.0
@@ -82,7 +82,7 @@ class Page:
         return result
 
 
-class BrowserTest(unittest.TestCase):
+class BrowserTest(RoomTestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.TemporaryDirectory()
@@ -92,23 +92,6 @@ class BrowserTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.driver.quit()
         cls.work.cleanup()
-
-    def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.state = os.path.join(self.dir.name, "state")
-        self.callers = []
-
-    def tearDown(self):
-        for caller in self.callers:
-            # A sanitizer's report, from a room built with one, is a failure.
-            errors = caller.kill()
-            self.assertNotRegex(errors, "Sanitizer|runtime error")
-        self.dir.cleanup()
-
-    def room(self, **options):
-        caller = FakeCaller(ROOM, self.state, **options)
-        self.callers.append(caller)
-        return caller
 
     def call_marked(self, caller, page, ball):
         caller.call(ball)
@@ -272,7 +255,7 @@ class BrowserTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    ROOM, AXE = sys.argv[1], sys.argv[2]
+    RoomTestCase.program, AXE = sys.argv[1], sys.argv[2]
     SHOTS = sys.argv[3:5]
     del sys.argv[1:]
     unittest.main(verbosity=2)

@@ -10,6 +10,7 @@ import socket
 import subprocess
 import tempfile
 import threading
+import unittest
 
 LETTERS = "BINGO"
 
@@ -210,3 +211,26 @@ class FakeCaller:
         except OSError:
             pass
         return errors
+
+
+class RoomTestCase(unittest.TestCase):
+    """A test's rooms, each on a fake caller, sharing one state folder in a
+    folder of the test's own; a room's sanitizer report fails the test."""
+
+    program = None  # tallumo-room, set before the tests run
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.state = os.path.join(self.dir.name, "state")
+        self.callers = []
+
+    def tearDown(self):
+        for caller in self.callers:
+            errors = caller.kill()
+            self.assertNotRegex(errors, "Sanitizer|runtime error")
+        self.dir.cleanup()
+
+    def room(self, **options):
+        caller = FakeCaller(self.program, self.state, **options)
+        self.callers.append(caller)
+        return caller

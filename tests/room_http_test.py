@@ -8,17 +8,12 @@ import json
 import os
 import select
 import socket
-import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from room_fake_caller import FakeCaller  # noqa: E402
-
-ROOM = None
-
+from room_fake_caller import RoomTestCase  # noqa: E402
 
 class EventStream:
     """A raw SSE client: the events as (id, type, data), read as they come."""
@@ -134,24 +129,10 @@ def status_of(line):
     return int(line.split(" ")[1])
 
 
-class RoomTest(unittest.TestCase):
+class RoomTest(RoomTestCase):
     def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.state = os.path.join(self.dir.name, "state")
-        self.callers = []
+        super().setUp()
         self.caller = self.room()
-
-    def tearDown(self):
-        for caller in self.callers:
-            # A sanitizer's report, from a room built with one, is a failure.
-            errors = caller.kill()
-            self.assertNotRegex(errors, "Sanitizer|runtime error")
-        self.dir.cleanup()
-
-    def room(self, **options):
-        caller = FakeCaller(ROOM, self.state, **options)
-        self.callers.append(caller)
-        return caller
 
     def request(self, method, path, body=None, headers=None, port=None):
         connection = http.client.HTTPConnection("127.0.0.1", port or self.caller.port, timeout=10)
@@ -804,5 +785,5 @@ class RoomTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    ROOM = sys.argv.pop(1)
+    RoomTestCase.program = sys.argv.pop(1)
     unittest.main(verbosity=2)
