@@ -20,6 +20,7 @@
 #include "platform/runtime/io_error.h"
 #include "platform/runtime/system_calls.h"
 #include "platform/runtime/text_file.h"
+#include "tests/fault_tally.h"
 #include "tests/numbered_card.h"
 #include "tests/temp_dir.h"
 
@@ -107,23 +108,7 @@ class OneFault {
   bool file_open_ = false;
 };
 
-// How each injected fault ended, for the summary.
-struct Tally {
-  std::map<std::string, int> endings;
-  int tried = 0;
-
-  void Count(const std::string& ending) {
-    ++tried;
-    ++endings[ending];
-  }
-  void Print(const std::string& what) const {
-    std::cout << "[ faults   ] " << what << ": " << tried << " faults tried";
-    for (const auto& [ending, count] : endings) {
-      std::cout << "; " << ending << " " << count;
-    }
-    std::cout << std::endl;
-  }
-};
+using testing::FaultTally;
 
 std::string Describe(const OneFault& fault, int error, int occurrence) {
   return std::string(SystemCallName(fault.Call())) + " #" + std::to_string(occurrence) +
@@ -134,7 +119,7 @@ TEST(FaultInjectionTest, ReadKeepsTheOldCardOrGivesTheNewOneWhole) {
   TempDir dir;
   const std::string path = dir.File("card.txt");
   WriteBytes(path, SavedBytes(NewCard()));
-  Tally tally;
+  FaultTally tally;
   for (const int error : kInjectedErrors) {
     for (int occurrence = 1;; ++occurrence) {
       Card card = OldCard();
@@ -186,7 +171,7 @@ TEST_P(SaveFaultTest, KeepsTheOldFileOrPutsTheNewOneWhole) {
   const SystemCallFault no_unnamed_files = [](SystemCall call) {
     return call == SystemCall::kOpenUnnamed ? EOPNOTSUPP : 0;
   };
-  Tally tally;
+  FaultTally tally;
   for (const int error : kInjectedErrors) {
     for (int occurrence = 1;; ++occurrence) {
       TempDir dir;

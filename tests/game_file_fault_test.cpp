@@ -22,6 +22,7 @@
 #include "platform/runtime/io_error.h"
 #include "platform/runtime/system_calls.h"
 #include "platform/runtime/text_file.h"
+#include "tests/fault_tally.h"
 #include "tests/temp_dir.h"
 
 namespace tallumo::caller {
@@ -70,21 +71,7 @@ class OneFault {
   SystemCall call_ = SystemCall::kOpen;
 };
 
-// How each injected fault ended, for the summary.
-struct Tally {
-  std::map<std::string, int> endings;
-  int tried = 0;
-
-  void Count(const std::string& ending) {
-    ++tried;
-    ++endings[ending];
-  }
-  void Print(const std::string& what) const {
-    std::cout << "[ faults   ] " << what << ": " << tried << " faults tried";
-    for (const auto& [ending, count] : endings) std::cout << "; " << ending << " " << count;
-    std::cout << std::endl;
-  }
-};
+using testing::FaultTally;
 
 // A typed game that has called 7 and 23, alone in a folder of its own.
 struct TypedGame {
@@ -130,7 +117,7 @@ class GameFileFaultTest : public ::testing::TestWithParam<Change> {};
 
 TEST_P(GameFileFaultTest, RefusesSayingWhyKeepsTheFileAsShownAndGoesThroughAfter) {
   const Change& change = GetParam();
-  Tally tally;
+  FaultTally tally;
   for (const int error : kInjectedErrors) {
     for (int occurrence = 1;; ++occurrence) {
       TypedGame game;
