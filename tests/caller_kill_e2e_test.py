@@ -13,10 +13,11 @@ game file hold every call. Then the caller itself is killed and resumed from
 its game file, and the streams resume once more. TALLUMO_KILL_SEED replays a
 run; the seed is printed.
 
-Every wait looks at its condition again as things change, within a bound;
-the only pauses are the random moments at which a kill lands.
+Each kill lands at a point of its action chosen at random and waited for:
+a ball typed, shown on the caller, or on a stream; a request sent, carried
+out by the caller, or answered. Every wait looks at its condition again as
+things change, within a bound; none sleeps for a set time.
 """
-import http.client
 import json
 import os
 import random
@@ -36,57 +37,92 @@ KILLS = 20
 # The caller backs off a room that dies sooner than this after its start:
 # a kill is let land sooner only during a reconnect.
 STEADY = 2.0
-FAST = 0.05  # the longest pause between two looks at the streams
+# The points of each moment at which the room is killed, one at random.
+POINTS = {"call": ["typed", "shown", "on a stream"],
+          "deal": ["sent", "carried out", "answered"],
+          "claim": ["sent", "carried out", "answered"],
+          "reconnect": ["one stream back", "every stream back"]}
+FAST = 0.05  # the longest wait between two looks at the streams
+
+
+class Rooms:
+    """Counts the rooms that have come up listening, for the streams that
+    wait for the next one."""
+
+    def __init__(self):
+        self.changed = threading.Condition()
+        self.up = 0
+        self.stopping = False
+
+    def one_more_up(self):
+        with self.changed:
+            self.up += 1
+            self.changed.notify_all()
+
+    def wait_past(self, seen):
+        with self.changed:
+            self.changed.wait_for(lambda: self.up > seen or self.stopping)
+
+    def stop(self):
+        with self.changed:
+            self.stopping = True
+            self.changed.notify_all()
 
 
 class Stream(threading.Thread):
     """A player's event stream, as a page's EventSource follows it: back
-    with Last-Event-ID whenever it is cut. It keeps the calls it has been
-    told and anything that breaks the story: an id seen twice or out of
-    order, a call already called, an undo of another ball, a wrong count."""
+    with Last-Event-ID whenever it is cut, at once, or once the next room
+    is up when this one refuses it. It keeps the calls it has been told and
+    anything that breaks the story: an id seen twice or out of order, a
+    call already called, an undo of another ball, a wrong count."""
 
-    def __init__(self, port, path):
+    def __init__(self, port, path, rooms):
         super().__init__(daemon=True)
-        self.port, self.path = port, path
+        self.port, self.path, self.rooms = port, path, rooms
         self.lock = threading.Lock()
         self.calls = None
         self.last_id = None
         self.connects = 0
         self.problems = []
-        self.stopping = False
 
     def snapshot(self):
         with self.lock:
             return (None if self.calls is None else list(self.calls)), self.connects
 
     def run(self):
-        while not self.stopping:
-            try:
-                self._follow()
-            except (OSError, EOFError, ValueError):
-                pass
-            if not self.stopping:
-                time.sleep(FAST)  # a page's retry interval, shortened
+        while not self.rooms.stopping:
+            up = self.rooms.up
+            if not self._follow():
+                self.rooms.wait_past(up)
 
     def _follow(self):
-        with socket.create_connection(("127.0.0.1", self.port), timeout=30) as sock:
-            with self.lock:
-                last = self.last_id
-            extra = f"Last-Event-ID: {last}\r\n" if last is not None else ""
-            sock.sendall(f"GET {self.path} HTTP/1.1\r\nHost: 127.0.0.1\r\n{extra}\r\n".encode())
-            buffer = b""
-            while b"\r\n\r\n" not in buffer:
-                buffer += self._recv(sock)
-            head, buffer = buffer.split(b"\r\n\r\n", 1)
-            if b" 200 " not in head.split(b"\r\n")[0] + b" ":
-                return
-            with self.lock:
-                self.connects += 1
-            while not self.stopping:
-                while b"\n\n" not in buffer:
+        """Follows the stream until it is cut; false when the room gave
+        none."""
+        streaming = False
+        try:
+            with socket.create_connection(("127.0.0.1", self.port), timeout=30) as sock:
+                with self.lock:
+                    last = self.last_id
+                extra = f"Last-Event-ID: {last}\r\n" if last is not None else ""
+                sock.sendall(f"GET {self.path} HTTP/1.1\r\nHost: 127.0.0.1\r\n{extra}\r\n"
+                             .encode())
+                buffer = b""
+                while b"\r\n\r\n" not in buffer:
                     buffer += self._recv(sock)
-                block, buffer = buffer.split(b"\n\n", 1)
-                self._take(block.decode())
+                head, buffer = buffer.split(b"\r\n\r\n", 1)
+                if b" 200 " not in head.split(b"\r\n")[0] + b" ":
+                    return False
+                streaming = True
+                with self.lock:
+                    self.connects += 1
+                while not self.rooms.stopping:
+                    while b"\n\n" not in buffer:
+                        buffer += self._recv(sock)
+                    block, buffer = buffer.split(b"\n\n", 1)
+                    self._take(block.decode())
+        except (OSError, EOFError, ValueError):
+            pass
+        return streaming
 
     @staticmethod
     def _recv(sock):
@@ -133,29 +169,35 @@ class Stream(threading.Thread):
                 self.calls.pop()
 
 
+def send_request(port, method, path, body=None):
+    """The request sent; its connection, to read the answer from."""
+    data = b"" if body is None else json.dumps(body).encode()
+    sock = socket.create_connection(("127.0.0.1", port), timeout=30)
+    sock.sendall(f"{method} {path} HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                 f"Content-Type: application/json\r\nContent-Length: {len(data)}\r\n\r\n"
+                 .encode() + data)
+    return sock
+
+
+def read_answer(sock):
+    """(status, parsed body); None when the room went away first."""
+    with sock:
+        try:
+            buffer = b""
+            while b"\r\n\r\n" not in buffer:
+                buffer += Stream._recv(sock)
+            head, body = buffer.split(b"\r\n\r\n", 1)
+            lines = head.decode().split("\r\n")
+            fields = dict(line.lower().split(": ", 1) for line in lines[1:])
+            while len(body) < int(fields.get("content-length", 0)):
+                body += Stream._recv(sock)
+            return int(lines[0].split()[1]), json.loads(body)
+        except (OSError, EOFError, ValueError):
+            return None
+
+
 def request(port, method, path, body=None):
-    """(status, parsed body); None when the room went away mid-request."""
-    try:
-        connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
-        headers = {"Content-Type": "application/json"} if body is not None else {}
-        connection.request(method, path, body=None if body is None else json.dumps(body),
-                           headers=headers)
-        response = connection.getresponse()
-        data = response.read()
-        connection.close()
-    except (OSError, http.client.HTTPException):
-        return None
-    try:
-        return response.status, json.loads(data)
-    except ValueError:
-        return response.status, data
-
-
-def in_background(work):
-    result = []
-    thread = threading.Thread(target=lambda: result.append(work()), daemon=True)
-    thread.start()
-    return thread, result
+    return read_answer(send_request(port, method, path, body))
 
 
 class Night:
@@ -168,6 +210,7 @@ class Night:
         self.args = ["--typed", "--cards", "cards", "--serve", f"127.0.0.1:{port}",
                      "--deal-during-game", "game.txt"]
         self.caller = None
+        self.rooms = Rooms()
         self.streams = []
         self.room_since = time.monotonic()
 
@@ -175,6 +218,8 @@ class Night:
         self.caller = Caller(CALLER, self.args, log, showing_only=True)
         url = f"http://127.0.0.1:{self.port}/"
         wait_for("the join address", lambda: self.caller.shown("Join address") == url)
+        self.room_since = time.monotonic()
+        self.rooms.one_more_up()
 
     def call(self):
         ball = self.balls[len(self.calls)]
@@ -194,10 +239,15 @@ class Night:
                  lambda: caught_up() is True, quiet=FAST)
 
     def deal(self):
-        answer = request(self.port, "POST", "/cards")
+        self.keep_token(request(self.port, "POST", "/cards"))
+
+    def keep_token(self, answer):
         if answer and answer[0] == 201:
             self.tokens[answer[1]["token"]] = answer[1]["serial"]
-        return answer
+
+    def dealt(self):
+        with open(os.path.join(WORK, "game.txt"), errors="replace") as f:
+            return f.read().count("# dealt ")
 
     def every_token_opens_its_card(self):
         for token, serial in self.tokens.items():
@@ -206,45 +256,71 @@ class Night:
                 fail(f"the dealt card {serial} by its token: {answer!r}")
 
     def follow(self, path):
-        stream = Stream(self.port, path)
+        stream = Stream(self.port, path, self.rooms)
         stream.start()
         self.streams.append(stream)
         wait_for(f"{path} followed", lambda: stream.snapshot()[0] is not None, quiet=FAST)
 
     def kill_room(self, moment):
+        """Kills the room at a point of `moment` chosen at random; the
+        point."""
         room = self.caller.room()
         wait_for("the room up for as long as the caller calls steady",
                  lambda: time.monotonic() - self.room_since >= STEADY, quiet=FAST)
-        connects = [stream.snapshot()[1] for stream in self.streams]
+        point = self.rng.choice(POINTS[moment])
+        answer = None
         if moment == "call":
-            self.call()
-            self.pause(0.03)
-        elif moment == "deal":
-            in_background(self.deal)
-            self.pause(0.02)
-        elif moment == "claim":
-            body = self.rng.choice([{"serial": "0001"}, {"token": next(iter(self.tokens))}])
-            in_background(lambda: request(self.port, "POST", "/claims", body))
-            self.pause(0.02)
+            ball = self.call()
+            if point == "shown":
+                self.caller_shows_every_call()
+            elif point == "on a stream":
+                wait_for(f"ball {ball} on a stream", lambda: any(
+                    ball in (stream.snapshot()[0] or []) for stream in self.streams), quiet=FAST)
+        elif moment in ("deal", "claim"):
+            if moment == "deal":
+                before = self.dealt()
+                answer = send_request(self.port, "POST", "/cards")
+            else:
+                before = len(self.caller.rows("Claims"))
+                body = self.rng.choice([{"serial": "0001"}, {"token": next(iter(self.tokens))}])
+                answer = send_request(self.port, "POST", "/claims", body)
+            if point == "carried out":
+                done = self.dealt if moment == "deal" else lambda: len(self.caller.rows("Claims"))
+                wait_for(f"the {moment} carried out by the caller", lambda: done() > before,
+                         quiet=FAST)
+            elif point == "answered":
+                answer = read_answer(answer)
         elif moment == "reconnect":
+            connects = [stream.snapshot()[1] for stream in self.streams]
             os.kill(room, signal.SIGKILL)
             room = self.new_room(room)
-            wait_for("a stream back in the new room",
-                     lambda: any(stream.snapshot()[1] > seen
-                                 for stream, seen in zip(self.streams, connects)), quiet=FAST)
-            self.pause(0.02)
+            enough = any if point == "one stream back" else all
+            wait_for(f"{point} in the new room", lambda: enough(
+                stream.snapshot()[1] > seen for stream, seen in zip(self.streams, connects)),
+                quiet=FAST)
         os.kill(room, signal.SIGKILL)
+        if isinstance(answer, socket.socket):
+            answer = read_answer(answer)
+        if moment == "deal":
+            self.keep_token(answer)
         self.new_room(room)
-
-    def pause(self, longest):
-        time.sleep(self.rng.uniform(0, longest))  # where in the action the kill lands
+        return point
 
     def new_room(self, killed):
         wait_for("the room killed", lambda: gone(killed), quiet=FAST)
         rooms = wait_for("a new room", lambda: [p for p in children(self.caller.process.pid)
                                                 if p != killed], quiet=FAST)
         self.room_since = time.monotonic()
+        wait_for("the new room listening", self.listening, quiet=FAST)
+        self.rooms.one_more_up()
         return rooms[0]
+
+    def listening(self):
+        try:
+            socket.create_connection(("127.0.0.1", self.port), timeout=30).close()
+            return True
+        except OSError:
+            return False
 
     def check_streams(self):
         for stream in self.streams:
@@ -274,8 +350,8 @@ def main():
     night.rng.shuffle(moments)
     for number, moment in enumerate(moments, 1):
         began = time.monotonic()
-        night.kill_room(moment)
-        print(f"kill {number}, during a {moment}: done, a new room up, in "
+        point = night.kill_room(moment)
+        print(f"kill {number}, during a {moment}, {point}: a new room up in "
               f"{time.monotonic() - began:.2f} s", flush=True)
         night.call()
         night.caller_shows_every_call()
@@ -297,8 +373,7 @@ def main():
     night.check_streams()
     night.follow("/events")
     night.streams_hold_every_call("a phone that joins after it all")
-    for stream in night.streams:
-        stream.stopping = True
+    night.rooms.stop()
     night.caller.close()
 
     listed = subprocess.run([CALLER, "--calls", os.path.join(WORK, "game.txt")],
