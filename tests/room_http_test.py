@@ -15,6 +15,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from room_fake_caller import RoomTestCase  # noqa: E402
 
+
 class EventStream:
     """A raw SSE client: the events as (id, type, data), read as they come."""
 
