@@ -23,13 +23,10 @@
 #include "room/core/token_register.h"
 #include "room/least_privilege.h"
 #include "tests/in_child.h"
+#include "tests/sandbox_mechanisms.h"
 #include "tests/temp_dir.h"
 
 namespace tallumo {
-
-void PrintTo(SandboxMechanism mechanism, std::ostream* out) {
-  *out << (mechanism == SandboxMechanism::kLandlock ? "Landlock" : "seccomp");
-}
 
 namespace room {
 namespace {
@@ -157,10 +154,7 @@ TEST(RoomTcpTest, BindsOnlyTheRoomsPortAndConnectsNowhere) {
 
 INSTANTIATE_TEST_SUITE_P(Mechanisms, RoomSandboxTest,
                          ::testing::Values(SandboxMechanism::kLandlock, SandboxMechanism::kSeccomp),
-                         [](const ::testing::TestParamInfo<SandboxMechanism>& info) {
-                           return info.param == SandboxMechanism::kLandlock ? "Landlock"
-                                                                            : "Seccomp";
-                         });
+                         testing::MechanismName);
 
 // The descriptors /proc/self/fd lists, but the one listing it.
 std::set<int> OpenDescriptors() {

@@ -18,14 +18,10 @@
 #include <vector>
 
 #include "tests/in_child.h"
+#include "tests/sandbox_mechanisms.h"
 #include "tests/temp_dir.h"
 
 namespace tallumo {
-
-// The mechanism's name in a failing test's parameter.
-void PrintTo(SandboxMechanism mechanism, std::ostream* out) {
-  *out << (mechanism == SandboxMechanism::kLandlock ? "Landlock" : "seccomp");
-}
 
 namespace {
 
@@ -260,10 +256,7 @@ TEST_P(SandboxTest, SaysWhichMechanismTookEffect) {
 
 INSTANTIATE_TEST_SUITE_P(Mechanisms, SandboxTest,
                          ::testing::Values(SandboxMechanism::kLandlock, SandboxMechanism::kSeccomp),
-                         [](const ::testing::TestParamInfo<SandboxMechanism>& info) {
-                           return info.param == SandboxMechanism::kLandlock ? "Landlock"
-                                                                            : "Seccomp";
-                         });
+                         testing::MechanismName);
 
 TEST(SandboxStateFolderTest, AFileInPlaceOfTheFolderRestrictsNothing) {
   TempDir dir;
