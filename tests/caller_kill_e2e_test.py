@@ -16,7 +16,10 @@ run; the seed is printed.
 Each kill lands at a point of its action chosen at random and waited for:
 a ball typed, shown on the caller, or on a stream; a request sent, carried
 out by the caller, or answered. Every wait looks at its condition again as
-things change, within a bound; none sleeps for a set time.
+things change, within a bound; none sleeps for a set time. The one wait on
+the clock is the caller's own rule: a room is let run STEADY before it is
+killed, except during a reconnect, so that the caller starts the next one
+at once rather than after a growing back-off.
 """
 import json
 import os
