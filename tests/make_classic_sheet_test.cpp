@@ -88,17 +88,20 @@ std::vector<std::string> CodesOn(const std::string& picture_path) {
   return codes;
 }
 
-// The code each card of `page` holds, read from the card's part of the page
-// alone ("" where none reads), so that no card's code is taken for another's.
+// The code each card of `page`, rendered at `dots_per_inch`, holds, read
+// from the card's part of the page alone ("" where none reads), so that no
+// card's code is taken for another's.
 std::vector<std::string> CodesOfCards(const Picture& page, const ClassicLayout& layout,
-                                      std::int32_t cards, const std::string& scratch) {
+                                      std::int32_t cards, const std::string& scratch,
+                                      int dots_per_inch = kDotsPerInch) {
+  const auto pixel = [&](double mm) { return static_cast<int>(mm * dots_per_inch / 25.4); };
   std::vector<std::string> codes;
   const double margin = layout.gap / 2 - 0.5;
   for (std::int32_t slot = 0; slot < cards; ++slot) {
-    const int left = Pixel(layout.CardLeft(slot) - margin);
-    const int top = Pixel(layout.CardTop(slot) - margin);
-    EXPECT_TRUE(page.WritePart(scratch, left, top, Pixel(layout.card_width + 2 * margin),
-                               Pixel(layout.card_height + 2 * margin)));
+    const int left = pixel(layout.CardLeft(slot) - margin);
+    const int top = pixel(layout.CardTop(slot) - margin);
+    EXPECT_TRUE(page.WritePart(scratch, left, top, pixel(layout.card_width + 2 * margin),
+                               pixel(layout.card_height + 2 * margin)));
     const std::vector<std::string> read = CodesOn(scratch);
     codes.push_back(read.size() == 1 ? read.front() : "");
   }
@@ -299,18 +302,18 @@ INSTANTIATE_TEST_SUITE_P(
     testing::RowName());
 
 // The codes of the cards on pages `first` to `last` of the sheet in `dir`
-// laid out as `request` asks.
+// laid out as `request` asks, rendered at `dots_per_inch`.
 std::vector<std::string> CodesOfPages(const TempDir& dir, const ClassicRequest& request, int cards,
-                                      int first, int last) {
+                                      int first, int last, int dots_per_inch = kDotsPerInch) {
   const ClassicLayout layout = LayOutClassicSheet(request);
   std::vector<std::string> codes;
   for (int page = first; page <= last; ++page) {
     const std::optional<Picture> picture =
-        testing::RenderPage(dir.File("s.pdf"), page, kDotsPerInch, dir.File("page"));
+        testing::RenderPage(dir.File("s.pdf"), page, dots_per_inch, dir.File("page"));
     if (!picture) return {};
     const int on_page = std::min(layout.CardsPerPage(), cards - (page - 1) * layout.CardsPerPage());
     const std::vector<std::string> read =
-        CodesOfCards(*picture, layout, on_page, dir.File("card.ppm"));
+        CodesOfCards(*picture, layout, on_page, dir.File("card.ppm"), dots_per_inch);
     codes.insert(codes.end(), read.begin(), read.end());
   }
   return codes;
@@ -339,6 +342,80 @@ TEST(ClassicSheetCodesTest, EveryCodeOfASheetReadsAsItsCardsSerial) {
             (std::vector<std::string>{"09997", "09998", "09999", "10000"}));
 }
 
+struct JoinCase {
+  const char* name;
+  const char* url;
+  const char* link;  // each code: this and the card's serial
+  int count;
+  int page;  // the page read, of 6 cards
+};
+
+void PrintTo(const JoinCase& row, std::ostream* out) { *out << row.name; }
+
+class JoinedSheetTest : public ::testing::TestWithParam<JoinCase> {};
+
+// With --join every card's code is the link that follows it, the serial
+// added to the address's query, and each reads from its own card's part of
+// the page, where no ink leaves the card: the code keeps a serial's place.
+// A link's modules are finer than a serial's: the page is read at 300 dpi,
+// as a printer prints it.
+TEST_P(JoinedSheetTest, EachCardsCodeIsTheLinkToFollowIt) {
+  const JoinCase& c = GetParam();
+  TempDir dir;
+  const Outcome outcome = testing::RunIn(
+      dir, TALLUMO_MAKE_PROGRAM,
+      {"--count", std::to_string(c.count), "--seed", "9", "--join", c.url, "--pdf", "s.pdf", "c"});
+  ASSERT_EQ(outcome.exit_code, 0) << outcome.err;
+  const int digits = c.count < 10000 ? 4 : 5;
+  std::vector<std::string> links;
+  for (int serial = (c.page - 1) * 6 + 1; serial <= std::min(c.count, c.page * 6); ++serial) {
+    std::string text = std::to_string(serial);
+    text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
+    links.push_back(c.link + text);
+  }
+  const ClassicRequest request{Paper::kA4, 5, 6, false};
+  EXPECT_EQ(CodesOfPages(dir, request, c.count, c.page, c.page, 300), links);
+
+  const std::optional<Picture> page =
+      testing::RenderPage(dir.File("s.pdf"), c.page, 300, dir.File("page"));
+  ASSERT_TRUE(page.has_value());
+  const ClassicLayout layout = LayOutClassicSheet(request);
+  const double slack = layout.line / 2 + 25.4 / 300;
+  const auto on_a_card = [&](double x, double y) {
+    for (std::int32_t slot = 0; slot < layout.CardsPerPage(); ++slot) {
+      const double left = layout.CardLeft(slot) - slack;
+      const double top = layout.CardTop(slot) - slack;
+      if (x >= left && x <= left + layout.card_width + 2 * slack && y >= top &&
+          y <= top + layout.card_height + 2 * slack)
+        return true;
+    }
+    return false;
+  };
+  int astray = 0;
+  for (int y = 0; y < page->Height(); ++y) {
+    for (int x = 0; x < page->Width(); ++x) {
+      if (Lightness(page->At(x, y)) < kDark && !on_a_card(x * 25.4 / 300, y * 25.4 / 300)) {
+        ++astray;
+      }
+    }
+  }
+  EXPECT_EQ(astray, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, JoinedSheetTest,
+    ::testing::Values(JoinCase{"the caller's address", "http://192.168.1.20:8080/",
+                               "http://192.168.1.20:8080/?serial=", 6, 1},
+                      JoinCase{"an address with a query", "https://bingo.example/room?night=fri",
+                               "https://bingo.example/room?night=fri&serial=", 8, 2},
+                      // 64 bytes, the longest taken, and five-digit serials.
+                      JoinCase{"the longest address",
+                               "https://bingo.example-hall.org/friday/night?room=main-hall&x=123",
+                               "https://bingo.example-hall.org/friday/night?room=main-hall&x=123"
+                               "&serial=",
+                               10000, 1667}),
+    testing::RowName());
+
 // The same seed, kind, count and options make the same bytes, dated only by
 // SOURCE_DATE_EPOCH; another seed makes other bytes.
 TEST(ClassicSheetBytesTest, TheSameRunMakesTheSameBytes) {
@@ -353,6 +430,8 @@ TEST(ClassicSheetBytesTest, TheSameRunMakesTheSameBytes) {
       {"dated", {"--count", "40", "--seed", "5"}, "SOURCE_DATE_EPOCH=1700000000"},
       {"dated again", {"--count", "40", "--seed", "5"}, "SOURCE_DATE_EPOCH=1700000000"},
       {"other seed", {"--count", "40", "--seed", "6"}, ""},
+      {"joined", {"--count", "40", "--seed", "5", "--join", "http://10.0.0.2:8080/"}, ""},
+      {"joined again", {"--join", "http://10.0.0.2:8080/", "--seed", "5", "--count", "40"}, ""},
   };
   std::map<std::string, std::string> sheets;
   for (const Run& run : runs) {
@@ -368,6 +447,8 @@ TEST(ClassicSheetBytesTest, TheSameRunMakesTheSameBytes) {
   EXPECT_EQ(sheets["first"].find("/CreationDate"), std::string::npos);
   EXPECT_NE(sheets["dated"].find("/CreationDate (D:20231114221320Z)"), std::string::npos);
   EXPECT_NE(sheets["other seed"], sheets["first"]);
+  EXPECT_EQ(sheets["joined again"], sheets["joined"]);
+  EXPECT_NE(sheets["joined"], sheets["first"]);
 }
 
 // Large print holds its 14 mm numbers in every layout it allows, and

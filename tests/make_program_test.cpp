@@ -171,7 +171,7 @@ TEST_F(MakeProgramTest, AFileWhereTheFolderShouldBeIsAFailure) {
 struct UsageCase {
   const char* name;
   std::vector<std::string> args;
-  const char* problem;
+  std::string problem;
 };
 
 class MakeUsageTest : public MakeProgramTest, public ::testing::WithParamInterface<UsageCase> {};
@@ -243,6 +243,44 @@ const UsageCase kUsageCases[] = {
     {"the window's style 4 a page",
      {"--style", "window", "--per-page", "4", "--pdf", "s.pdf", "d"},
      "--per-page is for the classic style"},
+    {"a link without a sheet",
+     {"--join", "http://h/", "d"},
+     "--join is for the sheet: give --pdf FILE too"},
+    {"a link in the window's style",
+     {"--style", "window", "--join", "http://h/", "--pdf", "s.pdf", "d"},
+     "--join is for the classic style"},
+    {"an empty link", {"--pdf", "s.pdf", "--join=", "d"}, "--join needs a URL"},
+    {"a link of another scheme",
+     {"--pdf", "s.pdf", "--join", "ftp://h/", "d"},
+     "bad --join 'ftp://h/': an http:// or https:// address with its host"},
+    {"a link without a scheme",
+     {"--pdf", "s.pdf", "--join", "192.168.1.20:8080", "d"},
+     "bad --join '192.168.1.20:8080': an http:// or https:// address with its host"},
+    {"a link without a host",
+     {"--pdf", "s.pdf", "--join", "http://", "d"},
+     "bad --join 'http://': an http:// or https:// address with its host"},
+    {"a link with an empty host",
+     {"--pdf", "s.pdf", "--join", "https:///room", "d"},
+     "bad --join 'https:///room': an http:// or https:// address with its host"},
+    {"a link with a fragment",
+     {"--pdf", "s.pdf", "--join", "http://h/#room", "d"},
+     "bad --join 'http://h/#room': no #fragment: the serial goes in the query"},
+    {"a link with a blank",
+     {"--pdf", "s.pdf", "--join", "http://h/a b", "d"},
+     "bad --join: printable ASCII only, no blanks (percent-encode the rest)"},
+    {"a link with a control byte",
+     {"--pdf", "s.pdf", "--join", "http://h/\x1b[2J", "d"},
+     "bad --join: printable ASCII only, no blanks (percent-encode the rest)"},
+    {"a link with DEL",
+     {"--pdf", "s.pdf", "--join", "http://h/\x7f", "d"},
+     "bad --join: printable ASCII only, no blanks (percent-encode the rest)"},
+    {"a link past ASCII",
+     {"--pdf", "s.pdf", "--join", "http://h/caf\xc3\xa9", "d"},
+     "bad --join: printable ASCII only, no blanks (percent-encode the rest)"},
+    {"a link of 65 bytes",
+     {"--pdf", "s.pdf", "--join", "http://h/" + std::string(56, 'a'), "d"},
+     "bad --join 'http://h/" + std::string(56, 'a') +
+         "': at most 64 bytes, for a code that a phone reads on the card"},
     {"an option twice", {"--kind", "75", "--kind", "80", "d"}, "--kind given twice"},
     {"an option without its value", {"d", "--count"}, "--count needs a K"},
     {"an unknown option", {"--colour", "d"}, "unknown option '--colour'"},

@@ -2,6 +2,8 @@
 
 #include <qrencode.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -94,6 +96,13 @@ struct QrCodeFree {
   void operator()(QRcode* code) const { QRcode_free(code); }
 };
 
+// A serial's code is 21 modules a side; a link's needs more, and they
+// shrink so that the code keeps its place under the grid. In hundredths, as
+// the sheet writes its numbers, rounded down so that the code never grows.
+double ModuleOf(int width) {
+  return std::min(kQrModule, std::floor(kQrSide * 100 / width + 1e-9) / 100);
+}
+
 // The code of `text`, its dark modules filled a row's run at a time, with
 // its top-left corner at `left`, `top`.
 void AppendQrCode(std::string& out, double left, double top, std::string_view text) {
@@ -101,8 +110,9 @@ void AppendQrCode(std::string& out, double left, double top, std::string_view te
   const std::unique_ptr<QRcode, QrCodeFree> code(
       QRcode_encodeString(data.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1));
   if (!code) throw std::bad_alloc();
+  const double module = ModuleOf(code->width);
   out += "q ";
-  Numbers(out, kQrModule, 0, 0, kQrModule, left, top);
+  Numbers(out, module, 0, 0, module, left, top);
   out += "cm\n";
   const int width = code->width;
   for (int y = 0; y < width; ++y) {
@@ -150,7 +160,7 @@ void AppendCutLines(std::string& out, const ClassicLayout& layout) {
 }
 
 void AppendClassicCard(std::string& out, const ClassicLayout& layout, std::int32_t slot,
-                       const Card& card, const ClassicCardLabel& label) {
+                       const Card& card, const ClassicCardLabel& label, std::string_view code) {
   static const ClassicFontMetrics metrics{
       [](ClassicFont font, std::string_view text) { return PdfTextWidth(PdfFontOf(font), text); },
       kPdfDigitHeight, kCapHeight};
@@ -165,7 +175,7 @@ void AppendClassicCard(std::string& out, const ClassicLayout& layout, std::int32
   AppendTextRun(out, drawing.serial);
   if (!drawing.seed.texts.empty()) AppendTextRun(out, drawing.seed);
   out += "ET\n";
-  AppendQrCode(out, drawing.qr_code.left, drawing.qr_code.top, label.serial);
+  AppendQrCode(out, drawing.qr_code.left, drawing.qr_code.top, code);
 }
 
 }  // namespace tallumo

@@ -27,7 +27,7 @@ std::optional<std::int64_t> SourceDateEpoch() {
 }
 
 void WritePages(TextFile& file, std::span<const Card> cards, const ClassicRequest& request,
-                std::string_view seed, const CardSerialOf& serial_of) {
+                std::string_view seed, const CardSerialOf& serial_of, const CardCodeOf& code_of) {
   const ClassicLayout layout = LayOutClassicSheet(request);
   PdfWriter pdf([&](std::string_view bytes) { file.WriteBytes(bytes); },
                 layout.page_width * kPointsPerMm, layout.page_height * kPointsPerMm, "Bingo cards",
@@ -41,7 +41,7 @@ void WritePages(TextFile& file, std::span<const Card> cards, const ClassicReques
     for (std::size_t index = first; index < std::min(cards.size(), first + per_page); ++index) {
       const std::string serial = serial_of(index);
       AppendClassicCard(content, layout, static_cast<std::int32_t>(index - first), cards[index],
-                        {serial, seed});
+                        {serial, seed}, code_of(serial));
     }
     pdf.AddPage(content);
   }
@@ -52,11 +52,11 @@ void WritePages(TextFile& file, std::span<const Card> cards, const ClassicReques
 
 void WriteClassicSheet(const std::string& path, std::span<const Card> cards,
                        const ClassicRequest& request, std::string_view seed,
-                       const CardSerialOf& serial_of) {
+                       const CardSerialOf& serial_of, const CardCodeOf& code_of) {
   try {
     TextFile file;
     file.BeginWriting(path, TextFile::Durability::kEachFile, TextFile::Existing::kRefuse);
-    WritePages(file, cards, request, seed, serial_of);
+    WritePages(file, cards, request, seed, serial_of, code_of);
     file.Close();
   } catch (const std::exception& error) {
     throw WriteFailure(path, ExceptionText(error, OwnWords::kAsTheBoxShows));

@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "card/card.h"
 #include "cli/make/classic_layout.h"
@@ -14,14 +15,16 @@ namespace tallumo {
 
 // The serial printed on card `index` (from 0), "0017".
 using CardSerialOf = std::function<std::string(std::size_t index)>;
+// What the QR code of the card of `serial` holds: the serial, or a link.
+using CardCodeOf = std::function<std::string(std::string_view serial)>;
 
 // Writes `cards` to the PDF `path` laid out as `request` asks, each with
-// its serial and `seed`. The file appears only once written whole, and
+// its serial, `seed` and its code. The file appears only once written whole, and
 // never in place of an entry at `path`. Without SOURCE_DATE_EPOCH the PDF
 // holds no date, so that the same cards make the same bytes. Throws
 // WriteFailure.
 void WriteClassicSheet(const std::string& path, std::span<const Card> cards,
                        const ClassicRequest& request, std::string_view seed,
-                       const CardSerialOf& serial_of);
+                       const CardSerialOf& serial_of, const CardCodeOf& code_of);
 
 }  // namespace tallumo

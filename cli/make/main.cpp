@@ -3,7 +3,7 @@
 //
 //   tallumo-make [--kind 75|80] [--count K] [--seed S] [--pdf FILE]
 //                [--paper a4|letter] [--style classic|window]
-//                [--per-page N] [--large] DIR
+//                [--per-page N] [--large] [--join URL] DIR
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +21,7 @@
 #include "cli/make/card_maker.h"
 #include "cli/make/classic_layout.h"
 #include "cli/make/classic_sheet.h"
+#include "cli/make/join_link.h"
 #include "cli/make/sheet_layout.h"
 #include "platform/cmdline/options.h"
 #include "platform/runtime/decimal.h"
@@ -43,7 +44,7 @@ constexpr int kExitFailed = 1;
 constexpr char kHelp[] =
     "usage: tallumo-make [--kind 75|80] [--count K] [--seed S] [--pdf FILE]\n"
     "                    [--paper a4|letter] [--style classic|window]\n"
-    "                    [--per-page N] [--large] DIR\n"
+    "                    [--per-page N] [--large] [--join URL] DIR\n"
     "       tallumo-make --help | --version\n"
     "\n"
     "Makes K distinct bingo cards that Tallumo reads, each in its own file\n"
@@ -67,6 +68,11 @@ constexpr char kHelp[] =
     "                  letter) of 80-ball cards\n"
     "  --large         large print, numbers at least 14 mm high: 1 card a\n"
     "                  page, or 2 80-ball cards with --per-page 2\n"
+    "  --join URL      the QR code under each classic card holds the link\n"
+    "                  URL?serial=0017 (URL&serial=0017 when URL has a\n"
+    "                  query), which a phone opens to follow the card, in\n"
+    "                  place of the serial alone; URL is the room's address\n"
+    "                  to join, http:// or https://, at most 64 bytes\n"
     "\n"
     "Nothing is replaced: when any file to be written exists already, nothing\n"
     "is written. A run that fails takes back the files it wrote.\n"
@@ -83,6 +89,7 @@ enum OptionId {
   kStyleOption,
   kPerPageOption,
   kLargeOption,
+  kJoinOption,
 };
 
 constexpr OptionSpec kOptions[] = {
@@ -90,6 +97,7 @@ constexpr OptionSpec kOptions[] = {
     {kSeedOption, '\0', "seed", "S"},        {kPdfOption, '\0', "pdf", "FILE"},
     {kPaperOption, '\0', "paper", "PAPER"},  {kStyleOption, '\0', "style", "STYLE"},
     {kPerPageOption, '\0', "per-page", "N"}, {kLargeOption, '\0', "large", nullptr},
+    {kJoinOption, '\0', "join", "URL"},
 };
 
 enum class SheetStyle { kClassic, kWindow };
@@ -103,6 +111,7 @@ struct Request {
   SheetStyle style = SheetStyle::kClassic;
   std::optional<std::int32_t> per_page;
   bool large = false;
+  std::optional<std::string> join;
   std::string dir;
 };
 
@@ -115,13 +124,14 @@ ClassicRequest ClassicRequestOf(const Request& request) {
 
 // The problem of a sheet's options that do not go together, or nothing.
 std::optional<std::string> SheetProblem(const Request& request, const std::vector<bool>& given) {
-  for (const OptionId id : {kPaperOption, kStyleOption, kPerPageOption, kLargeOption}) {
+  for (const OptionId id :
+       {kPaperOption, kStyleOption, kPerPageOption, kLargeOption, kJoinOption}) {
     if (given[id] && !request.pdf) {
       return std::string("--") + kOptions[id].long_name + " is for the sheet: give --pdf FILE too";
     }
   }
   if (request.style == SheetStyle::kWindow) {
-    for (const OptionId id : {kPerPageOption, kLargeOption}) {
+    for (const OptionId id : {kPerPageOption, kLargeOption, kJoinOption}) {
       if (given[id]) {
         return std::string("--") + kOptions[id].long_name + " is for the classic style";
       }
@@ -210,6 +220,19 @@ std::optional<Request> ReadRequest(const CommandLine& command_line, std::string&
       case kLargeOption:
         request.large = true;
         break;
+      case kJoinOption:
+        if (option.value.empty()) {
+          problem = "--join needs a URL";
+          return std::nullopt;
+        }
+        if (const std::optional<std::string> url_problem = JoinUrlProblem(option.value)) {
+          // Control bytes are not echoed to the terminal.
+          problem = (PrintableWithoutBlanks(option.value) ? bad_value : "bad " + name) + ": " +
+                    *url_problem;
+          return std::nullopt;
+        }
+        request.join = option.value;
+        break;
     }
   }
   if (const std::optional<std::string> sheet_problem = SheetProblem(request, given)) {
@@ -281,8 +304,12 @@ void PrintSheet(const Request& request, const std::vector<Card>& cards, std::uin
     PrintWindowSheet(request, cards);
     return;
   }
-  WriteClassicSheet(*request.pdf, cards, ClassicRequestOf(request), std::to_string(seed),
-                    [&](std::size_t index) { return SerialText(index + 1, request.count); });
+  WriteClassicSheet(
+      *request.pdf, cards, ClassicRequestOf(request), std::to_string(seed),
+      [&](std::size_t index) { return SerialText(index + 1, request.count); },
+      [&](std::string_view serial) {
+        return request.join ? JoinLink(*request.join, serial) : std::string(serial);
+      });
 }
 
 int Make(const Program& program, const Request& request) {
