@@ -75,6 +75,10 @@ tallumo-make --pa=l|            letter
 tallumo-make --pdf |            card.txt cards marked t.txt
 tallumo-make --pd=c|            card.txt cards
 tallumo-make --count |
+tallumo-make --j|               --join
+tallumo-make --join |
+tallumo-make --jo=h|
+tallumo-make --join http://h/ c| cards
 tallumo-make --seed=|
 tallumo-make |                  cards marked
 tallumo-make --count 30 c|      cards
