@@ -208,15 +208,15 @@ TEST_F(GameNightTest, EveryOutcomeIsTheSlowGamesChangeAndOnTheDisk) {
     if (!first_winner && game->WinnerCount() > 0) {
       first_winner = game->WinnerAt(0);
       const std::string serial = game->Serial(first_winner->card);
-      const Outcome claim = game->CheckClaim(" " + serial.substr(2) + " ");
+      const Outcome claim = game->Claim(" " + serial.substr(2) + " ");
       ASSERT_TRUE(claim.claim);
-      EXPECT_EQ(claim.claim->verdict, serial + ": bingo at ball " + std::to_string(i + 1) + " (" +
-                                          BallName(BingoKind::k75, balls[i]) + ")");
+      EXPECT_EQ(claim.claim->Line(), serial + ": bingo at ball " + std::to_string(i + 1) + " (" +
+                                         BallName(BingoKind::k75, balls[i]) + ")");
       verdicts.emplace_back("bingo");
     } else if (first_winner && first_winner->call + 2 == static_cast<int>(i + 1) &&
                game->CurrentStage() == 0) {
       const std::string serial = game->Serial(first_winner->card);
-      EXPECT_EQ(game->CheckClaim(serial).claim->verdict,
+      EXPECT_EQ(game->Claim(serial).claim->Line(),
                 serial + ": bingo, but it had won at ball " + std::to_string(first_winner->call));
       const testing::SlowGame slow = Slowly(*game);
       const auto not_won = std::ranges::find_if(cards_, [&](const CardEntry& entry) {
@@ -225,10 +225,11 @@ TEST_F(GameNightTest, EveryOutcomeIsTheSlowGamesChangeAndOnTheDisk) {
         });
       });
       ASSERT_NE(not_won, cards_.end());
-      EXPECT_EQ(game->CheckClaim(not_won->serial)
-                    .claim->verdict.rfind(not_won->serial + ": not yet \u2014 needs ", 0),
+      EXPECT_EQ(game->Claim(not_won->serial)
+                    .claim->Line()
+                    .rfind(not_won->serial + ": not yet \u2014 needs ", 0),
                 0u);
-      EXPECT_EQ(game->CheckClaim("9999").claim->verdict, "9999: not in play");
+      EXPECT_EQ(game->Claim("9999").claim->Line(), "9999: not in play");
       verdicts.insert(verdicts.end(), {"sleeper", "not yet", "not in play"});
     }
 

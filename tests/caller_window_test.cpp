@@ -25,6 +25,7 @@
 #include "caller/window/caller_window.h"
 #include "caller/window/card_views.h"
 #include "card/card_file.h"
+#include "tests/modal_answerers.h"
 #include "tests/qt_test_support.h"
 #include "tests/temp_dir.h"
 
@@ -203,7 +204,10 @@ TEST_F(ControlWindowTest, ASubscriberIsGivenEveryOutcomeWithTheGameAfterIt) {
     window->BallEntered();
   }
   window->UndoClicked();
-  window->EndClicked();
+  {
+    const auto host = testing::ButtonAnswerer::Clicking(QStringLiteral("End game"));
+    window->EndClicked();
+  }
   using Action = Outcome::Action;
   EXPECT_EQ(seen, (std::vector<std::pair<Action, std::size_t>>{{Action::kCall, 1},
                                                                {Action::kCall, 1},
