@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -233,6 +234,72 @@ TEST_F(ControlWindowTest, SpaceCallsTheNextBallUnlessTheFocusIsInAField) {
       Named<QLabel>(*window, "Commitment")->text().startsWith(QStringLiteral("commitment ")));
 }
 
+// End game and closing the window during a game ask first: only the
+// action's own button does it; "Keep the game" is the default, and Escape
+// and Enter keep it too.
+struct ConfirmCase {
+  const char* name;
+  bool close;          // the window closed, or End game pressed
+  const char* button;  // clicked; none: `key` pressed
+  Qt::Key key;
+  bool acts;
+};
+
+class ConfirmTest : public ControlWindowTest, public ::testing::WithParamInterface<ConfirmCase> {};
+
+TEST_P(ConfirmTest, TheGameGoesOnUnlessTheHostChoseTheAction) {
+  const ConfirmCase& c = GetParam();
+  const auto window = Window(Draw::kRandom);
+  window->CallClicked();
+  std::vector<testing::ButtonAnswerer::Seen> seen;
+  {
+    const auto host = c.button != nullptr
+                          ? testing::ButtonAnswerer::Clicking(QString::fromLatin1(c.button))
+                          : testing::ButtonAnswerer::Pressing(c.key);
+    if (c.close) {
+      window->close();
+    } else {
+      window->EndClicked();
+    }
+    seen = host.SeenBoxes();
+  }
+  ASSERT_EQ(seen.size(), 1u);
+  const QString action = c.close ? QStringLiteral("Close") : QStringLiteral("End game");
+  QStringList buttons = seen[0].buttons;
+  buttons.sort();
+  EXPECT_EQ(buttons, (QStringList{action, QStringLiteral("Keep the game")}));
+  EXPECT_EQ(seen[0].default_button, QStringLiteral("Keep the game"));
+  const ReadGame read = ReadGameFile(dir_.File("game.txt"));
+  EXPECT_EQ(read.record.Calls().size(), 1u);
+  if (c.close) {
+    EXPECT_EQ(window->isVisible(), !c.acts);
+    EXPECT_FALSE(read.record.ended);
+    return;
+  }
+  EXPECT_EQ(read.record.ended, c.acts);
+  auto* proof = Named<QLabel>(*window, "Commitment");
+  EXPECT_EQ(proof->text().startsWith(QStringLiteral("seed ")), c.acts)
+      << proof->text().toStdString();
+  EXPECT_EQ(Named<QPushButton>(*window, "Call")->isEnabled(), !c.acts);
+  if (!c.acts) return;
+  // Once ended, closing asks nothing.
+  const auto host = testing::ButtonAnswerer::Pressing(Qt::Key_Escape);
+  window->close();
+  EXPECT_TRUE(host.SeenBoxes().empty());
+  EXPECT_FALSE(window->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConfirmTest,
+    ::testing::Values(ConfirmCase{"end", false, "End game", Qt::Key_unknown, true},
+                      ConfirmCase{"end_kept", false, "Keep the game", Qt::Key_unknown, false},
+                      ConfirmCase{"end_escape", false, nullptr, Qt::Key_Escape, false},
+                      ConfirmCase{"end_enter", false, nullptr, Qt::Key_Return, false},
+                      ConfirmCase{"close", true, "Close", Qt::Key_unknown, true},
+                      ConfirmCase{"close_kept", true, "Keep the game", Qt::Key_unknown, false},
+                      ConfirmCase{"close_escape", true, nullptr, Qt::Key_Escape, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The lines a list holds, as a screen reader gets them: its accessible
 // children, one a row.
 std::vector<QString> ReadOut(QListView* list) {
@@ -271,6 +338,14 @@ class CompleteListsTest : public ::testing::Test {
     window->show();
     QApplication::processEvents();
     return window;
+  }
+
+  // "Winners: N", the heading over the list.
+  static QString WinnersHeading(const CallerWindow& window) {
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+      if (label->text().startsWith(QStringLiteral("Winners: "))) return label->text();
+    }
+    return {};
   }
 
   static constexpr int kCards = 129;
@@ -327,6 +402,47 @@ TEST_F(CompleteListsTest, EveryWinnerAndCardOneToGoIsListedAndReadOutAfterAResum
   EXPECT_TRUE(ReadOut(winners).empty());
   EXPECT_EQ(ReadOut(window->findChild<QListView*>(QStringLiteral("One to go"))).size(),
             static_cast<std::size_t>(kCards));
+  window->Board().close();
+}
+
+// A game of two stages: after Next stage the line's winners stay under
+// "Stage 1: line", the blackout's come under "Stage 2: blackout", and the
+// count is of both; so again after a resume.
+TEST_F(CompleteListsTest, EachStagesWinnersStayUnderItsStage) {
+  setup_.stages = {"line", "blackout"};
+  std::vector<QString> rows;
+  {
+    const auto window = Window(Game::Start(dir_.File("game.txt"), setup_, dir_.File("seeds")));
+    auto* field = window->findChild<QLineEdit*>(QStringLiteral("Ball"));
+    const auto call = [&](int ball) {
+      field->setText(QString::number(ball));
+      window->BallEntered();
+    };
+    for (const int ball : {1, 2, 3}) call(ball);
+    window->NextStageClicked();
+    auto* winners = window->findChild<QListView*>(QStringLiteral("Winners"));
+    rows = ReadOut(winners);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kCards) + 2);
+    EXPECT_EQ(rows.front(), QStringLiteral("Stage 1: line"));
+    EXPECT_EQ(rows[1], QStringLiteral("0001  ball 3 (B 3)"));
+    EXPECT_EQ(rows[kCards], QStringLiteral("0129  ball 3 (B 3)"));
+    EXPECT_EQ(rows.back(), QStringLiteral("Stage 2: blackout"));
+    EXPECT_EQ(WinnersHeading(*window), QStringLiteral("Winners: %1").arg(kCards));
+    for (int ball = 4; ball <= 9; ++ball) call(ball);
+    rows = ReadOut(winners);
+    ASSERT_EQ(rows.size(), 2 * static_cast<std::size_t>(kCards) + 2);
+    EXPECT_EQ(rows[kCards + 1], QStringLiteral("Stage 2: blackout"));
+    EXPECT_EQ(rows[kCards + 2], QStringLiteral("0001  ball 9 (B 9)"));
+    EXPECT_EQ(WinnersHeading(*window), QStringLiteral("Winners: %1").arg(2 * kCards));
+    // The alert names this ball's winners, the blackout's.
+    EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("Bingo"))
+                    ->text()
+                    .startsWith(QStringLiteral("BINGO \u2014 0001, 0002")));
+    window->Board().close();
+  }
+  const auto window = Window(Game::Resume(dir_.File("game.txt"), dir_.File("seeds")));
+  EXPECT_EQ(ReadOut(window->findChild<QListView*>(QStringLiteral("Winners"))), rows);
+  EXPECT_EQ(WinnersHeading(*window), QStringLiteral("Winners: %1").arg(2 * kCards));
   window->Board().close();
 }
 
