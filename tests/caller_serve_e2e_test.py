@@ -121,7 +121,7 @@ def main():
                  caller.rows("Claims")[0] == claimed)
         wait_for("the phone's claim shown as it came", lambda: caller.shown("Verdict") == claimed)
         with open(os.path.join(WORK, "game.txt")) as f:
-            if "# claim 0001 at 5 bingo from phone\r\n" not in f.read():
+            if "# claim 0001 at 5 bingo from phone\n" not in f.read():
                 fail("no line for the phone's claim in the game file")
 
         # The caller killed: its room ends with it; resumed, the page goes on.

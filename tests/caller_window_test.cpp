@@ -446,6 +446,79 @@ TEST_F(CompleteListsTest, EachStagesWinnersStayUnderItsStage) {
   window->Board().close();
 }
 
+// One card, 0017, of B 1-5, I 16-20, ... down its columns, FREE in the
+// centre, in a typed game of lines.
+class ClaimsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(dir_.File("cards"));
+    std::string text = "card 0017\r\n" + BorderLine(5) + "\r\n";
+    for (int row = 0; row < 5; ++row) {
+      text += "|";
+      for (int col = 0; col < 5; ++col) {
+        const std::string cell = col == 2 && row == 2 ? "FREE" : std::to_string(15 * col + row + 1);
+        text += std::string(4 - cell.size(), ' ') + cell + "|";
+      }
+      text += "\r\n" + BorderLine(5) + "\r\n";
+    }
+    testing::WriteBytes(dir_.File("cards/0017.txt"), text);
+    setup_.draw = Draw::kTyped;
+    setup_.cards = dir_.File("cards");
+  }
+
+  // Whether the claimed card's cell is dabbed: dark under its digits.
+  static bool Dabbed(CardView& view, std::int32_t col, std::int32_t row) {
+    const QImage image = Grabbed(view);
+    const QRectF cell = view.CellRect(col, row);
+    return qGray(image.pixel((cell.center() + QPointF(0, cell.width() * 0.28)).toPoint())) < 96;
+  }
+
+  TempDir dir_;
+  GameSetup setup_;
+};
+
+// A phone's claim is listed and drawn the moment it comes, its row whole
+// however long, and each claim's card is drawn as it stood at the claim.
+TEST_F(ClaimsTest, EachClaimIsListedWholeAndDrawnAsItStoodWhenMade) {
+  Game game = Game::Start(dir_.File("game.txt"), setup_, dir_.File("seeds"));
+  ASSERT_FALSE(game.Claim("17", ClaimSource::kPhone).refusal);
+  for (const char* ball : {"1", "16"}) ASSERT_FALSE(game.CallTyped(ball).refusal);
+  CallerWindow window(dir_.File("game.txt"), dir_.File("seeds"), std::move(game), setup_);
+  window.resize(1000, 800);
+  window.show();
+  QApplication::processEvents();
+  auto* claims = window.findChild<QListWidget*>(QStringLiteral("Claims"));
+  auto* verdict = window.findChild<QLabel*>(QStringLiteral("Verdict"));
+  auto* view = window.findChild<CardView*>(QStringLiteral("Claimed card"));
+  ASSERT_TRUE(claims && verdict && view);
+  ASSERT_EQ(claims->count(), 1);
+  const QString phone =
+      QStringLiteral("0017: not yet \u2014 needs 1, 17, 49, 65 \u2014 from a phone");
+  EXPECT_EQ(claims->item(0)->text(), phone);
+  EXPECT_EQ(verdict->text(), phone);
+  ASSERT_FALSE(view->CellRect(0, 0).isEmpty());
+  EXPECT_FALSE(Dabbed(*view, 0, 0)) << "1 was called after the claim";
+
+  // The row wraps inside the list: two lines of ink, none cut at its edge.
+  const QRect row = claims->visualItemRect(claims->item(0));
+  EXPECT_LE(row.right(), claims->viewport()->width());
+  const int line = claims->fontMetrics().height();
+  EXPECT_GE(row.height(), 2 * line);
+  const QImage rows = claims->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_GT(InkHeight(rows, row, claims->palette().color(QPalette::Base).rgb()), line * 3 / 2);
+
+  window.findChild<QLineEdit*>(QStringLiteral("Claim"))->setText(QStringLiteral("17"));
+  window.ClaimEntered();
+  ASSERT_EQ(claims->count(), 2);
+  EXPECT_EQ(claims->item(0)->text(), QStringLiteral("0017: not yet \u2014 needs 31, 46, 61"));
+  EXPECT_EQ(verdict->text(), claims->item(0)->text());
+  EXPECT_TRUE(Dabbed(*view, 0, 0));
+  claims->setCurrentRow(1);
+  EXPECT_EQ(verdict->text(), phone);
+  EXPECT_FALSE(Dabbed(*view, 0, 0));
+  window.Board().close();
+}
+
 TEST(SetUpPaneTest, StartsTheGameItSetsUp) {
   TempDir dir;
   const std::string path = dir.File("game.txt");
