@@ -77,6 +77,12 @@ QString ClaimRowText(const MadeClaim& made) {
   return text;
 }
 
+QListWidgetItem* ClaimItem(const MadeClaim& made) {
+  auto* item = new QListWidgetItem(ClaimRowText(made));
+  item->setToolTip(item->text());
+  return item;
+}
+
 std::vector<std::string> StagesOf(const QString& text) {
   std::vector<std::string> stages;
   for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -417,7 +423,10 @@ void CallerWindow::Play(Game game) {
   }
   winners_model_->Reset();
   one_to_go_model_->Reset();
-  for (const MadeClaim& made : game_->Claims()) ListClaim(made);
+  for (const MadeClaim& made : game_->Claims()) {
+    claims_->insertItem(0, ClaimItem(made));
+  }
+  ShowNewestClaim();
   DrawCards();
   DrawState();
   if (serve_.on) StartServing();
@@ -460,9 +469,12 @@ void CallerWindow::DrawServing() {
 }
 
 void CallerWindow::ListClaim(const MadeClaim& made) {
-  auto* item = new QListWidgetItem(ClaimRowText(made));
-  item->setToolTip(item->text());
-  claims_->insertItem(0, item);
+  claims_->insertItem(0, ClaimItem(made));
+  ShowNewestClaim();
+}
+
+void CallerWindow::ShowNewestClaim() {
+  if (claims_->count() == 0) return;
   {
     const QSignalBlocker quiet(claims_);
     claims_->setCurrentRow(0);

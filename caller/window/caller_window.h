@@ -77,6 +77,8 @@ class CallerWindow : public QMainWindow {
   void Draw(const Outcome& outcome);
   // Adds a claim to the top of "Claims" and shows it.
   void ListClaim(const MadeClaim& made);
+  // Selects the newest claim and shows it.
+  void ShowNewestClaim();
   // The verdict and the card of the claim in row `row` of "Claims".
   void ShowClaimRow(int row);
   void StartServing();
