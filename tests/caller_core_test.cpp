@@ -488,6 +488,9 @@ TEST_F(SessionTest, RandomGameCommitsKeepsItsSeedPrivateRevealsItAndVerifies) {
   EXPECT_TRUE(std::holds_alternative<Refusal>(game.Undo()));
   EXPECT_TRUE(std::holds_alternative<Refusal>(game.CallTyped("5")));
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(std::holds_alternative<int>(game.CallNext()));
+  // A claim's line among the calls leaves the proof as it was.
+  EXPECT_FALSE(game.RecordClaim({"0017", 0, Verdict::kLate, ClaimSource::kHall}));
+  EXPECT_NE(ReadBytes(path_).find("\r\n# claim 0017 at 10 late from hall\r\n"), std::string::npos);
   {
     // A crash here: the resumed game goes on with the same draw.
     GameSession resumed = GameSession::Resume(path_, seeds_);
@@ -501,6 +504,7 @@ TEST_F(SessionTest, RandomGameCommitsKeepsItsSeedPrivateRevealsItAndVerifies) {
   EXPECT_FALSE(game.End());
   EXPECT_NE(ReadBytes(path_).find("# end\r\n# seed " + SeedHex(*seed) + "\r\n"), std::string::npos);
   EXPECT_TRUE(std::holds_alternative<Refusal>(game.CallNext()));
+  EXPECT_TRUE(game.RecordClaim({"0017", 0, Verdict::kLate, ClaimSource::kHall}));
 
   const Verification good = VerifyRecord(ReadGameFile(path_).record);
   EXPECT_TRUE(good.seed_matches);
