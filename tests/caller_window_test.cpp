@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QFont>
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
@@ -428,6 +429,13 @@ TEST_F(CompleteListsTest, EachStagesWinnersStayUnderItsStage) {
     EXPECT_EQ(rows[kCards], QStringLiteral("0129  ball 3 (B 3)"));
     EXPECT_EQ(rows.back(), QStringLiteral("Stage 2: blackout"));
     EXPECT_EQ(WinnersHeading(*window), QStringLiteral("Winners: %1").arg(kCards));
+    // A stage's own row stands out from its winners.
+    const auto bold = [&](int row) {
+      return winners->model()->index(row, 0).data(Qt::FontRole).value<QFont>().bold();
+    };
+    EXPECT_TRUE(bold(0));
+    EXPECT_FALSE(bold(1));
+    EXPECT_TRUE(bold(kCards + 1));
     for (int ball = 4; ball <= 9; ++ball) call(ball);
     rows = ReadOut(winners);
     ASSERT_EQ(rows.size(), 2 * static_cast<std::size_t>(kCards) + 2);

@@ -228,7 +228,8 @@ void CallerWindow::BuildGame() {
   // The lists read the game as it stands: a row is asked for when shown.
   winners_model_ = new LineListModel(
       this, [this] { return game_ ? game_->WinnerRowCount() : std::size_t{0}; },
-      [this](std::size_t row) { return game_->WinnerRow(row); });
+      [this](std::size_t row) { return game_->WinnerRow(row); },
+      [this](std::size_t row) { return game_->IsStageRow(row); });
   one_to_go_model_ = new LineListModel(
       this, [this] { return game_ ? game_->OneToGoCount() : std::size_t{0}; },
       [this](std::size_t row) { return game_->OneToGoLine(row); });
