@@ -182,6 +182,15 @@ void Claim(Room& room, const std::string& serial, const Request& request, const 
         const auto verdict = answer ? VerdictOfAnswer(*answer) : std::nullopt;
         if (!verdict) {
           room.Claims().Reopen(serial, mark);
+          // The caller refused the claim (its game file could not take it),
+          // saying why: the claim may be made again.
+          if (answer) {
+            const auto refusal = answer->find("error");
+            if (refusal != answer->end() && refusal->is_string()) {
+              return respond(
+                  Error(http::status::service_unavailable, refusal->get<std::string>(), request));
+            }
+          }
           return respond(
               Error(http::status::gateway_timeout, "the caller gave no verdict in time", request));
         }

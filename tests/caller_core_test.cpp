@@ -287,6 +287,31 @@ TEST(GameFileTest, CallCutShortAtTheEndIsNotACall) {
   EXPECT_EQ(Joined(read.record.Calls()), "7");
 }
 
+// A claim is a comment line for tallumo-check; the caller reads it back
+// whole, a serial typed with a blank in it too, and a claim line cut short
+// at the end (its verdict never given) is no claim.
+TEST(GameFileTest, ClaimLinesAreReadBackAndOneCutShortIsDropped) {
+  GameRecord record = TypedRecord();
+  record.events.erase(record.events.begin() + 1);  // 7 and 41 stand
+  record.events.push_back({GameEvent::Type::kClaim, 2});
+  record.events.push_back({GameEvent::Type::kClaim, 2});
+  record.claims = {{"0017", 2, Verdict::kBingo, ClaimSource::kPhone},
+                   {"no such", 2, Verdict::kNotInPlay, ClaimSource::kHall}};
+  const std::vector<std::string> lines = GameLines(record);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{"# claim 0017 at 2 bingo from phone",
+                                      "# claim no such at 2 not-in-play from hall"}));
+  EXPECT_EQ(ParseGameLines(lines, true).record, record);
+  for (const char* cut : {"#", "# cl", "# claim", "# claim 0017 at 2 bin"}) {
+    std::vector<std::string> cut_lines = lines;
+    cut_lines.emplace_back(cut);
+    const ReadGame read = ParseGameLines(cut_lines, false);
+    EXPECT_TRUE(read.unfinished_claim) << cut;
+    EXPECT_FALSE(read.unfinished_call) << cut;
+    EXPECT_EQ(read.record, record) << cut;
+  }
+}
+
 struct DamagedCase {
   std::string name;
   std::vector<std::string> lines;
@@ -331,6 +356,14 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"leading zero", Typed({"07"}), 5, "not written as the cards write it"},
         DamagedCase{"a word", Typed({"B7"}), 5, "cannot read \"B7\""},
         DamagedCase{"unknown comment", Typed({"# hello"}), 5, "cannot read \"# hello\""},
+        DamagedCase{"claim at the wrong count", Typed({"7", "# claim 0017 at 2 bingo from hall"}),
+                    6, "cannot read"},
+        DamagedCase{"claim of no verdict", Typed({"# claim 0017 at 0 maybe from hall"}), 5,
+                    "cannot read"},
+        DamagedCase{"claim from elsewhere", Typed({"# claim 0017 at 0 bingo from mars"}), 5,
+                    "cannot read"},
+        DamagedCase{"claim without a serial", Typed({"# claim at 0 bingo from hall"}), 5,
+                    "cannot read"},
         DamagedCase{"header after a call", Typed({"7", "# stage x"}), 6, "before the first call"},
         DamagedCase{"kind twice", {"# tallumo game 1", "# kind 75", "# kind 90"}, 3, "twice"},
         DamagedCase{"no kind",
@@ -455,6 +488,9 @@ TEST_F(SessionTest, RandomGameCommitsKeepsItsSeedPrivateRevealsItAndVerifies) {
   EXPECT_TRUE(std::holds_alternative<Refusal>(game.Undo()));
   EXPECT_TRUE(std::holds_alternative<Refusal>(game.CallTyped("5")));
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(std::holds_alternative<int>(game.CallNext()));
+  // A claim's line among the calls leaves the proof as it was.
+  EXPECT_FALSE(game.RecordClaim({"0017", 0, Verdict::kLate, ClaimSource::kHall}));
+  EXPECT_NE(ReadBytes(path_).find("\r\n# claim 0017 at 10 late from hall\r\n"), std::string::npos);
   {
     // A crash here: the resumed game goes on with the same draw.
     GameSession resumed = GameSession::Resume(path_, seeds_);
@@ -468,6 +504,7 @@ TEST_F(SessionTest, RandomGameCommitsKeepsItsSeedPrivateRevealsItAndVerifies) {
   EXPECT_FALSE(game.End());
   EXPECT_NE(ReadBytes(path_).find("# end\r\n# seed " + SeedHex(*seed) + "\r\n"), std::string::npos);
   EXPECT_TRUE(std::holds_alternative<Refusal>(game.CallNext()));
+  EXPECT_TRUE(game.RecordClaim({"0017", 0, Verdict::kLate, ClaimSource::kHall}));
 
   const Verification good = VerifyRecord(ReadGameFile(path_).record);
   EXPECT_TRUE(good.seed_matches);

@@ -21,7 +21,7 @@ import time
 import pyatspi
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from atspi_driver import wait_for_change  # noqa: E402
+from atspi_driver import click, wait_for_change  # noqa: E402
 
 BOUND = 90  # seconds: ASan builds on a loaded machine are slow
 _work = ["."]
@@ -143,6 +143,39 @@ class Caller:
                 action.doAction(i)
                 return
         action.doAction(0)
+
+    def ask(self, name):
+        """Presses the button `name` whose action asks a question first:
+        with a click of the mouse, as AT-SPI's own press would wait for the
+        question to be answered."""
+        button = self.find(name)
+        window = wait_for("the control window on the X server", self.x_window)
+        subprocess.run(["xdotool", "windowraise", window], timeout=20, check=True)
+        click(button)
+
+    def question(self):
+        """The question the caller asks, a box of its own beside its
+        windows; None when it asks none."""
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is None or app.get_process_id() != self.process.pid:
+                continue
+            for child in app:
+                if child is not None and child.getRole() in (pyatspi.ROLE_ALERT,
+                                                             pyatspi.ROLE_DIALOG):
+                    return child
+        return None
+
+    def answer(self, button):
+        """Answers the caller's question with its button `button`, and
+        waits for the question to go."""
+        asked = wait_for("the caller's question", self.question)
+
+        def named(acc):
+            return (acc is not None and acc.name == button and
+                    acc.getRole() == pyatspi.ROLE_PUSH_BUTTON)
+        chosen = wait_for(f'"{button}" in the question', lambda: pyatspi.findDescendant(asked, named))
+        chosen.queryAction().doAction(0)
+        wait_for("the question answered", lambda: self.question() is None)
 
     def x_window(self, title="Tallumo Caller"):
         out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",

@@ -123,6 +123,9 @@ def typed_game():
     balls = random.Random(5).sample(range(1, 76), 44)
     calls = []
     stage = ("line", line_masks)
+    # The Winners list of a game of stages: each stage begun under its
+    # heading, a stage gone by with its winners as they were at its end.
+    stages_gone = []
     claimed = None  # (serial, the ball it won at)
     verdicts = set()  # the kinds of verdict met
     most_winners = 0  # listed at once
@@ -134,10 +137,12 @@ def typed_game():
     def check_panels():
         nonlocal most_winners
         wait_for(f"ball {len(calls)}", shows_calls)
-        expected = check_winners(stage[0], calls, card_files)
+        heading = "Stage 1: line" if stage[0] == "line" else "Stage 2: blackout"
+        won = check_winners(stage[0], calls, card_files)
+        expected = stages_gone + [heading] + won
         # The lists follow the labels by a moment on the accessibility bus.
         wait_for(f"the winners after {calls}", lambda: caller.rows("Winners") == expected)
-        most_winners = max(most_winners, len(expected))
+        most_winners = max(most_winners, len(won))
         reference = one_to_go(cards, stage[1], {str(ball) for ball in calls})
 
         def one_to_go_shown():
@@ -159,7 +164,7 @@ def typed_game():
         calls.append(ball)
         check_panels()
 
-        winners = caller.rows("Winners")
+        winners = [row for row in caller.rows("Winners") if "  ball " in row]
         if claimed is None and winners:
             serial, at = winners[0].split("  ball ")
             k = int(at.split()[0])
@@ -205,6 +210,7 @@ def typed_game():
             calls.append(taken)
             check_panels()
         if index == 38:
+            stages_gone = ["Stage 1: line"] + check_winners("line", calls, card_files)
             caller.press("Next stage")
             wait_for("stage 2", lambda: caller.shown("Stage") == "Stage 2 of 2: blackout")
             stage = ("blackout", blackout_masks)
@@ -259,7 +265,14 @@ def random_game():
     for k in range(1, 13):
         caller.press("Call")
         wait_for(f"ball {k}", lambda: caller.shown("Count") == f"ball {k} of 80")
-    caller.press("End game")
+    # End game asks first; keeping the game keeps it going.
+    caller.ask("End game")
+    caller.answer("Keep the game")
+    if "# end" in open(game).read() or not caller.find("Call").getState().contains(
+            pyatspi.STATE_ENABLED):
+        fail("the game ended though the host chose to keep it")
+    caller.ask("End game")
+    caller.answer("End game")
     text = wait_for("the seed in the file", lambda: "# seed " in open(game).read() and open(game).read())
     seed = re.search(r"^# seed ([0-9a-f]{64})$", text, re.M).group(1)
     wait_for("the seed shown", lambda: caller.shown("Commitment") == "seed " + seed)

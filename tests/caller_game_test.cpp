@@ -9,6 +9,7 @@
 #include <cctype>
 #include <filesystem>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -208,15 +209,15 @@ TEST_F(GameNightTest, EveryOutcomeIsTheSlowGamesChangeAndOnTheDisk) {
     if (!first_winner && game->WinnerCount() > 0) {
       first_winner = game->WinnerAt(0);
       const std::string serial = game->Serial(first_winner->card);
-      const Outcome claim = game->CheckClaim(" " + serial.substr(2) + " ");
+      const Outcome claim = game->Claim(" " + serial.substr(2) + " ");
       ASSERT_TRUE(claim.claim);
-      EXPECT_EQ(claim.claim->verdict, serial + ": bingo at ball " + std::to_string(i + 1) + " (" +
-                                          BallName(BingoKind::k75, balls[i]) + ")");
+      EXPECT_EQ(claim.claim->Line(), serial + ": bingo at ball " + std::to_string(i + 1) + " (" +
+                                         BallName(BingoKind::k75, balls[i]) + ")");
       verdicts.emplace_back("bingo");
     } else if (first_winner && first_winner->call + 2 == static_cast<int>(i + 1) &&
                game->CurrentStage() == 0) {
       const std::string serial = game->Serial(first_winner->card);
-      EXPECT_EQ(game->CheckClaim(serial).claim->verdict,
+      EXPECT_EQ(game->Claim(serial).claim->Line(),
                 serial + ": bingo, but it had won at ball " + std::to_string(first_winner->call));
       const testing::SlowGame slow = Slowly(*game);
       const auto not_won = std::ranges::find_if(cards_, [&](const CardEntry& entry) {
@@ -225,10 +226,11 @@ TEST_F(GameNightTest, EveryOutcomeIsTheSlowGamesChangeAndOnTheDisk) {
         });
       });
       ASSERT_NE(not_won, cards_.end());
-      EXPECT_EQ(game->CheckClaim(not_won->serial)
-                    .claim->verdict.rfind(not_won->serial + ": not yet \u2014 needs ", 0),
+      EXPECT_EQ(game->Claim(not_won->serial)
+                    .claim->Line()
+                    .rfind(not_won->serial + ": not yet \u2014 needs ", 0),
                 0u);
-      EXPECT_EQ(game->CheckClaim("9999").claim->verdict, "9999: not in play");
+      EXPECT_EQ(game->Claim("9999").claim->Line(), "9999: not in play");
       verdicts.insert(verdicts.end(), {"sleeper", "not yet", "not in play"});
     }
 
@@ -291,6 +293,106 @@ TEST_F(GameNightTest, EveryOutcomeIsTheSlowGamesChangeAndOnTheDisk) {
   for (const Outcome& outcome : {game->CallTyped(BallText(balls[60])), game->Undo(), game->End()}) {
     ExpectRefused(outcome, "The game has ended.", *game, record);
   }
+}
+
+// The covered cells of a claimed card, as the claim view dabs them.
+std::vector<bool> Dabbed(const MadeClaim& made) {
+  std::vector<bool> dabbed;
+  for (const CellMark& mark : made.check.claim->marks) dabbed.push_back(mark.covered);
+  return dabbed;
+}
+
+std::vector<std::string> WinnerRowsOf(const Game& game) {
+  std::vector<std::string> rows;
+  for (std::size_t row = 0; row < game.WinnerRowCount(); ++row) rows.push_back(game.WinnerRow(row));
+  return rows;
+}
+
+// Claims are on the disk with their verdicts, and a resumed game has each
+// as it was checked: its verdict, its words and its card's marks then, not
+// now. A stage gone by keeps its winners under its own heading.
+TEST_F(GameNightTest, ClaimsAndEachStagesWinnersStayAsTheyStoodThroughAResume) {
+  std::optional<Game> game = Game::Start(Path(), setup_, Seeds());
+  std::vector<int> balls(75);
+  std::iota(balls.begin(), balls.end(), 1);
+  std::shuffle(balls.begin(), balls.end(), std::mt19937(8));
+  std::size_t next = 0;
+  while (game->WinnerCount() == 0) ASSERT_FALSE(game->CallTyped(BallText(balls[next++])).refusal);
+  const std::string winner = game->Serial(game->WinnerAt(0).card);
+  const Outcome bingo = game->Claim(winner);
+  ASSERT_TRUE(bingo.claim);
+  EXPECT_EQ(bingo.claim->verdict, Verdict::kBingo);
+  EXPECT_EQ(bingo.claim->serial, winner);
+  // A card not won, which one of the balls still to come marks.
+  const auto marked_later = [&](const Card& card) {
+    for (std::size_t later = next; later < next + 6; ++later) {
+      for (std::int32_t cell = 0; cell < 25; ++cell) {
+        if (TrimText(card.CardCells(cell / 5, cell % 5)) == BallText(balls[later])) return true;
+      }
+    }
+    return false;
+  };
+  const auto loser = std::ranges::find_if(cards_, [&](const CardEntry& entry) {
+    return game->Cards().CheckClaim(entry.serial).verdict == Verdict::kNotYet &&
+           marked_later(entry.card);
+  });
+  ASSERT_NE(loser, cards_.end());
+  const Outcome phone = game->Claim(" " + loser->serial + " ", ClaimSource::kPhone);
+  ASSERT_TRUE(phone.claim);
+  EXPECT_EQ(phone.claim->Line().rfind(loser->serial + ": not yet \u2014 needs ", 0), 0u);
+  ASSERT_FALSE(game->Claim("no such").refusal);
+  const std::vector<MadeClaim> claimed = game->Claims();
+  ASSERT_EQ(claimed.size(), 3u);
+  EXPECT_EQ(claimed.front().check.Line(), bingo.claim->Line());
+  EXPECT_EQ(claimed.back().check.Line(), "no such: not in play");
+  const std::string file = testing::ReadBytes(Path());
+  EXPECT_NE(file.find("# claim " + winner + " at " + std::to_string(next) + " bingo from hall\r\n"),
+            std::string::npos);
+  EXPECT_NE(file.find("# claim " + loser->serial + " at " + std::to_string(next) +
+                      " not-yet from phone\r\n"),
+            std::string::npos);
+
+  for (int more = 0; more < 3; ++more)
+    ASSERT_FALSE(game->CallTyped(BallText(balls[next++])).refusal);
+  std::vector<std::string> line_winners = {"Stage 1: line"};
+  for (std::size_t row = 0; row < game->WinnerCount(); ++row) {
+    line_winners.push_back(game->WinnerLine(row));
+  }
+  ASSERT_FALSE(game->NextStage().refusal);
+  for (int more = 0; more < 3; ++more)
+    ASSERT_FALSE(game->CallTyped(BallText(balls[next++])).refusal);
+  std::vector<std::string> rows = line_winners;
+  rows.emplace_back("Stage 2: blackout");
+  for (std::size_t row = 0; row < game->WinnerCount(); ++row) rows.push_back(game->WinnerLine(row));
+  EXPECT_EQ(WinnerRowsOf(*game), rows);
+  EXPECT_TRUE(game->IsStageRow(0));
+  EXPECT_FALSE(game->IsStageRow(1));
+  EXPECT_TRUE(game->IsStageRow(line_winners.size()));
+  EXPECT_EQ(game->ListedWinnerCount(), rows.size() - 2);
+
+  game.reset();
+  game.emplace(Game::Resume(Path(), Seeds()));
+  EXPECT_EQ(WinnerRowsOf(*game), rows);
+  ASSERT_EQ(game->Claims().size(), claimed.size());
+  for (std::size_t i = 0; i < claimed.size(); ++i) {
+    const MadeClaim& was = claimed[i];
+    const MadeClaim& is = game->Claims()[i];
+    EXPECT_EQ(is.check.Line(), was.check.Line()) << i;
+    EXPECT_EQ(is.check.verdict, was.check.verdict) << i;
+    EXPECT_EQ(is.source, was.source) << i;
+    ASSERT_EQ(is.check.claim.has_value(), was.check.claim.has_value()) << i;
+    if (was.check.claim) EXPECT_EQ(Dabbed(is), Dabbed(was)) << i;
+  }
+  // The losing card has been marked since its claim; its claim has not.
+  const ClaimCheck now = game->Cards().CheckClaim(loser->serial);
+  std::vector<bool> dabbed_now;
+  for (const CellMark& mark : now.claim->marks) dabbed_now.push_back(mark.covered);
+  EXPECT_NE(Dabbed(game->Claims()[1]), dabbed_now);
+
+  ASSERT_FALSE(game->End().refusal);
+  const GameRecord ended = game->Record();
+  ExpectRefused(game->Claim(winner), "The game has ended.", *game, ended);
+  EXPECT_EQ(game->Claims().size(), claimed.size());
 }
 
 TEST_F(GameNightTest, AGameThatCannotBeSetUpMakesNoFile) {

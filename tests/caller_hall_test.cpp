@@ -74,20 +74,20 @@ TEST_F(HallTest, WinnersOneToGoAndEachVerdictAsTheCallsComeIn) {
   hall.Call(2);
   EXPECT_EQ(OneToGoLines(hall),
             (std::vector<std::string>{"0001  needs B 3", "0002  needs B 10, B 12"}));
-  EXPECT_EQ(hall.CheckClaim("2").verdict, "0002: not yet \u2014 needs 10");
+  EXPECT_EQ(hall.CheckClaim("2").Line(), "0002: not yet \u2014 needs 10");
   EXPECT_TRUE(WinnerLines(hall).empty());
   EXPECT_EQ(hall.Call(3).new_winners, (std::vector<Winner>{{0, 3}}));
   EXPECT_EQ(WinnerLines(hall), (std::vector<std::string>{"0001  ball 3 (B 3)"}));
-  EXPECT_EQ(hall.CheckClaim(" 1 ").verdict, "0001: bingo at ball 3 (B 3)");
+  EXPECT_EQ(hall.CheckClaim(" 1 ").Line(), "0001: bingo at ball 3 (B 3)");
   EXPECT_EQ(OneToGoLines(hall), (std::vector<std::string>{"0002  needs B 10, B 12"}));
   hall.Call(10);
   EXPECT_EQ(WinnerLines(hall),
             (std::vector<std::string>{"0001  ball 3 (B 3)", "0002  ball 4 (B 10)"}));
-  EXPECT_EQ(hall.CheckClaim("0001").verdict, "0001: bingo, but it had won at ball 3");
-  EXPECT_EQ(hall.CheckClaim("99").verdict, "99: not in play");
+  EXPECT_EQ(hall.CheckClaim("0001").Line(), "0001: bingo, but it had won at ball 3");
+  EXPECT_EQ(hall.CheckClaim("99").Line(), "99: not in play");
 
   const ClaimCheck claim = hall.CheckClaim("2");
-  EXPECT_EQ(claim.verdict, "0002: bingo at ball 4 (B 10)");
+  EXPECT_EQ(claim.Line(), "0002: bingo at ball 4 (B 10)");
   ASSERT_TRUE(claim.claim);
   EXPECT_EQ(claim.claim->winning_mask, (Mask{{0, 0}, {1, 0}, {2, 0}}));
 
@@ -96,7 +96,7 @@ TEST_F(HallTest, WinnersOneToGoAndEachVerdictAsTheCallsComeIn) {
   hall.NextStage();
   EXPECT_EQ(hall.StageMask().size(), 9u);  // blackout
   EXPECT_TRUE(WinnerLines(hall).empty());
-  EXPECT_EQ(hall.CheckClaim("1").verdict, "0001: not yet \u2014 needs 4, 5, 6, 7, 8, 9");
+  EXPECT_EQ(hall.CheckClaim("1").Line(), "0001: not yet \u2014 needs 4, 5, 6, 7, 8, 9");
 }
 
 TEST_F(HallTest, RecordsCallsAndStageAreReplayed) {
@@ -107,7 +107,7 @@ TEST_F(HallTest, RecordsCallsAndStageAreReplayed) {
   const Hall hall(record_);
   EXPECT_EQ(hall.StageMask().size(), 9u);
   // The line of 1, 2, 3 was won at the third call; blackout not yet.
-  EXPECT_EQ(hall.CheckClaim("1").verdict, "0001: not yet \u2014 needs 4, 5, 6, 7, 8, 9");
+  EXPECT_EQ(hall.CheckClaim("1").Line(), "0001: not yet \u2014 needs 4, 5, 6, 7, 8, 9");
   EXPECT_TRUE(hall.Winners().empty());
 }
 
@@ -135,7 +135,7 @@ TEST_F(HallTest, CardsThatCannotPlayAreListedWithTheirReasonAndKeptOut) {
   hall.Call(76);
   hall.Call(1);
   hall.Call(2);
-  EXPECT_EQ(hall.CheckClaim("3").verdict, "0003: not in play");
+  EXPECT_EQ(hall.CheckClaim("3").Line(), "0003: not in play");
   EXPECT_EQ(OneToGoLines(hall), (std::vector<std::string>{"0001  needs B 3"}));
 }
 
@@ -147,7 +147,7 @@ TEST(HallWithoutCardsTest, CallsOnly) {
   hall.Call(90);
   EXPECT_EQ(hall.CardsInPlay(), 0);
   EXPECT_EQ(hall.CardCount(), 0);
-  EXPECT_EQ(hall.CheckClaim("7").verdict, "7: not in play");
+  EXPECT_EQ(hall.CheckClaim("7").Line(), "7: not in play");
 }
 
 TEST(HallWithoutCardsTest, PatternThatCannotBeReadIsRefused) {

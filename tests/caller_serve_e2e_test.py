@@ -116,8 +116,13 @@ def main():
         call(65)
         page.named("Bingo!").click()
         page.wait(lambda: "bingo at ball 5 (O 65)" in page.named("Verdict").text, 20, "the verdict")
+        claimed = "0001: bingo at ball 5 (O 65) \u2014 from a phone"
         wait_for("the claim in the caller's list", lambda: caller.rows("Claims") and
-                 caller.rows("Claims")[0] == "0001: bingo at ball 5 (O 65) \u2014 from a phone")
+                 caller.rows("Claims")[0] == claimed)
+        wait_for("the phone's claim shown as it came", lambda: caller.shown("Verdict") == claimed)
+        with open(os.path.join(WORK, "game.txt")) as f:
+            if "# claim 0001 at 5 bingo from phone\n" not in f.read():
+                fail("no line for the phone's claim in the game file")
 
         # The caller killed: its room ends with it; resumed, the page goes on.
         room = caller.room()
@@ -125,6 +130,7 @@ def main():
         wait_for("the room's end with the caller", lambda: gone(room))
         caller = start_caller(args, "caller-resumed.log")
         wait_for("the join address again", lambda: caller.shown("Join address") == url)
+        wait_for("the claim listed again", lambda: caller.rows("Claims") == [claimed])
         call(6, within=20)
         page.wait(lambda: page.named("Calls").text.split("\n")[:5] ==
                   ["B 6", "O 65", "G 51", "N 32", "I 19"], 5, "every call on the page")

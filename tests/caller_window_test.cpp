@@ -8,9 +8,11 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QFont>
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -25,6 +27,7 @@
 #include "caller/window/caller_window.h"
 #include "caller/window/card_views.h"
 #include "card/card_file.h"
+#include "tests/modal_answerers.h"
 #include "tests/qt_test_support.h"
 #include "tests/temp_dir.h"
 
@@ -203,7 +206,10 @@ TEST_F(ControlWindowTest, ASubscriberIsGivenEveryOutcomeWithTheGameAfterIt) {
     window->BallEntered();
   }
   window->UndoClicked();
-  window->EndClicked();
+  {
+    const auto host = testing::ButtonAnswerer::Clicking(QStringLiteral("End game"));
+    window->EndClicked();
+  }
   using Action = Outcome::Action;
   EXPECT_EQ(seen, (std::vector<std::pair<Action, std::size_t>>{{Action::kCall, 1},
                                                                {Action::kCall, 1},
@@ -228,6 +234,72 @@ TEST_F(ControlWindowTest, SpaceCallsTheNextBallUnlessTheFocusIsInAField) {
   EXPECT_TRUE(
       Named<QLabel>(*window, "Commitment")->text().startsWith(QStringLiteral("commitment ")));
 }
+
+// End game and closing the window during a game ask first: only the
+// action's own button does it; "Keep the game" is the default, and Escape
+// and Enter keep it too.
+struct ConfirmCase {
+  const char* name;
+  bool close;          // the window closed, or End game pressed
+  const char* button;  // clicked; none: `key` pressed
+  Qt::Key key;
+  bool acts;
+};
+
+class ConfirmTest : public ControlWindowTest, public ::testing::WithParamInterface<ConfirmCase> {};
+
+TEST_P(ConfirmTest, TheGameGoesOnUnlessTheHostChoseTheAction) {
+  const ConfirmCase& c = GetParam();
+  const auto window = Window(Draw::kRandom);
+  window->CallClicked();
+  std::vector<testing::ButtonAnswerer::Seen> seen;
+  {
+    const auto host = c.button != nullptr
+                          ? testing::ButtonAnswerer::Clicking(QString::fromLatin1(c.button))
+                          : testing::ButtonAnswerer::Pressing(c.key);
+    if (c.close) {
+      window->close();
+    } else {
+      window->EndClicked();
+    }
+    seen = host.SeenBoxes();
+  }
+  ASSERT_EQ(seen.size(), 1u);
+  const QString action = c.close ? QStringLiteral("Close") : QStringLiteral("End game");
+  QStringList buttons = seen[0].buttons;
+  buttons.sort();
+  EXPECT_EQ(buttons, (QStringList{action, QStringLiteral("Keep the game")}));
+  EXPECT_EQ(seen[0].default_button, QStringLiteral("Keep the game"));
+  const ReadGame read = ReadGameFile(dir_.File("game.txt"));
+  EXPECT_EQ(read.record.Calls().size(), 1u);
+  if (c.close) {
+    EXPECT_EQ(window->isVisible(), !c.acts);
+    EXPECT_FALSE(read.record.ended);
+    return;
+  }
+  EXPECT_EQ(read.record.ended, c.acts);
+  auto* proof = Named<QLabel>(*window, "Commitment");
+  EXPECT_EQ(proof->text().startsWith(QStringLiteral("seed ")), c.acts)
+      << proof->text().toStdString();
+  EXPECT_EQ(Named<QPushButton>(*window, "Call")->isEnabled(), !c.acts);
+  if (!c.acts) return;
+  // Once ended, closing asks nothing.
+  const auto host = testing::ButtonAnswerer::Pressing(Qt::Key_Escape);
+  window->close();
+  EXPECT_TRUE(host.SeenBoxes().empty());
+  EXPECT_FALSE(window->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConfirmTest,
+    ::testing::Values(ConfirmCase{"end", false, "End game", Qt::Key_unknown, true},
+                      ConfirmCase{"end_kept", false, "Keep the game", Qt::Key_unknown, false},
+                      ConfirmCase{"end_escape", false, nullptr, Qt::Key_Escape, false},
+                      ConfirmCase{"end_enter", false, nullptr, Qt::Key_Return, false},
+                      ConfirmCase{"close", true, "Close", Qt::Key_unknown, true},
+                      ConfirmCase{"close_kept", true, "Keep the game", Qt::Key_unknown, false},
+                      ConfirmCase{"close_escape", true, nullptr, Qt::Key_Escape, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The lines a list holds, as a screen reader gets them: its accessible
 // children, one a row.
@@ -267,6 +339,14 @@ class CompleteListsTest : public ::testing::Test {
     window->show();
     QApplication::processEvents();
     return window;
+  }
+
+  // "Winners: N", the heading over the list.
+  static QString WinnersHeading(const CallerWindow& window) {
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+      if (label->text().startsWith(QStringLiteral("Winners: "))) return label->text();
+    }
+    return {};
   }
 
   static constexpr int kCards = 129;
@@ -324,6 +404,127 @@ TEST_F(CompleteListsTest, EveryWinnerAndCardOneToGoIsListedAndReadOutAfterAResum
   EXPECT_EQ(ReadOut(window->findChild<QListView*>(QStringLiteral("One to go"))).size(),
             static_cast<std::size_t>(kCards));
   window->Board().close();
+}
+
+// A game of two stages: after Next stage the line's winners stay under
+// "Stage 1: line", the blackout's come under "Stage 2: blackout", and the
+// count is of both; so again after a resume.
+TEST_F(CompleteListsTest, EachStagesWinnersStayUnderItsStage) {
+  setup_.stages = {"line", "blackout"};
+  std::vector<QString> rows;
+  {
+    const auto window = Window(Game::Start(dir_.File("game.txt"), setup_, dir_.File("seeds")));
+    auto* field = window->findChild<QLineEdit*>(QStringLiteral("Ball"));
+    const auto call = [&](int ball) {
+      field->setText(QString::number(ball));
+      window->BallEntered();
+    };
+    for (const int ball : {1, 2, 3}) call(ball);
+    window->NextStageClicked();
+    auto* winners = window->findChild<QListView*>(QStringLiteral("Winners"));
+    rows = ReadOut(winners);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kCards) + 2);
+    EXPECT_EQ(rows.front(), QStringLiteral("Stage 1: line"));
+    EXPECT_EQ(rows[1], QStringLiteral("0001  ball 3 (B 3)"));
+    EXPECT_EQ(rows[kCards], QStringLiteral("0129  ball 3 (B 3)"));
+    EXPECT_EQ(rows.back(), QStringLiteral("Stage 2: blackout"));
+    EXPECT_EQ(WinnersHeading(*window), QStringLiteral("Winners: %1").arg(kCards));
+    // A stage's own row stands out from its winners.
+    const auto bold = [&](int row) {
+      return winners->model()->index(row, 0).data(Qt::FontRole).value<QFont>().bold();
+    };
+    EXPECT_TRUE(bold(0));
+    EXPECT_FALSE(bold(1));
+    EXPECT_TRUE(bold(kCards + 1));
+    for (int ball = 4; ball <= 9; ++ball) call(ball);
+    rows = ReadOut(winners);
+    ASSERT_EQ(rows.size(), 2 * static_cast<std::size_t>(kCards) + 2);
+    EXPECT_EQ(rows[kCards + 1], QStringLiteral("Stage 2: blackout"));
+    EXPECT_EQ(rows[kCards + 2], QStringLiteral("0001  ball 9 (B 9)"));
+    EXPECT_EQ(WinnersHeading(*window), QStringLiteral("Winners: %1").arg(2 * kCards));
+    // The alert names this ball's winners, the blackout's.
+    EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("Bingo"))
+                    ->text()
+                    .startsWith(QStringLiteral("BINGO \u2014 0001, 0002")));
+    window->Board().close();
+  }
+  const auto window = Window(Game::Resume(dir_.File("game.txt"), dir_.File("seeds")));
+  EXPECT_EQ(ReadOut(window->findChild<QListView*>(QStringLiteral("Winners"))), rows);
+  EXPECT_EQ(WinnersHeading(*window), QStringLiteral("Winners: %1").arg(2 * kCards));
+  window->Board().close();
+}
+
+// One card, 0017, of B 1-5, I 16-20, ... down its columns, FREE in the
+// centre, in a typed game of lines.
+class ClaimsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(dir_.File("cards"));
+    std::string text = "card 0017\r\n" + BorderLine(5) + "\r\n";
+    for (int row = 0; row < 5; ++row) {
+      text += "|";
+      for (int col = 0; col < 5; ++col) {
+        const std::string cell = col == 2 && row == 2 ? "FREE" : std::to_string(15 * col + row + 1);
+        text += std::string(4 - cell.size(), ' ') + cell + "|";
+      }
+      text += "\r\n" + BorderLine(5) + "\r\n";
+    }
+    testing::WriteBytes(dir_.File("cards/0017.txt"), text);
+    setup_.draw = Draw::kTyped;
+    setup_.cards = dir_.File("cards");
+  }
+
+  // Whether the claimed card's cell is dabbed: dark under its digits.
+  static bool Dabbed(CardView& view, std::int32_t col, std::int32_t row) {
+    const QImage image = Grabbed(view);
+    const QRectF cell = view.CellRect(col, row);
+    return qGray(image.pixel((cell.center() + QPointF(0, cell.width() * 0.28)).toPoint())) < 96;
+  }
+
+  TempDir dir_;
+  GameSetup setup_;
+};
+
+// A phone's claim is listed and drawn the moment it comes, its row whole
+// however long, and each claim's card is drawn as it stood at the claim.
+TEST_F(ClaimsTest, EachClaimIsListedWholeAndDrawnAsItStoodWhenMade) {
+  Game game = Game::Start(dir_.File("game.txt"), setup_, dir_.File("seeds"));
+  ASSERT_FALSE(game.Claim("17", ClaimSource::kPhone).refusal);
+  for (const char* ball : {"1", "16"}) ASSERT_FALSE(game.CallTyped(ball).refusal);
+  CallerWindow window(dir_.File("game.txt"), dir_.File("seeds"), std::move(game), setup_);
+  window.resize(1000, 800);
+  window.show();
+  QApplication::processEvents();
+  auto* claims = window.findChild<QListWidget*>(QStringLiteral("Claims"));
+  auto* verdict = window.findChild<QLabel*>(QStringLiteral("Verdict"));
+  auto* view = window.findChild<CardView*>(QStringLiteral("Claimed card"));
+  ASSERT_TRUE(claims && verdict && view);
+  ASSERT_EQ(claims->count(), 1);
+  const QString phone =
+      QStringLiteral("0017: not yet \u2014 needs 1, 17, 49, 65 \u2014 from a phone");
+  EXPECT_EQ(claims->item(0)->text(), phone);
+  EXPECT_EQ(verdict->text(), phone);
+  ASSERT_FALSE(view->CellRect(0, 0).isEmpty());
+  EXPECT_FALSE(Dabbed(*view, 0, 0)) << "1 was called after the claim";
+
+  // The row wraps inside the list: two lines of ink, none cut at its edge.
+  const QRect row = claims->visualItemRect(claims->item(0));
+  EXPECT_LE(row.right(), claims->viewport()->width());
+  const int line = claims->fontMetrics().height();
+  EXPECT_GE(row.height(), 2 * line);
+  const QImage rows = claims->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_GT(InkHeight(rows, row, claims->palette().color(QPalette::Base).rgb()), line * 3 / 2);
+
+  window.findChild<QLineEdit*>(QStringLiteral("Claim"))->setText(QStringLiteral("17"));
+  window.ClaimEntered();
+  ASSERT_EQ(claims->count(), 2);
+  EXPECT_EQ(claims->item(0)->text(), QStringLiteral("0017: not yet \u2014 needs 31, 46, 61"));
+  EXPECT_EQ(verdict->text(), claims->item(0)->text());
+  EXPECT_TRUE(Dabbed(*view, 0, 0));
+  claims->setCurrentRow(1);
+  EXPECT_EQ(verdict->text(), phone);
+  EXPECT_FALSE(Dabbed(*view, 0, 0));
+  window.Board().close();
 }
 
 TEST(SetUpPaneTest, StartsTheGameItSetsUp) {

@@ -103,6 +103,7 @@ void ExpectFileAsShown(const TypedGame& game, const std::string& where) {
   EXPECT_EQ(ReadBytes(game.path), FileBytes(game.session->Record())) << where;
   const ReadGame read = ReadGameFile(game.path);
   EXPECT_FALSE(read.unfinished_call) << where;
+  EXPECT_FALSE(read.unfinished_claim) << where;
   EXPECT_EQ(Joined(read.record.Calls()), Joined(game.session->Calls())) << where;
 }
 
@@ -160,7 +161,16 @@ INSTANTIATE_TEST_SUITE_P(
     Changes, GameFileFaultTest,
     ::testing::Values(Change{"CallAppended", [](GameSession& s) { return s.CallTyped("41"); }, 41,
                              "7,23,41"},
-                      Change{"UndoRewritten", [](GameSession& s) { return s.Undo(); }, 23, "7"}),
+                      Change{"UndoRewritten", [](GameSession& s) { return s.Undo(); }, 23, "7"},
+                      Change{"ClaimAppended",
+                             [](GameSession& s) -> std::variant<int, Refusal> {
+                               if (auto refusal = s.RecordClaim(
+                                       {"0017", 0, Verdict::kNotYet, ClaimSource::kPhone})) {
+                                 return *refusal;
+                               }
+                               return static_cast<int>(s.Record().claims.size());
+                             },
+                             1, "7,23"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A second fault on the way back, after a call's line went out but was not

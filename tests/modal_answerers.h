@@ -6,8 +6,10 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include <utility>
@@ -66,6 +68,58 @@ class BoxAnswerer {
   }
 
   SeenBox seen_;
+  ModalWatcher watcher_;
+};
+
+// While alive, answers each modal message box as told: a click on the
+// button of a given text, or a key (Enter takes the default button, Escape
+// the escape button), noting what each box showed and which of its buttons
+// was the default.
+class ButtonAnswerer {
+ public:
+  struct Seen {
+    QString text;
+    QStringList buttons;
+    QString default_button;
+  };
+
+  static ButtonAnswerer Clicking(QString button) { return ButtonAnswerer(std::move(button), 0); }
+  static ButtonAnswerer Pressing(Qt::Key key) { return ButtonAnswerer(QString(), key); }
+
+  // Made in place only (the watcher holds `this`).
+  ButtonAnswerer(const ButtonAnswerer&) = delete;
+  ButtonAnswerer& operator=(const ButtonAnswerer&) = delete;
+
+  const std::vector<Seen>& SeenBoxes() const { return seen_; }
+
+ private:
+  ButtonAnswerer(QString button, int key)
+      : button_(std::move(button)),
+        key_(key),
+        watcher_([this](QWidget* modal) { Answer(modal); }) {}
+
+  void Answer(QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (box == nullptr) return;
+    Seen seen{box->text(), {}, box->defaultButton() ? box->defaultButton()->text() : QString()};
+    QAbstractButton* chosen = nullptr;
+    for (QAbstractButton* button : box->buttons()) {
+      seen.buttons.push_back(button->text());
+      if (!button_.isEmpty() && button->text() == button_) chosen = button;
+    }
+    seen_.push_back(std::move(seen));
+    if (chosen != nullptr) {
+      chosen->click();
+    } else if (key_ != 0) {
+      QTest::keyClick(box, static_cast<Qt::Key>(key_));
+    } else {
+      box->reject();
+    }
+  }
+
+  QString button_;
+  int key_ = 0;
+  std::vector<Seen> seen_;
   ModalWatcher watcher_;
 };
 

@@ -126,6 +126,19 @@ TEST_F(RoomRoutes, AClaimAgainAtTheSameBallIsNotAskedAndANewBallCountsAgain) {
   EXPECT_EQ(to_caller.size(), 3U);
 }
 
+// A claim the caller refused (its game file could not be written) gets
+// the caller's words, and may be made again at once.
+TEST_F(RoomRoutes, AClaimTheCallerRefusedSaysWhyAndMayBeMadeAgain) {
+  Start();
+  Ask(http::verb::post, "/claims", R"({"serial":"17"})");
+  Answer({{"error", "Cannot write the game file g.txt: No space left on device."}});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->result(), http::status::service_unavailable);
+  EXPECT_EQ(Body(*answer)["error"], "Cannot write the game file g.txt: No space left on device.");
+  EXPECT_FALSE(Ask(http::verb::post, "/claims", R"({"serial":"17"})"));
+  EXPECT_EQ(to_caller.size(), 2U);
+}
+
 TEST_F(RoomRoutes, StreamsResumeFromTheirHeaderOrTheirQuery) {
   Request request{http::verb::get, "/events", 11};
   request.set("Last-Event-ID", "12");

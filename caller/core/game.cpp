@@ -37,29 +37,27 @@ Game Game::Start(const std::string& path, const GameSetup& setup, const std::str
 
 Game Game::Resume(const std::string& path, const std::string& seed_folder) {
   GameSession session = GameSession::Resume(path, seed_folder);
-  Hall hall(session.Record());
+  std::vector<CardEntry> dealt = ReadDealtCards(session.Record(), session.Path() + ".dealt");
+  // Each dealt card is put in play at its deal, marked by the calls so
+  // far, as it was then: a card dealt at call 12 and one dealt before the
+  // first ball cover alike what was called after.
+  Hall hall(session.Record(), dealt);
   Game game(std::move(session), std::move(hall));
-  game.ReadDealtCards();
+  game.dealt_ = std::move(dealt);
   return game;
 }
 
-void Game::ReadDealtCards() {
-  // Each card is put in play marked by every call, as it was at its deal:
-  // a card dealt at call 12 and one dealt before the first ball cover
-  // alike what was called after, and earlier calls were on every page.
-  for (const std::string& serial : Record().dealt) {
+std::vector<CardEntry> Game::ReadDealtCards(const GameRecord& record, const std::string& folder) {
+  std::vector<CardEntry> dealt;
+  for (const std::string& serial : record.dealt) {
     CardEntry entry;
-    const std::string path = DealtFolder() + "/" + serial + ".txt";
+    const std::string path = folder + "/" + serial + ".txt";
     if (std::optional<std::string> problem = ReadCardEntry(path, entry)) {
       throw std::runtime_error(path + ": " + *problem);
     }
-    const std::variant<std::int32_t, std::string> added = hall_.AddCard(entry);
-    if (const auto* problem = std::get_if<std::string>(&added)) {
-      throw std::runtime_error(path + ": " + *problem);
-    }
-    dealt_.push_back(std::move(entry));
+    dealt.push_back(std::move(entry));
   }
-  Changed(Outcome::Action::kCardAdded);
+  return dealt;
 }
 
 namespace {
@@ -235,12 +233,53 @@ Outcome Game::End() {
   return outcome;
 }
 
-Outcome Game::CheckClaim(std::string_view typed_serial) const {
+Outcome Game::Claim(std::string_view typed_serial, ClaimSource source) {
+  ClaimCheck check = hall_.CheckClaim(typed_serial);
+  ClaimRecord claim;
+  claim.serial = check.serial;
+  claim.verdict = check.verdict;
+  claim.source = source;
+  if (std::optional<Refusal> refusal = session_.RecordClaim(claim)) {
+    return Refused(Outcome::Action::kClaim, std::move(*refusal));
+  }
   Outcome outcome;
   outcome.action = Outcome::Action::kClaim;
   outcome.stage = CurrentStage();
-  outcome.claim = hall_.CheckClaim(typed_serial);
+  outcome.claim = check;
+  hall_.KeepClaim(std::move(check), source);
   return outcome;
+}
+
+Game::RowAt Game::FindWinnerRow(std::size_t row) const {
+  const std::size_t heading = HasStageRows() ? 1 : 0;
+  RowAt at;
+  for (; at.stage + 1 < hall_.StagesBegun(); ++at.stage) {
+    const std::size_t rows = heading + hall_.WinnerCountOf(at.stage);
+    if (row < rows) break;
+    row -= rows;
+  }
+  if (row >= heading) at.winner = row - heading;
+  return at;
+}
+
+std::size_t Game::WinnerRowCount() const {
+  return (HasStageRows() ? hall_.StagesBegun() : 0) + ListedWinnerCount();
+}
+
+std::size_t Game::ListedWinnerCount() const {
+  std::size_t count = 0;
+  for (std::size_t stage = 0; stage < hall_.StagesBegun(); ++stage) {
+    count += hall_.WinnerCountOf(stage);
+  }
+  return count;
+}
+
+bool Game::IsStageRow(std::size_t row) const { return !FindWinnerRow(row).winner; }
+
+std::string Game::WinnerRow(std::size_t row) const {
+  const RowAt at = FindWinnerRow(row);
+  if (at.winner) return hall_.WinnerLineOf(at.stage, *at.winner);
+  return "Stage " + std::to_string(at.stage + 1) + ": " + Record().stages[at.stage];
 }
 
 Outcome Game::AddCard(CardEntry entry) {

@@ -65,8 +65,13 @@ class Game {
   Outcome NextStage();
   // Random: reveals the seed.
   Outcome End();
-  // The verdict on a claimed card's serial, as typed or scanned.
-  Outcome CheckClaim(std::string_view typed_serial) const;
+  // The verdict on a claimed card's serial, as typed or scanned or sent by
+  // a phone: in the game file, and among Claims(), before it is given.
+  // Refused once the game has ended, or when the file cannot be written:
+  // a verdict the file does not hold would be gone after a restart.
+  Outcome Claim(std::string_view typed_serial, ClaimSource source = ClaimSource::kHall);
+  // Every claim made, oldest first, each as it was checked then.
+  const std::vector<MadeClaim>& Claims() const { return hall_.Claims(); }
   // A card dealt during the game, in play from now on, marked by the calls
   // so far; refused when it cannot play in this game.
   // Held in memory only: a card that must last is dealt with Deal.
@@ -96,6 +101,14 @@ class Game {
   // pattern on them.
   const Hall& Cards() const { return hall_; }
 
+  // The Winners list: each stage's winners under its stage ("Stage 1:
+  // line"), the stages begun in order; a game of one stage has its winners
+  // alone. ListedWinnerCount counts the winners of every stage.
+  std::size_t WinnerRowCount() const;
+  std::string WinnerRow(std::size_t row) const;
+  bool IsStageRow(std::size_t row) const;
+  std::size_t ListedWinnerCount() const;
+
   // The current stage's winners, in winning order: "0017  ball 23 (B 7)".
   std::size_t WinnerCount() const { return hall_.Winners().size(); }
   const Winner& WinnerAt(std::size_t row) const { return hall_.Winners()[row]; }
@@ -115,8 +128,16 @@ class Game {
   // A ball the session called, drawn or typed, into the hall: or its refusal.
   Outcome Called(std::variant<int, Refusal> ball);
 
-  // Puts the cards dealt in the record's game back in play.
-  void ReadDealtCards();
+  // The cards dealt in `record`, read from `folder`.
+  static std::vector<CardEntry> ReadDealtCards(const GameRecord& record, const std::string& folder);
+  // Where WinnerRow(row) is: its stage, and its winner there (none: the
+  // stage's own row).
+  struct RowAt {
+    std::size_t stage = 0;
+    std::optional<std::size_t> winner;
+  };
+  RowAt FindWinnerRow(std::size_t row) const;
+  bool HasStageRows() const { return Record().stages.size() > 1; }
 
   GameSession session_;
   Hall hall_;

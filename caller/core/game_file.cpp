@@ -1,6 +1,7 @@
 #include "caller/core/game_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -15,6 +16,10 @@ namespace tallumo::caller {
 namespace {
 
 constexpr std::string_view kFirstLine = "# tallumo game 1";
+constexpr std::string_view kClaimStart = "# claim ";
+
+constexpr std::array<Verdict, 4> kVerdicts = {Verdict::kBingo, Verdict::kLate, Verdict::kNotYet,
+                                              Verdict::kNotInPlay};
 
 std::string_view DrawName(Draw draw) { return draw == Draw::kRandom ? "random" : "typed"; }
 
@@ -100,6 +105,9 @@ class GameParser {
     } else if (key == "dealt") {
       Body();
       Dealt(value, line);
+    } else if (key == "claim") {
+      Body();
+      Claimed(value, line);
     } else if (key == "end" && value.empty()) {
       Body();
       record_.ended = true;
@@ -156,6 +164,34 @@ class GameParser {
     }
     record_.events.push_back({GameEvent::Type::kDealt, static_cast<int>(*calls)});
     record_.dealt.emplace_back(serial);
+  }
+
+  // "0017 at 23 bingo from hall": read from the right, so that a serial
+  // typed with a blank in it is read whole.
+  void Claimed(std::string_view value, std::string_view line) {
+    std::array<std::string_view, 5> words;  // at N VERDICT from SOURCE
+    std::string_view rest = value;
+    for (auto word = words.rbegin(); word != words.rend(); ++word) {
+      const std::size_t blank = rest.find_last_of(' ');
+      if (blank == std::string_view::npos) Fail("cannot read " + InQuotes(line));
+      *word = rest.substr(blank + 1);
+      rest = TrimText(rest.substr(0, blank));
+    }
+    ClaimRecord claim;
+    claim.serial = std::string(rest);
+    const std::optional<std::uint64_t> calls = ParseUnsigned(words[1], 999);
+    const auto verdict = std::find_if(kVerdicts.begin(), kVerdicts.end(),
+                                      [&](Verdict v) { return VerdictWord(v) == words[2]; });
+    const bool from_known = words[4] == "phone" || words[4] == "hall";
+    if (claim.serial.empty() || words[0] != "at" || !calls || *calls != standing_.size() ||
+        verdict == kVerdicts.end() || words[3] != "from" || !from_known) {
+      Fail("cannot read " + InQuotes(line));
+    }
+    claim.calls = static_cast<int>(*calls);
+    claim.verdict = *verdict;
+    claim.source = words[4] == "phone" ? ClaimSource::kPhone : ClaimSource::kHall;
+    record_.events.push_back({GameEvent::Type::kClaim, claim.calls});
+    record_.claims.push_back(std::move(claim));
   }
 
   static std::string line_text(std::string_view key) { return "# " + std::string(key); }
@@ -296,6 +332,26 @@ std::size_t GameRecord::CurrentStage() const {
   }));
 }
 
+std::string_view VerdictWord(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::kBingo:
+      return "bingo";
+    case Verdict::kLate:
+      return "late";
+    case Verdict::kNotYet:
+      return "not-yet";
+    case Verdict::kNotInPlay:
+      return "not-in-play";
+  }
+  return {};
+}
+
+std::string ClaimLine(const ClaimRecord& claim) {
+  return std::string(kClaimStart) + claim.serial + " at " + std::to_string(claim.calls) + " " +
+         std::string(VerdictWord(claim.verdict)) + " from " +
+         (claim.source == ClaimSource::kPhone ? "phone" : "hall");
+}
+
 std::string EventLine(const GameEvent& event, std::string_view serial) {
   switch (event.type) {
     case GameEvent::Type::kCall:
@@ -308,6 +364,8 @@ std::string EventLine(const GameEvent& event, std::string_view serial) {
       return "# taken back " + BallText(event.ball);
     case GameEvent::Type::kDealt:
       return "# dealt " + std::string(serial) + " at " + std::to_string(event.ball);
+    case GameEvent::Type::kClaim:
+      break;  // a claim's line is its ClaimLine
   }
   return {};
 }
@@ -319,7 +377,12 @@ std::vector<std::string> GameLines(const GameRecord& record) {
   if (!record.cards.empty()) lines.push_back("# cards " + record.cards);
   for (const std::string& stage : record.stages) lines.push_back("# stage " + stage);
   std::size_t dealt = 0;
+  std::size_t claim = 0;
   for (const GameEvent& event : record.events) {
+    if (event.type == GameEvent::Type::kClaim && claim < record.claims.size()) {
+      lines.push_back(ClaimLine(record.claims[claim++]));
+      continue;
+    }
     const bool is_dealt = event.type == GameEvent::Type::kDealt && dealt < record.dealt.size();
     lines.push_back(EventLine(event, is_dealt ? std::string_view(record.dealt[dealt++]) : ""));
   }
@@ -333,11 +396,17 @@ std::vector<std::string> GameLines(const GameRecord& record) {
 ReadGame ParseGameLines(const std::vector<std::string>& lines, bool last_line_ended) {
   std::vector<std::string> kept = lines;
   ReadGame read;
-  // Only a call is ever appended; any other line is written whole by the
-  // atomic save, so only a call can be cut short.
-  if (!last_line_ended && kept.size() > 1 && IsDigits(TrimText(kept.back()))) {
-    kept.pop_back();
-    read.unfinished_call = true;
+  // Only a call or a claim is ever appended; any other line is written
+  // whole by the atomic save, so only those can be cut short.
+  if (!last_line_ended && kept.size() > 1) {
+    const std::string_view last = TrimText(kept.back());
+    if (IsDigits(last)) {
+      kept.pop_back();
+      read.unfinished_call = true;
+    } else if (!last.empty() && (kClaimStart.starts_with(last) || last.starts_with(kClaimStart))) {
+      kept.pop_back();
+      read.unfinished_claim = true;
+    }
   }
   GameParser parser;
   for (std::size_t i = 0; i < kept.size(); ++i) parser.Line(i + 1, kept[i]);

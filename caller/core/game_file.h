@@ -15,6 +15,9 @@
 //   # taken back 23                (... a call later taken back, in its place,)
 //   # undo 23                      (... the undo of the last call standing)
 //   # dealt P0001 at 12            (... a card dealt to a phone, after 12 calls)
+//   # claim 0017 at 23 bingo from hall   (... a claim after 23 calls: its verdict,
+//                                  bingo, late, not-yet or not-in-play, and
+//                                  whether it came from a phone or the hall)
 //   # end
 //   # seed HEX                     (random only: revealed at the end)
 //
@@ -39,11 +42,29 @@ namespace tallumo::caller {
 
 enum class Draw { kRandom, kTyped };
 
+// A claim's verdict: a win at this ball, a win at an earlier one, no win
+// yet, or no card in play by that serial.
+enum class Verdict { kBingo, kLate, kNotYet, kNotInPlay };
+// "bingo", "late", "not-yet", "not-in-play": as the file and the room say it.
+std::string_view VerdictWord(Verdict verdict);
+
+// Where a claim was made: typed or scanned at the hall, or from a phone.
+enum class ClaimSource { kHall, kPhone };
+
+struct ClaimRecord {
+  std::string serial;  // as the card holds it, or as typed for a card not in play
+  int calls = 0;       // the calls standing at the claim
+  Verdict verdict = Verdict::kNotInPlay;
+  ClaimSource source = ClaimSource::kHall;
+  friend bool operator==(const ClaimRecord&, const ClaimRecord&) = default;
+};
+
 struct GameEvent {
   // kTakenBack: a call that a later kUndo took back.
-  enum class Type { kCall, kNextStage, kUndo, kDealt, kTakenBack };
+  enum class Type { kCall, kNextStage, kUndo, kDealt, kTakenBack, kClaim };
   Type type = Type::kCall;
-  int ball = 0;  // kCall, kUndo, kTakenBack; kDealt: the calls standing at the deal
+  // kCall, kUndo, kTakenBack: the ball; kDealt, kClaim: the calls standing.
+  int ball = 0;
   friend bool operator==(const GameEvent&, const GameEvent&) = default;
 };
 
@@ -53,8 +74,9 @@ struct GameRecord {
   std::string commitment;  // random draw
   std::string cards;       // the cards folder; empty for none
   std::vector<std::string> stages;
-  std::vector<GameEvent> events;   // in the order they happened
-  std::vector<std::string> dealt;  // the serial of each kDealt event, in order
+  std::vector<GameEvent> events;    // in the order they happened
+  std::vector<std::string> dealt;   // the serial of each kDealt event, in order
+  std::vector<ClaimRecord> claims;  // each kClaim event's claim, in order
   bool ended = false;
   std::string seed;  // a random game's seed, once it has ended
 
@@ -80,12 +102,16 @@ class GameFileError : public std::runtime_error {
 std::vector<std::string> GameLines(const GameRecord& record);
 // The line of one event; `serial` that of a kDealt one.
 std::string EventLine(const GameEvent& event, std::string_view serial = {});
+// "# claim 0017 at 23 bingo from hall".
+std::string ClaimLine(const ClaimRecord& claim);
 
 struct ReadGame {
   GameRecord record;
   // A last call line without its line end: a call being appended when the
   // program stopped, never shown. It is not in `record`.
   bool unfinished_call = false;
+  // The same of a claim line: its verdict was never given.
+  bool unfinished_claim = false;
 };
 
 // Reads `lines` (without their ends) as a game file. `last_line_ended` says

@@ -1,5 +1,6 @@
 #include "caller/core/game_session.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <utility>
@@ -103,10 +104,8 @@ GameSession GameSession::Resume(const std::string& path, const std::string& seed
   }
   if (read.record.ended) seed.reset();
   GameSession session(path, std::move(read.record), seed);
-  if (read.unfinished_call) {
-    session.Save();
-    session.dropped_unfinished_call_ = true;
-  }
+  if (read.unfinished_call || read.unfinished_claim) session.Save();
+  session.dropped_unfinished_call_ = read.unfinished_call;
   return session;
 }
 
@@ -130,10 +129,11 @@ std::variant<int, Refusal> GameSession::Called(int ball) {
 
 // A call is appended; any other change, and any change while the file may
 // not hold the game as shown, rewrites the file whole.
-std::optional<Refusal> GameSession::Written(const GameRecord& changed, Change change) {
+std::optional<Refusal> GameSession::Written(const GameRecord& changed, Change change,
+                                            std::string_view line) {
   try {
     if (change == Change::kAppend && !file_in_doubt_) {
-      AppendGameLine(path_, EventLine(changed.events.back()));
+      AppendGameLine(path_, line.empty() ? EventLine(changed.events.back()) : std::string(line));
     } else {
       SaveGameFile(path_, changed);
     }
@@ -152,7 +152,7 @@ std::optional<Refusal> GameSession::Written(const GameRecord& changed, Change ch
 void GameSession::PutBackFile() {
   try {
     const ReadGame read = ReadGameFile(path_);
-    if (read.record == record_ && !read.unfinished_call) {
+    if (read.record == record_ && !read.unfinished_call && !read.unfinished_claim) {
       file_in_doubt_ = false;
       return;
     }
@@ -210,9 +210,26 @@ std::optional<Refusal> GameSession::RecordDealt(const std::string& serial) {
   GameRecord changed = record_;
   changed.events.push_back({GameEvent::Type::kDealt, static_cast<int>(calls_.size())});
   changed.dealt.push_back(serial);
-  // Written whole: only a call is ever appended, so only a call can be cut
-  // short in the file.
+  // Written whole: only a call or a claim is ever appended, so only those
+  // can be cut short in the file.
   if (auto refusal = Written(changed, Change::kRewrite)) return refusal;
+  record_ = std::move(changed);
+  return std::nullopt;
+}
+
+std::optional<Refusal> GameSession::RecordClaim(const ClaimRecord& claim) {
+  if (auto refusal = RefusedWhenEnded()) return refusal;
+  if (std::any_of(claim.serial.begin(), claim.serial.end(),
+                  [](char byte) { return static_cast<unsigned char>(byte) < 0x20; })) {
+    return Refusal{"A serial is one line of letters and digits."};
+  }
+  GameRecord changed = record_;
+  changed.events.push_back({GameEvent::Type::kClaim, static_cast<int>(calls_.size())});
+  changed.claims.push_back(claim);
+  changed.claims.back().calls = static_cast<int>(calls_.size());
+  if (auto refusal = Written(changed, Change::kAppend, ClaimLine(changed.claims.back()))) {
+    return refusal;
+  }
   record_ = std::move(changed);
   return std::nullopt;
 }

@@ -70,6 +70,10 @@ class GameSession {
   std::optional<Refusal> End();
   // A card dealt to a phone, after the calls so far ("# dealt SERIAL at N").
   std::optional<Refusal> RecordDealt(const std::string& serial);
+  // A claim and its verdict, after the calls so far: appended, as a call
+  // is, since claims come often. Refused once ended, and for a serial
+  // that holds a line's end or other control bytes.
+  std::optional<Refusal> RecordClaim(const ClaimRecord& claim);
 
   const std::string& Path() const { return path_; }
 
@@ -80,8 +84,10 @@ class GameSession {
 
   std::optional<Refusal> RefusedWhenEnded() const;
   std::variant<int, Refusal> Called(int ball);
-  // Writes `changed`, whose last event alone is new with kAppend.
-  std::optional<Refusal> Written(const GameRecord& changed, Change change);
+  // Writes `changed`, whose last event alone is new with kAppend, as
+  // `line` when given.
+  std::optional<Refusal> Written(const GameRecord& changed, Change change,
+                                 std::string_view line = {});
   void PutBackFile();
   void Save();
 

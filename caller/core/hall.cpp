@@ -39,7 +39,7 @@ std::string Size(std::int32_t size) { return std::to_string(size) + " x " + std:
 
 }  // namespace
 
-Hall::Hall(const GameRecord& record) : kind_(record.kind) {
+Hall::Hall(const GameRecord& record, const std::vector<CardEntry>& dealt) : kind_(record.kind) {
   if (!record.cards.empty()) ReadCards(record.cards);
   KeepOutWhatCannotPlay();
   for (const std::string& text : record.stages) {
@@ -48,12 +48,41 @@ Hall::Hall(const GameRecord& record) : kind_(record.kind) {
     stages_.push_back(std::move(*read.pattern));
   }
   register_.SetStages(stages_);
-  std::size_t stage = 0;
+  // In the order they happened, so that each stage's winners and each
+  // claim are as they were then: a call later taken back counted until its
+  // undo.
+  std::size_t dealt_at = 0;
+  std::size_t claim_at = 0;
   for (const GameEvent& event : record.events) {
-    if (event.type == GameEvent::Type::kCall) Call(event.ball);
-    if (event.type == GameEvent::Type::kNextStage) ++stage;
+    switch (event.type) {
+      case GameEvent::Type::kCall:
+      case GameEvent::Type::kTakenBack:
+        Call(event.ball);
+        break;
+      case GameEvent::Type::kUndo:
+        // An undo whose call line is gone (an older file) has nothing here.
+        if (!calls_.empty() && calls_.back() == event.ball) Undo();
+        break;
+      case GameEvent::Type::kNextStage:
+        NextStage();
+        break;
+      case GameEvent::Type::kDealt:
+        if (dealt_at < dealt.size()) {
+          const CardEntry& entry = dealt[dealt_at++];
+          const std::variant<std::int32_t, std::string> added = AddCard(entry);
+          if (const auto* problem = std::get_if<std::string>(&added)) {
+            throw std::runtime_error(entry.path + ": " + *problem);
+          }
+        }
+        break;
+      case GameEvent::Type::kClaim:
+        if (claim_at < record.claims.size()) {
+          const ClaimRecord& claim = record.claims[claim_at++];
+          KeepClaim(CheckClaim(claim.serial), claim.source);
+        }
+        break;
+    }
   }
-  register_.SetCurrentStage(static_cast<std::int32_t>(stage));
 }
 
 void Hall::ReadCards(const std::string& folder) {
@@ -116,7 +145,24 @@ void Hall::Undo() {
   if (register_.Undo()) calls_.pop_back();
 }
 
-void Hall::NextStage() { register_.SetCurrentStage(register_.CurrentStage() + 1); }
+void Hall::NextStage() {
+  std::vector<PastWinner>& kept = earlier_.emplace_back();
+  for (const Winner& winner : register_.Winners()) {
+    const int ball = winner.call > 0 ? calls_[static_cast<std::size_t>(winner.call - 1)] : 0;
+    kept.push_back({winner.card, winner.call, ball});
+  }
+  register_.SetCurrentStage(register_.CurrentStage() + 1);
+}
+
+std::size_t Hall::WinnerCountOf(std::size_t stage) const {
+  return stage < earlier_.size() ? earlier_[stage].size() : Winners().size();
+}
+
+std::string Hall::WinnerLineOf(std::size_t stage, std::size_t row) const {
+  if (stage >= earlier_.size()) return WinnerLine(Winners()[row]);
+  const PastWinner& winner = earlier_[stage][row];
+  return Serial(winner.card) + "  " + BallAt(winner.call, winner.ball);
+}
 
 std::variant<std::int32_t, std::string> Hall::AddCard(CardEntry entry) {
   const std::int32_t size = CardSize();
@@ -136,8 +182,11 @@ std::variant<std::int32_t, std::string> Hall::AddCard(CardEntry entry) {
 }
 
 std::string Hall::BallAt(std::int32_t call) const {
+  return BallAt(call, call > 0 ? calls_[static_cast<std::size_t>(call - 1)] : 0);
+}
+
+std::string Hall::BallAt(std::int32_t call, int ball) const {
   if (call == 0) return "before the first ball";
-  const int ball = calls_[static_cast<std::size_t>(call - 1)];
   return "ball " + std::to_string(call) + " (" + BallName(kind_, ball) + ")";
 }
 
@@ -168,22 +217,31 @@ ClaimCheck Hall::CheckClaim(std::string_view typed_serial) const {
   const std::string_view typed = TrimText(typed_serial);
   ClaimCheck check;
   std::vector<Claim> claims = register_.ClaimBySerial(typed);
+  if (claims.size() == 1) {
+    // Held with the check, as the card stands now: see ClaimCheck.
+    check.card = std::make_shared<const CardEntry>(*claims.front().entry);
+    claims.front().entry = check.card.get();
+  }
+  check.serial = claims.size() == 1 ? claims.front().entry->serial : std::string(typed);
   if (claims.size() != 1 || claims.front().out_of_play) {
-    check.verdict =
-        std::string(claims.size() == 1 ? claims.front().entry->serial : typed) + ": not in play";
+    check.verdict = Verdict::kNotInPlay;
+    check.text = "not in play";
     if (claims.size() == 1) check.claim = std::move(claims.front());
     return check;
   }
   Claim& claim = claims.front();
-  const std::string& serial = claim.entry->serial;
   if (claim.refused) {
-    check.verdict = serial + ": not in play for this stage (" + *claim.refused + ")";
-  } else if (claim.win_call && *claim.win_call == 0) {
-    check.verdict = serial + ": bingo before the first ball";
-  } else if (claim.win_call && *claim.win_call == register_.CallCount()) {
-    check.verdict = serial + ": bingo at " + BallAt(*claim.win_call);
+    check.verdict = Verdict::kNotInPlay;
+    check.text = "not in play for this stage (" + *claim.refused + ")";
   } else if (claim.win_call) {
-    check.verdict = serial + ": bingo, but it had won at ball " + std::to_string(*claim.win_call);
+    check.verdict = *claim.win_call == register_.CallCount() ? Verdict::kBingo : Verdict::kLate;
+    if (*claim.win_call == 0) {
+      check.text = "bingo before the first ball";
+    } else if (check.verdict == Verdict::kBingo) {
+      check.text = "bingo at " + BallAt(*claim.win_call);
+    } else {
+      check.text = "bingo, but it had won at ball " + std::to_string(*claim.win_call);
+    }
   } else {
     std::vector<std::string_view> numbers;
     const Card& card = claim.entry->card;
@@ -194,10 +252,15 @@ ClaimCheck Hall::CheckClaim(std::string_view typed_serial) const {
     for (const int ball : SortedBalls(kind_, numbers)) {
       needs += (needs.empty() ? "" : ", ") + BallText(ball);
     }
-    check.verdict = serial + ": not yet \u2014 needs " + needs;
+    check.verdict = Verdict::kNotYet;
+    check.text = "not yet \u2014 needs " + needs;
   }
   check.claim = std::move(claim);
   return check;
+}
+
+void Hall::KeepClaim(ClaimCheck check, ClaimSource source) {
+  claims_.push_back({std::move(check), source});
 }
 
 }  // namespace tallumo::caller

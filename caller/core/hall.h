@@ -5,6 +5,7 @@
 // and each winner, card one to go and claim in the host's words.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,17 +23,34 @@ namespace tallumo::caller {
 
 // One claim checked, for the verdict and the claim view.
 struct ClaimCheck {
-  std::string verdict;         // "0017: bingo at ball 23 (B 7)", ...
-  std::optional<Claim> claim;  // the card in play, when there is one
+  std::string serial;  // the card's own, or as typed (trimmed) when no card has it
+  Verdict verdict = Verdict::kNotInPlay;
+  std::string text;  // "bingo at ball 23 (B 7)", "not yet — needs 12, 45", ...
+  // The card, when there is one, marked as it stood at the check. Its
+  // entry is `card`, held with it, so that a claim kept stays whole however
+  // many cards are put in play after it.
+  std::optional<Claim> claim;
+  std::shared_ptr<const CardEntry> card;
+
+  // "0017: bingo at ball 23 (B 7)".
+  std::string Line() const { return serial + ": " + text; }
+};
+
+// A claim made in the game, as it was checked then.
+struct MadeClaim {
+  ClaimCheck check;
+  ClaimSource source = ClaimSource::kHall;
 };
 
 class Hall {
  public:
   // The cards of `record.cards` (none when empty) and the stages' patterns,
-  // with the record's calls and stage changes made. Throws
-  // std::runtime_error for a pattern that cannot be read or a cards folder
-  // that cannot be opened.
-  explicit Hall(const GameRecord& record);
+  // with the record's events made in order: its calls and undos, stage
+  // changes, the cards of `dealt` (those of `record.dealt`, read) put in
+  // play at their deal, and its claims checked and kept. Throws
+  // std::runtime_error for a pattern that cannot be read, a cards folder
+  // that cannot be opened, or a dealt card that cannot play.
+  explicit Hall(const GameRecord& record, const std::vector<CardEntry>& dealt = {});
 
   // Files and cards kept out of play: "FILE: what is wrong".
   const std::vector<std::string>& Problems() const { return problems_; }
@@ -40,6 +58,7 @@ class Hall {
 
   CallResult Call(int ball);
   void Undo();
+  // Keeps the current stage's winners as they stand, under their stage.
   void NextStage();
   // Puts one more card in play, marked by the calls so far; why it cannot
   // play instead, when it cannot (it is then not added).
@@ -58,6 +77,17 @@ class Hall {
   // A card one to go and the balls it needs: "0017  needs N 33, G 50".
   std::string OneToGoLine(std::int32_t card) const;
   ClaimCheck CheckClaim(std::string_view typed_serial) const;
+  // Keeps a claim checked, among Claims().
+  void KeepClaim(ClaimCheck check, ClaimSource source);
+  // Every claim kept, oldest first.
+  const std::vector<MadeClaim>& Claims() const { return claims_; }
+
+  // The stages begun, from 0, the current one last; each stage's winners in
+  // winning order, those of a stage gone by as they stood when the next
+  // began: "0017  ball 23 (B 7)".
+  std::size_t StagesBegun() const { return earlier_.size() + 1; }
+  std::size_t WinnerCountOf(std::size_t stage) const;
+  std::string WinnerLineOf(std::size_t stage, std::size_t row) const;
 
   BingoKind GameKind() const { return kind_; }
   // The size of the cards in play (the common one), or the kind's own
@@ -73,6 +103,16 @@ class Hall {
   void ReadCards(const std::string& folder);
   void KeepOutWhatCannotPlay();
   std::string BallAt(std::int32_t call) const;  // "ball 23 (B 7)"
+  // The same of call `call`, ball `ball`.
+  std::string BallAt(std::int32_t call, int ball) const;
+
+  // A winner of a stage gone by, with its ball: a later undo may take that
+  // call back.
+  struct PastWinner {
+    std::int32_t card = 0;
+    std::int32_t call = 0;
+    int ball = 0;
+  };
 
   BingoKind kind_;
   std::vector<Pattern> stages_;
@@ -81,7 +121,9 @@ class Hall {
   std::vector<std::string> problems_;
   std::unordered_set<std::string> serials_;  // as SerialKey, of every card read or added
   std::int32_t in_play_ = 0;
-  std::int32_t common_size_ = 0;  // of the cards read, which do not change
+  std::int32_t common_size_ = 0;                  // of the cards read, which do not change
+  std::vector<std::vector<PastWinner>> earlier_;  // by stage gone by
+  std::vector<MadeClaim> claims_;
 };
 
 }  // namespace tallumo::caller

@@ -106,6 +106,7 @@ void AddEventLines(std::vector<std::string>& lines, const GameRecord& record, co
       lines.push_back(Line(StageEvent(EventId(place, 0), stage, record, hall)));
       break;
     case GameEvent::Type::kDealt:
+    case GameEvent::Type::kClaim:
       break;
   }
   if (std::optional<json> winners = WinnersEvent(EventId(place, 1), stage, hall, calls, won)) {
@@ -203,6 +204,8 @@ std::vector<std::string> ReplayLines(const GameRecord& record,
         }
         ++dealt_seen;
         break;
+      case GameEvent::Type::kClaim:
+        break;
     }
     AddEventLines(lines, record, hall, calls, event, places[at], stage, won);
   }
@@ -281,29 +284,15 @@ std::string CardAnswer(std::int64_t q, const Game& game, std::string_view serial
   return Line(answer);
 }
 
-std::string VerdictWord(const Game& game, const ClaimCheck& check) {
-  if (!check.claim || check.claim->out_of_play || check.claim->refused) return "not-in-play";
-  if (!check.claim->win_call) return "not-yet";
-  const auto calls = static_cast<std::int32_t>(game.Calls().size());
-  return *check.claim->win_call == calls ? "bingo" : "late";
-}
-
-std::string VerdictText(const ClaimCheck& check) {
-  const std::size_t colon = check.verdict.find(": ");
-  return colon == std::string::npos ? check.verdict : check.verdict.substr(colon + 2);
-}
-
-std::string ClaimAnswer(std::int64_t q, const Game& game, const ClaimCheck& check) {
-  const std::size_t colon = check.verdict.find(": ");
-  const std::string serial = check.claim && check.claim->entry != nullptr
-                                 ? check.claim->entry->serial
-                                 : check.verdict.substr(0, colon);
+std::string ClaimAnswer(std::int64_t q, const ClaimCheck& check) {
   return Line({{"type", "answer"},
                {"q", q},
-               {"serial", serial},
-               {"verdict", VerdictWord(game, check)},
-               {"text", VerdictText(check)}});
+               {"serial", check.serial},
+               {"verdict", VerdictWord(check.verdict)},
+               {"text", check.text}});
 }
+
+std::string ClaimRefusal(std::int64_t q, std::string_view text) { return DealRefusal(q, text); }
 
 std::string DealAnswer(std::int64_t q, const Game& game, std::int32_t card) {
   return Line({{"type", "answer"},

@@ -66,14 +66,11 @@ std::optional<RoomQuestion> ParseRoomLine(std::string_view line, std::string& pr
 
 // The answers, each ending in LF.
 std::string CardAnswer(std::int64_t q, const Game& game, std::string_view serial);
-std::string ClaimAnswer(std::int64_t q, const Game& game, const ClaimCheck& check);
+std::string ClaimAnswer(std::int64_t q, const ClaimCheck& check);
+// A claim the game refused (its file could not be written): no verdict.
+std::string ClaimRefusal(std::int64_t q, std::string_view text);
 std::string DealAnswer(std::int64_t q, const Game& game, std::int32_t card);
 std::string DealRefusal(std::int64_t q, std::string_view text);
-
-// The verdict's word for the room: bingo, late, not-yet or not-in-play.
-std::string VerdictWord(const Game& game, const ClaimCheck& check);
-// The verdict without its "SERIAL: ".
-std::string VerdictText(const ClaimCheck& check);
 
 // Cuts the room's bytes into lines, dropping lines over the limit.
 class LinkLines {

@@ -7,12 +7,14 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTextToSpeech>
 #include <QVBoxLayout>
 
 #include <exception>
 #include <utility>
 
+#include "caller/window/confirm.h"
 #include "platform/qt/text_bytes.h"
 #include "platform/runtime/error_text.h"
 
@@ -66,6 +68,19 @@ QString BannerOf(const Game& game, const std::vector<Winner>& winners) {
     banner += QStringLiteral(" and %1 more").arg(winners.size() - named.size());
   }
   return banner;
+}
+
+// A row of "Claims": "0017: bingo at ball 23 (B 7) — from a phone".
+QString ClaimRowText(const MadeClaim& made) {
+  QString text = Text(made.check.Line());
+  if (made.source == ClaimSource::kPhone) text += QStringLiteral(" \u2014 from a phone");
+  return text;
+}
+
+QListWidgetItem* ClaimItem(const MadeClaim& made) {
+  auto* item = new QListWidgetItem(ClaimRowText(made));
+  item->setToolTip(item->text());
+  return item;
 }
 
 std::vector<std::string> StagesOf(const QString& text) {
@@ -212,8 +227,9 @@ void CallerWindow::BuildGame() {
                  QStringLiteral("Show the board full screen or in a window (F11)"));
   // The lists read the game as it stands: a row is asked for when shown.
   winners_model_ = new LineListModel(
-      this, [this] { return game_ ? game_->WinnerCount() : std::size_t{0}; },
-      [this](std::size_t row) { return game_->WinnerLine(row); });
+      this, [this] { return game_ ? game_->WinnerRowCount() : std::size_t{0}; },
+      [this](std::size_t row) { return game_->WinnerRow(row); },
+      [this](std::size_t row) { return game_->IsStageRow(row); });
   one_to_go_model_ = new LineListModel(
       this, [this] { return game_ ? game_->OneToGoCount() : std::size_t{0}; },
       [this](std::size_t row) { return game_->OneToGoLine(row); });
@@ -235,6 +251,10 @@ void CallerWindow::BuildGame() {
   claims_->setObjectName(QStringLiteral("Claims"));
   claims_->setAccessibleName(QStringLiteral("Claims"));
   claims_->setToolTip(QStringLiteral("Every claim, newest first; select one to see its card"));
+  // A row is read whole: a long verdict wraps, never cut off at the edge.
+  claims_->setWordWrap(true);
+  claims_->setTextElideMode(Qt::ElideMiddle);
+  claims_->setResizeMode(QListView::Adjust);
   serving_status_ = MakeShownLabel(pane_, QStringLiteral("Players' screens"));
   serving_status_->setWordWrap(true);
   join_address_ = MakeShownLabel(pane_, QStringLiteral("Join address"));
@@ -304,17 +324,7 @@ void CallerWindow::BuildGame() {
   connect(end_button_, &QPushButton::clicked, this, [this] { EndClicked(); });
   connect(claim_field_, &QLineEdit::returnPressed, this, [this] { ClaimEntered(); });
   connect(dismiss_button_, &QPushButton::clicked, this, [this] { DismissAlert(); });
-  connect(claims_, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (!game_ || row < 0 || static_cast<std::size_t>(row) >= claim_serials_.size()) return;
-    const ClaimCheck check =
-        game_->Cards().CheckClaim(claim_serials_[static_cast<std::size_t>(row)]);
-    ShowText(verdict_, claims_->item(row)->text());
-    if (check.claim && !check.claim->out_of_play) {
-      claim_view_->ShowClaim(*check.claim);
-    } else {
-      claim_view_->Clear();
-    }
-  });
+  connect(claims_, &QListWidget::currentRowChanged, this, [this](int row) { ShowClaimRow(row); });
   connect(board_button, &QPushButton::clicked, this, [this] { board_window_->ToggleFullScreen(); });
 }
 
@@ -346,6 +356,14 @@ bool CallerWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CallerWindow::closeEvent(QCloseEvent* event) {
+  if (game_ && !game_->Ended() &&
+      !ConfirmIrreversible(this,
+                           QStringLiteral("Close the window during the game? The players' "
+                                          "screens stop until the game is opened again."),
+                           QStringLiteral("Close"))) {
+    event->ignore();
+    return;
+  }
   board_window_->close();
   QMainWindow::closeEvent(event);
 }
@@ -406,6 +424,10 @@ void CallerWindow::Play(Game game) {
   }
   winners_model_->Reset();
   one_to_go_model_->Reset();
+  for (const MadeClaim& made : game_->Claims()) {
+    claims_->insertItem(0, ClaimItem(made));
+  }
+  ShowNewestClaim();
   DrawCards();
   DrawState();
   if (serve_.on) StartServing();
@@ -419,7 +441,11 @@ void CallerWindow::StartServing() {
     Report(outcome);
     return outcome;
   };
-  hooks.claimed = [this](const ClaimCheck& check) { ListClaim(check, true); };
+  hooks.claim = [this](const std::string& serial) {
+    Outcome outcome = game_->Claim(serial, ClaimSource::kPhone);
+    Report(outcome);
+    return outcome;
+  };
   hooks.changed = [this] { DrawServing(); };
   const std::string state = game_path_ + ".room";
   screens_ = new PlayersScreens(this, serve_, state, std::move(hooks));
@@ -443,14 +469,31 @@ void CallerWindow::DrawServing() {
   ShowText(players_, QStringLiteral("%1 players connected").arg(screens_->Players()));
 }
 
-void CallerWindow::ListClaim(const ClaimCheck& check, bool from_phone) {
-  QString text = Text(check.verdict);
-  if (from_phone) text += QStringLiteral(" \u2014 from a phone");
-  const std::string serial = check.claim && check.claim->entry != nullptr
-                                 ? check.claim->entry->serial
-                                 : check.verdict.substr(0, check.verdict.find(": "));
-  claims_->insertItem(0, text);
-  claim_serials_.insert(claim_serials_.begin(), serial);
+void CallerWindow::ListClaim(const MadeClaim& made) {
+  claims_->insertItem(0, ClaimItem(made));
+  ShowNewestClaim();
+}
+
+void CallerWindow::ShowNewestClaim() {
+  if (claims_->count() == 0) return;
+  {
+    const QSignalBlocker quiet(claims_);
+    claims_->setCurrentRow(0);
+  }
+  ShowClaimRow(0);
+}
+
+void CallerWindow::ShowClaimRow(int row) {
+  const std::vector<MadeClaim>& claims = game_->Claims();
+  if (row < 0 || static_cast<std::size_t>(row) >= claims.size()) return;
+  const MadeClaim& made = claims[claims.size() - 1 - static_cast<std::size_t>(row)];
+  ShowText(verdict_, ClaimRowText(made));
+  const std::optional<Claim>& claim = made.check.claim;
+  if (claim && !claim->out_of_play) {
+    claim_view_->ShowClaim(*claim);
+  } else {
+    claim_view_->Clear();
+  }
 }
 
 void CallerWindow::Report(const Outcome& outcome) {
@@ -483,12 +526,17 @@ void CallerWindow::NextStageClicked() {
 }
 
 void CallerWindow::EndClicked() {
-  if (game_) Report(game_->End());
+  if (!game_ || game_->Ended()) return;
+  const QString question =
+      game_->Record().draw == Draw::kRandom
+          ? QStringLiteral("End the game? No ball can be called after it, and the seed is shown.")
+          : QStringLiteral("End the game? No ball can be called after it.");
+  if (ConfirmIrreversible(this, question, QStringLiteral("End game"))) Report(game_->End());
 }
 
 void CallerWindow::ClaimEntered() {
   if (!game_ || claim_field_->text().trimmed().isEmpty()) return;
-  Report(game_->CheckClaim(QStringToBytes(claim_field_->text())));
+  Report(game_->Claim(QStringToBytes(claim_field_->text())));
 }
 
 void CallerWindow::DismissAlert() {
@@ -524,8 +572,8 @@ void CallerWindow::Draw(const Outcome& outcome) {
       ShowMessage(QStringLiteral("The game has ended."));
       break;
     case Outcome::Action::kClaim:
-      DrawClaim(*outcome.claim);
-      ListClaim(*outcome.claim, false);
+      ListClaim(game_->Claims().back());
+      if (game_->Claims().back().source == ClaimSource::kHall) claim_field_->selectAll();
       return;
     case Outcome::Action::kCardAdded:
       winners_model_->Reset();
@@ -537,16 +585,6 @@ void CallerWindow::Draw(const Outcome& outcome) {
   }
   DrawState();
   if (outcome.action == Outcome::Action::kCall) Speak(Text(BallName(kind, outcome.ball)));
-}
-
-void CallerWindow::DrawClaim(const ClaimCheck& check) {
-  ShowText(verdict_, Text(check.verdict));
-  claim_field_->selectAll();
-  if (!check.claim || check.claim->out_of_play) {
-    claim_view_->Clear();
-    return;
-  }
-  claim_view_->ShowClaim(*check.claim);
 }
 
 void CallerWindow::ShowMessage(const QString& text) { ShowText(message_, text); }
@@ -623,7 +661,7 @@ void CallerWindow::DrawState() {
   undo_button_->setEnabled(game_->CanUndo());
   next_stage_button_->setEnabled(game_->HasNextStage());
   end_button_->setEnabled(!game_->Ended());
-  winners_heading_->setText(QStringLiteral("Winners: %1").arg(game_->WinnerCount()));
+  winners_heading_->setText(QStringLiteral("Winners: %1").arg(game_->ListedWinnerCount()));
   one_to_go_heading_->setText(QStringLiteral("One to go: %1").arg(game_->OneToGoCount()));
 
   board_window_->Show(view);

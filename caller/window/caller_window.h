@@ -75,9 +75,12 @@ class CallerWindow : public QMainWindow {
   void Report(const Outcome& outcome);
   // This window's and the board's part of an outcome.
   void Draw(const Outcome& outcome);
-  void DrawClaim(const ClaimCheck& check);
-  // Adds a claim to the top of "Claims".
-  void ListClaim(const ClaimCheck& check, bool from_phone);
+  // Adds a claim to the top of "Claims" and shows it.
+  void ListClaim(const MadeClaim& made);
+  // Selects the newest claim and shows it.
+  void ShowNewestClaim();
+  // The verdict and the card of the claim in row `row` of "Claims".
+  void ShowClaimRow(int row);
   void StartServing();
   void DrawServing();
   // The calls, stage, proof and buttons, and the board, as the game stands.
@@ -133,8 +136,7 @@ class CallerWindow : public QMainWindow {
   QLineEdit* claim_field_ = nullptr;
   QLabel* verdict_ = nullptr;
   CardView* claim_view_ = nullptr;
-  QListWidget* claims_ = nullptr;
-  std::vector<std::string> claim_serials_;  // by row of claims_
+  QListWidget* claims_ = nullptr;  // the game's Claims(), newest first
 
   // The players' screens.
   ServeSetup serve_;

@@ -1,5 +1,7 @@
 #include "caller/window/line_list.h"
 
+#include <QFont>
+
 #include <utility>
 
 #include "platform/qt/text_bytes.h"
@@ -7,8 +9,12 @@
 namespace tallumo::caller {
 
 LineListModel::LineListModel(QObject* parent, std::function<std::size_t()> count,
-                             std::function<std::string(std::size_t row)> line)
-    : QAbstractListModel(parent), count_(std::move(count)), line_(std::move(line)) {}
+                             std::function<std::string(std::size_t row)> line,
+                             std::function<bool(std::size_t row)> heading)
+    : QAbstractListModel(parent),
+      count_(std::move(count)),
+      line_(std::move(line)),
+      heading_(std::move(heading)) {}
 
 void LineListModel::Appended() {
   const int rows = static_cast<int>(count_());
@@ -34,6 +40,11 @@ int LineListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant LineListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rows_) return {};
+  if (role == Qt::FontRole && heading_ && heading_(static_cast<std::size_t>(index.row()))) {
+    QFont bold;
+    bold.setBold(true);
+    return bold;
+  }
   if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
   return BytesToQString(line_(static_cast<std::size_t>(index.row())));
 }

@@ -15,9 +15,11 @@ namespace tallumo::caller {
 
 class LineListModel : public QAbstractListModel {
  public:
-  // `count` and `line`: the rows as the game has them now.
+  // `count` and `line`: the rows as the game has them now; `heading`, when
+  // given, which of them head the rows below, drawn bold.
   LineListModel(QObject* parent, std::function<std::size_t()> count,
-                std::function<std::string(std::size_t row)> line);
+                std::function<std::string(std::size_t row)> line,
+                std::function<bool(std::size_t row)> heading = {});
 
   // The game's rows grew at the end (a call's winners).
   void Appended();
@@ -30,6 +32,7 @@ class LineListModel : public QAbstractListModel {
  private:
   std::function<std::size_t()> count_;
   std::function<std::string(std::size_t)> line_;
+  std::function<bool(std::size_t)> heading_;
   int rows_ = 0;  // as last told to the view
 };
 

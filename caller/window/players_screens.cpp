@@ -143,9 +143,9 @@ void PlayersScreens::Line(std::string_view line) {
       Send(CardAnswer(question->q, *game_, question->serial));
       break;
     case RoomQuestion::Type::kClaim: {
-      const ClaimCheck check = game_->Cards().CheckClaim(question->serial);
-      Send(ClaimAnswer(question->q, *game_, check));
-      if (hooks_.claimed) hooks_.claimed(check);
+      const Outcome outcome = hooks_.claim(question->serial);
+      Send(outcome.claim ? ClaimAnswer(question->q, *outcome.claim)
+                         : ClaimRefusal(question->q, outcome.refusal->message));
       break;
     }
   }

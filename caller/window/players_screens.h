@@ -40,8 +40,9 @@ class PlayersScreens : public QObject {
   struct Hooks {
     // Deals a card in the game, shown as the host's own actions are.
     std::function<Outcome()> deal;
-    // A claim checked for a phone, for the host's list.
-    std::function<void(const ClaimCheck& check)> claimed;
+    // A phone's claim of a serial, made in the game and shown as the
+    // host's own claims are.
+    std::function<Outcome(const std::string& serial)> claim;
     // The status, the address or the count of players changed.
     std::function<void()> changed;
   };
