@@ -82,7 +82,7 @@ TEST_P(BoardUnplugTest, BoardGoesFullScreenOnTheOtherAndComesBackWhenItsScreenIs
   EXPECT_FALSE(board.isFullScreen());
   EXPECT_TRUE(board.isVisible());
   EXPECT_TRUE(home->geometry().contains(board.geometry())) << "beside the control window";
-  EXPECT_EQ(board.geometry().top(), control.frameGeometry().top());
+  EXPECT_EQ(board.frameGeometry().top(), control.frameGeometry().top()) << "level with it";
 
   // Another screen's loss leaves it where it is.
   const QRect beside = board.geometry();
