@@ -155,9 +155,10 @@ TEST_P(BoardSizeTest, EveryNumberIsLegibleAndTheBoardIsTheLargestPart) {
   TempDir dir;
   const std::string picture = dir.File("board.png");
   ASSERT_TRUE(image.save(QString::fromStdString(picture)));
-  EXPECT_EQ(testing::Output("zbarimg -q --raw -Sdisable -Sqrcode.enable " + picture), 
+  EXPECT_EQ(testing::Output("zbarimg -q --raw -Sdisable -Sqrcode.enable " + picture),
             kJoin.toStdString() + "\n");
-  if (const char* folder = std::getenv("TALLUMO_BOARD_PICTURES"); folder != nullptr && row.picture) {
+  if (const char* folder = std::getenv("TALLUMO_BOARD_PICTURES");
+      folder != nullptr && row.picture) {
     const QString name = QStringLiteral("%1/board-%2x%3.png")
                              .arg(QString::fromLocal8Bit(folder))
                              .arg(row.size.width())
@@ -197,7 +198,8 @@ class PatternShownTest : public ::testing::TestWithParam<ShownCase> {};
 TEST_P(PatternShownTest, ShowsTheWaysToWinApartAndSaysThem) {
   const ShownCase& row = GetParam();
   Pattern pattern = *ReadPattern(row.given.front()).pattern;
-  for (std::size_t i = 1; i < row.given.size(); ++i) pattern.Add(*ReadPattern(row.given[i]).pattern);
+  for (std::size_t i = 1; i < row.given.size(); ++i)
+    pattern.Add(*ReadPattern(row.given[i]).pattern);
   const PatternShown shown = ShowPattern(row.size, pattern.Masks(row.size));
   std::vector<std::string> drawn;
   for (const Mask& mask : shown.pictures) drawn.push_back(MaskDrawing(mask, row.size));
@@ -207,30 +209,29 @@ TEST_P(PatternShownTest, ShowsTheWaysToWinApartAndSaysThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PatternShownTest,
-    ::testing::Values(
-        ShownCase{"line",
-                  {"line"},
-                  3,
-                  {"###/.../...", "#../#../#..", "#../.#./..#"},
-                  "any row, column or diagonal"},
-        ShownCase{"corners", {"corners"}, 3, {"#.#/.../#.#"}, "the 4 cells shown"},
-        ShownCase{"blackout", {"blackout"}, 2, {"##/##"}, "every cell"},
-        ShownCase{"stamp_every_corner",
-                  {"stamp"},
-                  3,
-                  {"##./##./...", ".../##./##.", ".##/.##/...", ".../.##/.##"},
-                  "any of 4 ways"},
-        ShownCase{"line_or_corners",
-                  {"line", "corners"},
-                  3,
-                  {"###/.../...", "#../#../#..", "#../.#./..#", "#.#/.../#.#"},
-                  "any of 9 ways, 4 shown"},
-        ShownCase{"stamp_anywhere_spread_over_its_places",
-                  {"anywhere:stamp"},
-                  4,
-                  {"##../##../..../....", "..../..../##../##..", "..../.##./.##./....",
-                   "..##/..##/..../...."},
-                  "any of 9 ways, 4 shown"}),
+    ::testing::Values(ShownCase{"line",
+                                {"line"},
+                                3,
+                                {"###/.../...", "#../#../#..", "#../.#./..#"},
+                                "any row, column or diagonal"},
+                      ShownCase{"corners", {"corners"}, 3, {"#.#/.../#.#"}, "the 4 cells shown"},
+                      ShownCase{"blackout", {"blackout"}, 2, {"##/##"}, "every cell"},
+                      ShownCase{"stamp_every_corner",
+                                {"stamp"},
+                                3,
+                                {"##./##./...", ".../##./##.", ".##/.##/...", ".../.##/.##"},
+                                "any of 4 ways"},
+                      ShownCase{"line_or_corners",
+                                {"line", "corners"},
+                                3,
+                                {"###/.../...", "#../#../#..", "#../.#./..#", "#.#/.../#.#"},
+                                "any of 9 ways, 4 shown"},
+                      ShownCase{"stamp_anywhere_spread_over_its_places",
+                                {"anywhere:stamp"},
+                                4,
+                                {"##../##../..../....", "..../..../##../##..",
+                                 "..../.##./.##./....", "..##/..##/..../...."},
+                                "any of 9 ways, 4 shown"}),
     ::testing::PrintToStringParamName());
 
 // Which cells of picture `index` are drawn lit, as MaskDrawing draws a mask.

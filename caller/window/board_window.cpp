@@ -46,9 +46,8 @@ void PlaceUnderWideBoard(BoardPlaces& places, const QRect& room, int gap, bool j
   places.last_ball = QRect(strip.left(), strip.top(), std::min(side * 3, rest * 68 / 100), side);
   const QRect info(places.last_ball.right() + 1 + gap, strip.top(),
                    right - places.last_ball.right() - gap, side);
-  const std::vector<QRect> rows =
-      Stacked(info, join ? std::vector{0.15, 0.15, 0.52, 0.18} : std::vector{0.18, 0.18, 0.64},
-              gap / 2);
+  const std::vector<QRect> rows = Stacked(
+      info, join ? std::vector{0.15, 0.15, 0.52, 0.18} : std::vector{0.18, 0.18, 0.64}, gap / 2);
   places.count = rows[0];
   places.stage = rows[1];
   places.pattern = rows[2];
@@ -97,9 +96,9 @@ QSize Wide(const QSize& room) {
 // board and last ball, on the screen; empty when it has none.
 QRect RepeatedPart(const QWidget& control) {
   QRect part;
-  for (const QWidget* shown : {static_cast<const QWidget*>(control.findChild<BoardView*>()),
-                               static_cast<const QWidget*>(control.findChild<QLabel*>(
-                                   QStringLiteral("Last ball")))}) {
+  // By name: BoardView has no meta-object of its own to find it by type.
+  for (const QString& name : {QStringLiteral("Board"), QStringLiteral("Last ball")}) {
+    const auto* shown = control.findChild<QWidget*>(name);
     if (shown == nullptr || !shown->isVisible()) continue;
     part |= QRect(shown->mapToGlobal(QPoint(0, 0)), shown->size());
   }
@@ -139,10 +138,17 @@ QRect OneScreenPlace(const QRect& available, const QRect& control, const QRect& 
     bool align_top;  // beside it left or right: level with its top
   };
   const Beside sides[] = {
-      {{control.right() + 1 + frame.left(), inside.top(), inside.right() - control.right() - frame.left(), inside.height()}, true},
-      {{inside.left(), inside.top(), control.left() - frame.right() - inside.left(), inside.height()}, true},
-      {{inside.left(), control.bottom() + 1 + frame.top(), inside.width(), inside.bottom() - control.bottom() - frame.top()}, false},
-      {{inside.left(), inside.top(), inside.width(), control.top() - frame.bottom() - inside.top()}, false},
+      {{control.right() + 1 + frame.left(), inside.top(),
+        inside.right() - control.right() - frame.left(), inside.height()},
+       true},
+      {{inside.left(), inside.top(), control.left() - frame.right() - inside.left(),
+        inside.height()},
+       true},
+      {{inside.left(), control.bottom() + 1 + frame.top(), inside.width(),
+        inside.bottom() - control.bottom() - frame.top()},
+       false},
+      {{inside.left(), inside.top(), inside.width(), control.top() - frame.bottom() - inside.top()},
+       false},
   };
   QRect best;
   for (const Beside& beside : sides) {
@@ -154,8 +160,8 @@ QRect OneScreenPlace(const QRect& available, const QRect& control, const QRect& 
     const QRect& strip = beside.strip;
     QPoint at = strip.topLeft();
     if (beside.align_top) {
-      at.setY(std::clamp(control.top() + frame.top(), strip.top(),
-                         strip.bottom() + 1 - size.height()));
+      at.setY(
+          std::clamp(control.top() + frame.top(), strip.top(), strip.bottom() + 1 - size.height()));
       if (strip.right() < control.left()) at.setX(strip.right() + 1 - size.width());
     } else {
       at.setX(std::clamp(control.left() + frame.left(), strip.left(),

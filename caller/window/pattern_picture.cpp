@@ -67,7 +67,8 @@ PatternShown ShowPattern(std::int32_t size, const std::vector<Mask>& masks) {
   }
   const std::size_t room = kMostPictures - shown.pictures.size();
   const std::size_t taken = std::min(room, others.size());
-  for (std::size_t i = 0; i < taken; ++i) shown.pictures.push_back(*others[i * others.size() / taken]);
+  for (std::size_t i = 0; i < taken; ++i)
+    shown.pictures.push_back(*others[i * others.size() / taken]);
   if (others.empty()) {
     shown.words = "any " + Listed(kinds);
   } else {
