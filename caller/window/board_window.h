@@ -23,13 +23,14 @@ namespace tallumo::caller {
 struct GameView {
   BingoKind kind = BingoKind::k75;
   std::vector<int> calls;
-  QString last_ball;           // "B 7", empty before the first call
-  QString count;               // "ball 28 of 75"
-  QString stage;               // "Stage 1 of 2: line"
-  std::int32_t card_size = 0;  // of the cards the pattern is on
-  std::vector<Mask> pattern;   // the stage's ways to win on such a card
-  QString banner;              // "BINGO — 0017", empty when dismissed
-  QString proof;               // "commitment HEX", later "seed HEX"
+  QString last_ball;  // "B 7", empty before the first call
+  QString count;      // "ball 28 of 75"
+  QString stage;      // "Stage 1 of 2: line"
+  QString banner;     // "BINGO — 0017", empty when dismissed
+  QString proof;      // "commitment HEX", later "seed HEX"
+  // The stage's ways to win, on a card of card_size.
+  std::int32_t card_size = 0;
+  std::vector<Mask> pattern;
 };
 
 // Where each part of the board window goes in a window of `size`: the
