@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QRect>
 #include <QScreen>
+#include <QWindow>
 
 #include <cstdlib>
 #include <optional>
@@ -181,6 +182,9 @@ TEST(OneScreenControlTest, TheBoardCoversNoControlOfTheControlWindow) {
   ASSERT_TRUE(board.isVisible());
   EXPECT_FALSE(board.isFullScreen());
   EXPECT_GE(board.width(), 480);
+  ASSERT_NE(board.windowHandle(), nullptr);
+  EXPECT_EQ(board.windowHandle()->transientParent(), window.windowHandle())
+      << "kept above the control window, not under it at the host's first click";
   const QRect covered = board.frameGeometry();
   int controls = 0;
   for (QWidget* part : window.findChildren<QWidget*>()) {

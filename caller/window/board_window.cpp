@@ -206,7 +206,9 @@ BoardWindow::BoardWindow() {
   join_address_ = new FittedLabel(this, QStringLiteral("Join address"), 0.7);
   join_address_->hide();
   join_code_ = new JoinCode(this, QStringLiteral("Join code"));
+  join_code_->setMinimumSize(0, 0);  // PlaceParts() sizes it with the rest
   join_code_->hide();
+  setMinimumSize(480, 270);
   resize(960, 540);
   PlaceParts();
 
@@ -283,6 +285,7 @@ void BoardWindow::Place(const QWidget& control, const QScreen* gone) {
     QScreen* screen = screens[*index];
     placed_on_ = screen;
     setScreen(screen);
+    KeepAbove(nullptr);
     setGeometry(screen->geometry());
     showFullScreen();
     return;
@@ -300,7 +303,18 @@ void BoardWindow::Place(const QWidget& control, const QScreen* gone) {
                        control_frame.right() - inside.right(),
                        control_frame.bottom() - inside.bottom());
   setGeometry(OneScreenPlace(room, control_frame, RepeatedPart(control), frame));
+  // Over the control window, it would go under it at the host's first
+  // click: the desktop keeps a window above the one it is transient for.
+  KeepAbove(control.window()->windowHandle());
   show();
+}
+
+void BoardWindow::KeepAbove(QWindow* below) {
+  // A window made here would take the screen it is made on: made only when
+  // there is something to keep it above.
+  if (windowHandle() == nullptr && below == nullptr) return;
+  if (windowHandle() == nullptr) create();
+  windowHandle()->setTransientParent(below);
 }
 
 void BoardWindow::ToggleFullScreen() {

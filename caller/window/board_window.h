@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <optional>
 #include <vector>
@@ -91,6 +92,8 @@ class BoardWindow : public QWidget {
 
  private:
   void PlaceParts();
+  // Kept above `below`, a window of this application, or above none.
+  void KeepAbove(QWindow* below);
   void ScreenRemoved(QScreen* screen);
 
   BoardView* board_ = nullptr;
