@@ -155,3 +155,5 @@ const TallumoGame = (() => {
   return { ballName, newGame, apply, follow, missing, patternShown, drawPattern, stageText, countText,
            TYPES: ['state', 'call', 'undo', 'stage', 'winners', 'end'] };
 })();
+
+if (typeof module !== 'undefined') module.exports = TallumoGame;
