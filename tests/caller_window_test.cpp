@@ -106,7 +106,8 @@ TEST_P(BigScreenTest, IsLegibleAcrossTheHall) {
   view.last_ball = QString::fromStdString(BallName(view.kind, last));
   view.count = QStringLiteral("ball 2 of %1").arg(last);
   view.stage = QStringLiteral("Stage 1 of 1: line");
-  view.pattern = PatternCard(5, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}});
+  view.card_size = 5;
+  view.pattern = {{{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}};
   board.Show(view);
   QApplication::processEvents();  // the layout the Show() asked for
   const QImage image = Grabbed(board);

@@ -218,6 +218,53 @@ class BrowserTest(RoomTestCase):
     def test_an_edited_call_fails_the_check(self):
         self.assertTrue(self.fair_game(edit=True).startswith("Not verified: call 8"))
 
+    def pattern_drawings(self, picture):
+        """The pattern's small cards, each drawn row by row as "#" for a
+        lit cell and "." for another, rows parted by "/"."""
+        return self.driver.execute_script(
+            "const size = Number(getComputedStyle(arguments[0]).getPropertyValue('--size'));"
+            "return Array.from(arguments[0].querySelectorAll('.pattern-card'), (card) =>"
+            "  Array.from(card.children, (cell, i) => (i > 0 && i % size === 0 ? '/' : '')"
+            "    + (cell.classList.contains('lit') ? '#' : '.')).join(''));", picture)
+
+    def assert_shown_in_window(self, element):
+        box = self.driver.execute_script(
+            "const r = arguments[0].getBoundingClientRect();"
+            "return [r.left, r.right, r.width, r.height, innerWidth];", element)
+        left, right, width, height, window = box
+        self.assertTrue(width > 0 and height > 0 and left >= 0 and right <= window, box)
+
+    def test_the_pattern_shows_every_way_to_win_and_says_it(self):
+        caller = self.room()
+        caller.start()
+        page = Page(self.driver, caller.port)
+        line = ["#####/...../...../...../.....", "#..../#..../#..../#..../#....",
+                "#..../.#.../..#../...#./....#"]
+        for path in ["/", "/board"]:
+            if path == "/board":
+                self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                            {"width": 1280, "height": 720,
+                                             "deviceScaleFactor": 1, "mobile": False})
+            page.open(path)
+            picture = page.wait(lambda: page.named("Pattern: any row, column or diagonal"))
+            self.assertEqual(self.pattern_drawings(picture), line, path)
+            for card in picture.find_elements(By.CLASS_NAME, "pattern-card"):
+                self.assert_shown_in_window(card)
+            lit = picture.find_element(By.CSS_SELECTOR, ".pattern-card .lit")
+            unlit = picture.find_element(By.CSS_SELECTOR, ".pattern-card span:not(.lit)")
+            self.assertNotEqual(lit.value_of_css_property("background-color"),
+                                unlit.value_of_css_property("background-color"))
+            words = picture.find_element(By.CLASS_NAME, "pattern-words")
+            self.assertEqual(words.text, "any row, column or diagonal")
+            self.assert_shown_in_window(words)
+        # A drawn shape on the next stage: that shape, and no other.
+        caller.event({"type": "stage", "stage": 1, "pattern": "t.txt",
+                      "masks": [[[c, 0] for c in range(5)] + [[2, 1], [2, 2]]]})
+        picture = page.wait(lambda: page.named("Pattern: the 7 cells shown"))
+        self.assertEqual(self.pattern_drawings(picture), ["#####/..#../..#../...../....."])
+        self.assertEqual(page.axe(), [])
+        phone(self.driver)
+
     def test_the_board_and_the_pages_pass_axe(self):
         caller = self.room()
         caller.start()

@@ -7,17 +7,16 @@
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <optional>
 #include <vector>
 
 #include "caller/core/ball.h"
 #include "caller/window/board_view.h"
-#include "caller/window/card_views.h"
 #include "caller/window/join_code.h"
+#include "caller/window/pattern_picture.h"
 #include "caller/window/shown_text.h"
-
-class QBoxLayout;
 
 namespace tallumo::caller {
 
@@ -28,10 +27,40 @@ struct GameView {
   QString last_ball;  // "B 7", empty before the first call
   QString count;      // "ball 28 of 75"
   QString stage;      // "Stage 1 of 2: line"
-  Card pattern;       // the stage's pattern as a small card
   QString banner;     // "BINGO — 0017", empty when dismissed
   QString proof;      // "commitment HEX", later "seed HEX"
+  // The stage's ways to win, on a card of card_size.
+  std::int32_t card_size = 0;
+  std::vector<Mask> pattern;
 };
+
+// Where each part of the board window goes in a window of `size`: the
+// board of numbers the largest, the last ball, the texts, the pattern and
+// the join code fitted around it; the banner over all when `banner`, the
+// join address and code only when `join`.
+struct BoardPlaces {
+  QRect banner;
+  QRect board;
+  QRect last_ball;
+  QRect count;
+  QRect stage;
+  QRect pattern;
+  QRect join_address;
+  QRect join_code;
+  QRect proof;
+};
+BoardPlaces PlaceBoardParts(QSize size, BingoKind kind, bool banner, bool join);
+
+// Where the board window goes on the control window's screen, of
+// `available` room, when there is no other screen: beside the control
+// window (`control`) where the screen has room for it, at most 960 x 540;
+// else over `repeated`, the part of the control window that shows what the
+// board repeats (its board and last ball), so that the board covers none of
+// the control window's controls. A 16:9 window either way; `frame` is what
+// the desktop adds around a window, its title bar above. Gives the
+// window's own geometry, inside its frame.
+QRect OneScreenPlace(const QRect& available, const QRect& control, const QRect& repeated,
+                     const QMargins& frame);
 
 // Of screens with these geometries, the one for the board: the first that
 // does not hold `control_centre`, the control window's centre; none when
@@ -44,11 +73,13 @@ class BoardWindow : public QWidget {
   BoardWindow();
 
   void Show(const GameView& view);
-  // The address to join the players' screens, as text and as a QR code a
-  // quarter of the board's height at least; hidden when empty.
+  // The address to join the players' screens, as text and as a QR code (a
+  // quarter of the window's height at least at 1920 x 1080); hidden when
+  // empty.
   void ShowJoin(const QString& address);
   // Full screen on the screen the control window is not on, when there is
-  // one; else a window beside it. `gone`: a screen being unplugged, which
+  // one; else a window where it covers none of the control window's
+  // controls (OneScreenPlace). `gone`: a screen being unplugged, which
   // is not counted.
   void Place(const QWidget& control, const QScreen* gone = nullptr);
   void ToggleFullScreen();
@@ -60,18 +91,19 @@ class BoardWindow : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void LayOut(BingoKind kind);
+  void PlaceParts();
+  // Kept above `below`, a window of this application, or above none.
+  void KeepAbove(QWindow* below);
   void ScreenRemoved(QScreen* screen);
 
-  QBoxLayout* main_layout_ = nullptr;
   BoardView* board_ = nullptr;
   FittedLabel* last_ball_ = nullptr;
-  QLabel* count_ = nullptr;
-  QLabel* stage_ = nullptr;
-  CardView* pattern_ = nullptr;
+  FittedLabel* count_ = nullptr;
+  FittedLabel* stage_ = nullptr;
+  PatternPicture* pattern_ = nullptr;
   FittedLabel* banner_ = nullptr;
-  QLabel* proof_ = nullptr;
-  QLabel* join_address_ = nullptr;
+  FittedLabel* proof_ = nullptr;
+  FittedLabel* join_address_ = nullptr;
   JoinCode* join_code_ = nullptr;
   BingoKind kind_ = BingoKind::k75;
   QPointer<QScreen> placed_on_;       // the screen Place() chose

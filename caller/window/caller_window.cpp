@@ -631,7 +631,8 @@ void CallerWindow::DrawState() {
                    .arg(record.stages.size())
                    .arg(Text(record.stages[stage]));
   const Hall& cards = game_->Cards();
-  if (cards.CardSize() > 0) view.pattern = PatternCard(cards.CardSize(), cards.StageMask());
+  view.card_size = cards.CardSize();
+  view.pattern = cards.StageMasks();
   view.banner = banner_text_;
   if (record.draw == Draw::kRandom) {
     view.proof = record.ended ? QStringLiteral("seed ") + Text(record.seed)

@@ -123,10 +123,4 @@ void CardView::paintEvent(QPaintEvent*) {
   PaintCard(painter, kScaledCardFace, *card_, Origin(), geometry, font, CellTextToQString);
 }
 
-Card PatternCard(std::int32_t size, const Mask& mask) {
-  Card card(size);
-  for (const Cell& cell : mask) card.SetCardCell(cell.col, cell.row, kHitMarker);
-  return card;
-}
-
 }  // namespace tallumo::caller

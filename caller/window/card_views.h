@@ -66,7 +66,4 @@ class CardView : public QWidget {
 // on its black and white.
 inline constexpr QColor kOutlineColour{0, 90, 255};
 
-// A size x size card whose `mask` cells are marked and the others blank.
-Card PatternCard(std::int32_t size, const Mask& mask);
-
 }  // namespace tallumo::caller

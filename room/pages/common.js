@@ -70,19 +70,77 @@ const TallumoGame = (() => {
     return numbers;
   }
 
-  // A small drawing of the stage's first mask, cells lit, for people to see.
+  // Whether a mask is a whole row, column or diagonal of a size x size card.
+  function lineKind(mask, size) {
+    if (size < 2 || mask.length !== size) return null;
+    const all = (holds) => mask.every(([col, row]) => holds(col, row));
+    if (all((col, row) => row === mask[0][1])) return 'row';
+    if (all((col) => col === mask[0][0])) return 'column';
+    if (all((col, row) => col === row) || all((col, row) => col === size - 1 - row)) return 'diagonal';
+    return null;
+  }
+
+  const MOST_PICTURES = 4;
+
+  // What to show of a stage's ways to win: a row, a column and a diagonal
+  // when there are such lines among them, then the other masks spread
+  // evenly over their order, up to four; and the words that say what wins.
+  // The board window (caller/window/pattern_picture.cpp) shows the same.
+  function patternShown(masks, size) {
+    if (!masks.length) return { pictures: [], words: '' };
+    if (masks.length === 1) {
+      const cells = masks[0].length;
+      return { pictures: masks, words: cells === size * size ? 'every cell' : `the ${cells} cells shown` };
+    }
+    const pictures = [];
+    const kinds = [];
+    for (const kind of ['row', 'column', 'diagonal']) {
+      const found = masks.find((mask) => lineKind(mask, size) === kind);
+      if (!found) continue;
+      pictures.push(found);
+      kinds.push(kind);
+    }
+    const others = masks.filter((mask) => lineKind(mask, size) === null);
+    const taken = Math.min(MOST_PICTURES - pictures.length, others.length);
+    for (let i = 0; i < taken; i++) pictures.push(others[Math.floor(i * others.length / taken)]);
+    if (!others.length) {
+      const listed = kinds.length === 1 ? kinds[0]
+        : `${kinds.slice(0, -1).join(', ')} or ${kinds[kinds.length - 1]}`;
+      return { pictures, words: `any ${listed}` };
+    }
+    let words = `any of ${masks.length} ways`;
+    if (pictures.length < masks.length) words += `, ${pictures.length} shown`;
+    return { pictures, words };
+  }
+
+  // The stage's ways to win as small cards side by side, the cells of each
+  // lit, with the words under them; one picture, named by the words.
   function drawPattern(element, stage, size) {
     element.replaceChildren();
-    if (!stage || !stage.masks.length) return;
+    const shown = patternShown(stage ? stage.masks : [], size);
+    element.hidden = !shown.pictures.length;
+    if (!shown.pictures.length) return;
     element.style.setProperty('--size', size);
-    const lit = new Set(stage.masks[0].map(([col, row]) => `${col},${row}`));
-    for (let row = 0; row < size; row++) {
-      for (let col = 0; col < size; col++) {
-        const cell = document.createElement('span');
-        if (lit.has(`${col},${row}`)) cell.className = 'lit';
-        element.append(cell);
+    element.setAttribute('aria-label', `Pattern: ${shown.words}`);
+    const cards = document.createElement('span');
+    cards.className = 'pattern-cards';
+    for (const mask of shown.pictures) {
+      const card = document.createElement('span');
+      card.className = 'pattern-card';
+      const lit = new Set(mask.map(([col, row]) => `${col},${row}`));
+      for (let row = 0; row < size; row++) {
+        for (let col = 0; col < size; col++) {
+          const cell = document.createElement('span');
+          if (lit.has(`${col},${row}`)) cell.className = 'lit';
+          card.append(cell);
+        }
       }
+      cards.append(card);
     }
+    const words = document.createElement('span');
+    words.className = 'pattern-words';
+    words.textContent = shown.words;
+    element.append(cards, words);
   }
 
   function stageText(stage) {
@@ -94,6 +152,8 @@ const TallumoGame = (() => {
     return `ball ${game.calls.length} of ${game.kind}`;
   }
 
-  return { ballName, newGame, apply, follow, missing, drawPattern, stageText, countText,
+  return { ballName, newGame, apply, follow, missing, patternShown, drawPattern, stageText, countText,
            TYPES: ['state', 'call', 'undo', 'stage', 'winners', 'end'] };
 })();
+
+if (typeof module !== 'undefined') module.exports = TallumoGame;
