@@ -158,7 +158,8 @@ class RoomTest(RoomTestCase):
 
     def test_pages_and_unknown_routes(self):
         for path, kind in [("/", "text/html"), ("/board", "text/html"), ("/room.js", "text/javascript"),
-                           ("/fair.js", "text/javascript"), ("/room.css", "text/css"),
+                           ("/fair.js", "text/javascript"), ("/keep.js", "text/javascript"),
+                           ("/alerts.js", "text/javascript"), ("/room.css", "text/css"),
                            ("/join.svg", "image/svg+xml")]:
             connection = http.client.HTTPConnection("127.0.0.1", self.caller.port, timeout=10)
             connection.request("GET", path)
