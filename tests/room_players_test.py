@@ -126,6 +126,12 @@ class PlayersTest(RoomTestCase):
         self.assertEqual(self.heard("vibrate"), [[[200, 100, 200]]])
         self.assertTrue(self.heard("tone"), "no tone")
         self.assertFalse(self.driver.find_element(By.ID, "one-to-go").is_displayed())
+        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+            "features": [{"name": "prefers-color-scheme", "value": "dark"}]})
+        try:
+            self.assertEqual(page.axe(), [], "in the dark")
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"features": []})
         # Told once: the next ball buzzes no more.
         caller.call(16)
         self.called(page, 16)
