@@ -108,18 +108,33 @@
     if ($('sound').checked) Alerts.tone();
   }
 
-  // "0017 won the line at ball 23", newest first, every stage's.
+  // "0017 won the line at ball 23", newest first, every stage's; a night's
+  // earlier games' below ("... in game 1"), as long as the page is open.
+  let winnersOf = null;
+  let gameWinners = [];
+  let earlierWinners = [];
   function showWinners() {
+    const key = Keep.gameKey(game);
+    if (winnersOf !== null && winnersOf.key !== key) {
+      const suffix = winnersOf.number ? ` in game ${winnersOf.number}` : '';
+      earlierWinners = [...gameWinners.map((w) => ({ ...w, text: w.text + suffix })),
+                        ...earlierWinners];
+    }
+    winnersOf = { key, number: game.game?.number };
+    gameWinners = [...game.winners].reverse().map((winner) => {
+      const pattern = winner.pattern ?? patterns.get(winner.stage) ?? `stage ${winner.stage + 1}`;
+      return { text: `${winner.serial} won the ${pattern} at ball ${winner.call}`,
+               serial: winner.serial };
+    });
     const list = $('winners');
     list.replaceChildren();
-    for (const winner of [...game.winners].reverse()) {
-      const pattern = winner.pattern ?? patterns.get(winner.stage) ?? `stage ${winner.stage + 1}`;
+    for (const winner of [...gameWinners, ...earlierWinners]) {
       const li = document.createElement('li');
-      li.textContent = `${winner.serial} won the ${pattern} at ball ${winner.call}`;
+      li.textContent = winner.text;
       if (card && winner.serial === card.serial) li.className = 'ours';
       list.append(li);
     }
-    $('winners-panel').hidden = game.winners.length === 0;
+    $('winners-panel').hidden = list.childElementCount === 0;
   }
 
   function tap(td) {
