@@ -257,6 +257,18 @@ class PlayersTest(RoomTestCase):
         caller.call(1)
         page.wait(lambda: page.cells()[0] == "1 marked")
 
+        # Another typed game at the same address next week: nothing of this one's.
+        caller.process.kill()
+        caller.process.wait()
+        again = self.room(listen=f"127.0.0.1:{caller.port}")
+        again.start()
+        again.call(7)
+        self.driver.refresh()
+        page.wait(lambda: page.text("Count") == "ball 1 of 75" and page.named("Card"))
+        again.call(1)
+        page.wait(lambda: page.cells()[0] == "1 called")
+        self.assertEqual(page.text("Verdict"), "")
+
     def test_the_boards_winners_leave_the_join_code_clear(self):
         caller = self.room()
         caller.start()
