@@ -106,6 +106,7 @@ class PlayersTest(RoomTestCase):
         caller.start()
         page = self.page(caller)
         page.open()
+        page.wait_text("Stage", "Stage 1: line")  # the game told
         self.assertEqual(page.text("Count"), "No ball yet")
         for name in ["Vibrate", "Sound"]:
             self.assertTrue(page.named(name).is_selected(), name)
