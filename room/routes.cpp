@@ -236,6 +236,14 @@ void ClaimRequest(Room& room, const Request& request, const Respond& respond,
                 request));
 }
 
+// A dealt card's serial shows nothing: its token alone opens it. The answer
+// says so, so that a page can send the player to the phone that holds it.
+Response DealtSerial(const Request& request) {
+  return JsonAnswer(
+      http::status::forbidden,
+      {{"error", "a card dealt to a phone opens by its own link only"}, {"dealt", true}}, request);
+}
+
 // "http://HOST/" from the request's Host, when it is a plain host and port.
 std::string JoinUrlOf(const Request& request) {
   const std::string_view host = request[http::field::host];
@@ -378,8 +386,12 @@ std::optional<StreamRequest> RouteRequest(Site& site, const Request& request,
   }
   if (segments.size() == 2 && segments[0] == "printed") {
     if (!IsMethod(request, http::verb::get, respond, "GET")) return std::nullopt;
-    if (!IsSerial(segments[1]) || room.Tokens().IsDealt(segments[1])) {
+    if (!IsSerial(segments[1])) {
       respond(Error(http::status::not_found, "no card has this serial", request));
+      return std::nullopt;
+    }
+    if (room.Tokens().IsDealt(segments[1])) {
+      respond(DealtSerial(request));
       return std::nullopt;
     }
     if (!ready) return not_ready(), std::nullopt;

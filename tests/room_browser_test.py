@@ -129,13 +129,16 @@ class BrowserTest(RoomTestCase):
             self.driver.execute_script("window.scrollTo(0, 0)")
             self.driver.save_screenshot(SHOTS[0])
 
-        # Marked by tap: a called number when tapped, never one not called.
+        # Marked by tap: a called number when tapped, never one not called;
+        # until tapped it is named as called, for a screen reader.
         page.named("Mark by tap").click()
-        page.wait(lambda: page.cells()[0] == "1")
+        page.wait(lambda: "marked" not in page.named("Card").find_element(
+            By.TAG_NAME, "td").get_attribute("class"))
+        self.assertEqual(page.cells()[0], "1 called")
         cell = [td for td in page.named("Card").find_elements(By.TAG_NAME, "td")
-                if td.accessible_name == "1"][0]
+                if td.accessible_name == "1 called"][0]
         cell.click()
-        page.wait(lambda: page.cells()[0] == "1 called")
+        page.wait(lambda: page.cells()[0] == "1 marked")
         uncalled = [td for td in page.named("Card").find_elements(By.TAG_NAME, "td")
                     if td.accessible_name == "16"][0]
         uncalled.click()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The players' pages in Debian's chromium, headless, through chromedriver
-# (tests/room_browser_test.py), with axe-core from npm installed for the
-# tests only, into the build folder.
+# (tests/room_browser_test.py, or the script TALLUMO_BROWSER_TEST names
+# beside it), with axe-core from npm installed for the tests only, into
+# the build folder.
 #
 # Usage: room_browser_test.sh ROOM BUILD_DIR [PHONE_SHOT BOARD_SHOT]
 set -euo pipefail
@@ -33,4 +34,4 @@ if [ ! -f "$axe" ]; then
     || fail "npm could not install axe-core"
 fi
 
-exec "$python" -W ignore "$here/room_browser_test.py" "$room" "$axe" "$@"
+exec "$python" -W ignore "$here/${TALLUMO_BROWSER_TEST:-room_browser_test.py}" "$room" "$axe" "$@"

@@ -159,11 +159,27 @@ TEST_F(RoomGameLog, TheStateHoldsTheWholeGameAndIsSharedUntilTheNextEvent) {
   EXPECT_EQ(state["commitment"], kCommitment);
   EXPECT_EQ(state["stage"]["pattern"], "line");
   EXPECT_EQ(state["winners"][0]["serial"], "0017");
+  EXPECT_EQ(state["winners"][0]["pattern"], "line");
   EXPECT_EQ(state["seed"], nullptr);
   ASSERT_FALSE(Apply(R"({"type":"end","id":4,"seed":")" + std::string(64, 'b') + R"("})"));
   EXPECT_NE(first.get(), log.StateFrame().get());
   EXPECT_EQ(log.StateData()["seed"], std::string(64, 'b'));
   EXPECT_TRUE(log.StateData()["ended"].get<bool>());
+}
+
+TEST_F(RoomGameLog, EachWinnerInTheStateNamesThePatternOfItsOwnStage) {
+  ASSERT_FALSE(Apply(R"({"type":"stage","id":1,"stage":0,"pattern":"line","masks":[[[0,0]]]})"));
+  ASSERT_FALSE(Apply(R"({"type":"call","id":2,"ball":7})"));
+  ASSERT_FALSE(Apply(
+      R"({"type":"winners","id":3,"stage":0,"winners":[{"serial":"0017","call":1,"ball":7}]})"));
+  ASSERT_FALSE(Apply(R"({"type":"stage","id":4,"stage":1,"pattern":"corners","masks":[[[0,0]]]})"));
+  ASSERT_FALSE(Apply(
+      R"({"type":"winners","id":5,"stage":1,"winners":[{"serial":"0042","call":1,"ball":7}]})"));
+  const json winners = log.StateData()["winners"];
+  ASSERT_EQ(winners.size(), 2U);
+  EXPECT_EQ(winners[0]["pattern"], "line");
+  EXPECT_EQ(winners[1]["pattern"], "corners");
+  EXPECT_EQ(winners[1]["stage"], 1);
 }
 
 TEST_F(RoomGameLog, OnlyMovesTheGameAllowsAreTaken) {

@@ -158,7 +158,8 @@ class RoomTest(RoomTestCase):
 
     def test_pages_and_unknown_routes(self):
         for path, kind in [("/", "text/html"), ("/board", "text/html"), ("/room.js", "text/javascript"),
-                           ("/fair.js", "text/javascript"), ("/room.css", "text/css"),
+                           ("/fair.js", "text/javascript"), ("/keep.js", "text/javascript"),
+                           ("/alerts.js", "text/javascript"), ("/room.css", "text/css"),
                            ("/join.svg", "image/svg+xml")]:
             connection = http.client.HTTPConnection("127.0.0.1", self.caller.port, timeout=10)
             connection.request("GET", path)
@@ -201,8 +202,16 @@ class RoomTest(RoomTestCase):
         for path in ["/cards/" + wrong, "/cards/" + card["serial"], "/cards/x",
                      "/cards/" + wrong + "/events"]:
             self.assertEqual(self.request("GET", path)[0], 404, path)
-        # Its serial shows and claims nothing: the token alone does.
-        self.assertEqual(self.request("GET", "/printed/" + card["serial"])[0], 404)
+        # Its serial shows and claims nothing: the token alone does. The
+        # answer says it was dealt, so the page can send the player to it.
+        status, body = self.request("GET", "/printed/" + card["serial"])
+        self.assertEqual(status, 403)
+        self.assertIs(body["dealt"], True)
+        self.assertNotIn("cells", body)
+        self.assertNotIn(card["token"], json.dumps(body))
+        # A serial no phone was dealt is not told so.
+        status, body = self.request("GET", "/printed/99")
+        self.assertNotIn("dealt", body)
         self.assertEqual(self.claim(serial=card["serial"])[0], 403)
 
     def test_claims_one_a_card_at_each_ball(self):

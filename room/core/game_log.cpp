@@ -72,6 +72,11 @@ std::optional<std::string> GameLog::Apply(const GameEvent& event) {
     for (const auto& winner : data["winners"]) {
       json listed = winner;
       listed["stage"] = data["stage"];
+      // A page that comes in later knows only the stage now: each winner
+      // names its own pattern.
+      if (stage_.is_object() && stage_["stage"] == data["stage"]) {
+        listed["pattern"] = stage_["pattern"];
+      }
       winners_.push_back(std::move(listed));
     }
   } else if (event.type == "end") {

@@ -47,10 +47,24 @@
     $('count').textContent = G.countText(game);
     $('stage').textContent = G.stageText(game.stage);
     G.drawPattern($('pattern'), game.stage, game.size);
+    showWinners();
+  }
+
+  // The current stage's winners, newest first, every one of them: the list
+  // scrolls in its own place rather than cover the way to join. Then the end.
+  function showWinners() {
     const current = game.winners.filter((w) => game.stage && w.stage === game.stage.stage);
-    $('winners').textContent = current.length
-      ? `BINGO! ${current.slice(0, 10).map((w) => w.serial).join(', ')}${current.length > 10 ? ` and ${current.length - 10} more` : ''}`
-      : '';
+    const list = $('winners');
+    list.replaceChildren();
+    for (const winner of current.reverse()) {
+      const li = document.createElement('li');
+      const serial = document.createElement('strong');
+      serial.textContent = winner.serial;
+      li.append(serial, ` at ball ${winner.call}`);
+      list.append(li);
+    }
+    list.hidden = current.length === 0;
+    $('game-end').textContent = game.ended ? 'The game has ended' : current.length ? 'Bingo!' : '';
   }
 
   $('join-url').textContent = `${location.protocol}//${location.host}/`;

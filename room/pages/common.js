@@ -39,10 +39,13 @@ const TallumoGame = (() => {
   // `onConnection(true|false)` as the stream comes and goes. The browser's
   // EventSource comes back by itself with Last-Event-ID; when it gives up
   // (an error answer, a full room), a new one starts after the last id.
+  // Gives the function that stops following.
   function follow(path, types, onEvent, onConnection) {
     let lastId = null;
     let source = null;
+    let stopped = false;
     const open = () => {
+      if (stopped) return;
       const url = lastId === null ? path : `${path}?after=${encodeURIComponent(lastId)}`;
       source = new EventSource(url);
       source.onopen = () => onConnection(true);
@@ -58,6 +61,7 @@ const TallumoGame = (() => {
       }
     };
     open();
+    return () => { stopped = true; source.close(); };
   }
 
   // The cells a mask needs that are not covered: numbers neither called nor free.
@@ -148,7 +152,7 @@ const TallumoGame = (() => {
   }
 
   function countText(game) {
-    if (!game.calls.length) return `No ball yet, of ${game.kind}`;
+    if (!game.calls.length) return 'No ball yet';
     return `ball ${game.calls.length} of ${game.kind}`;
   }
 
