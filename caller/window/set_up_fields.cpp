@@ -40,7 +40,8 @@ QStringList StageCompleter::splitPath(const QString& path) const {
 }
 
 QString StageCompleter::pathFromIndex(const QModelIndex& index) const {
-  const QString before = BeforeLastStage(qobject_cast<QLineEdit*>(widget())->text());
+  const auto* field = qobject_cast<QLineEdit*>(widget());
+  const QString before = field != nullptr ? BeforeLastStage(field->text()) : QString();
   const QString name = QCompleter::pathFromIndex(index);
   return before.isEmpty() ? name : before + QLatin1Char(' ') + name;
 }
@@ -59,7 +60,11 @@ QString ListenProblem(const QString& listen) {
   if (probe.serverError() == QAbstractSocket::AddressInUseError) {
     return QStringLiteral("port %1 is in use").arg(port);
   }
-  return listen + QStringLiteral(": ") + probe.errorString();
+  if (probe.serverError() == QAbstractSocket::SocketAddressNotAvailableError) {
+    return QStringLiteral("%1 is not an address of this machine").arg(address);
+  }
+  // Anything else (no IPv6 here, say) is the room's to try and tell.
+  return {};
 }
 
 PortDialog::PortDialog(QWidget* parent, const QString& listen, const QString& problem)

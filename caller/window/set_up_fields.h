@@ -22,8 +22,8 @@ class StageCompleter : public QCompleter {
 };
 
 // Why the room cannot listen on `listen` ([ADDRESS:]PORT) right now: "port
-// 8080 is in use"; empty when it can, or when only the room can tell (port
-// 0, an address that is a name).
+// 8080 is in use", or an address not the machine's; empty when it can, or
+// when only the room can tell (port 0, an address that is a name).
 QString ListenProblem(const QString& listen);
 
 // Asks the host what to do about `problem` with the port: play on another
