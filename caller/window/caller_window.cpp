@@ -215,6 +215,10 @@ void CallerWindow::BuildSetUp() {
   auto* port_column = new QVBoxLayout;
   port_column->addWidget(port_field_);
   port_column->addWidget(port_mistake_);
+  // The row's widgets stay level with the port field above its mistake.
+  for (QWidget* widget : std::initializer_list<QWidget*>{serve_switch_, port_label, deal_switch_}) {
+    widget->setMinimumHeight(port_field_->sizeHint().height());
+  }
   // The switch names the row: "Players' screens" once.
   auto* serve_row = new QHBoxLayout;
   serve_row->addWidget(serve_switch_, 0, Qt::AlignTop);
