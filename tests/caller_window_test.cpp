@@ -30,6 +30,7 @@
 #include "caller/window/caller_window.h"
 #include "caller/window/card_views.h"
 #include "card/card_file.h"
+#include "game/pattern.h"
 #include "tests/modal_answerers.h"
 #include "tests/qt_test_support.h"
 #include "tests/table_rows.h"
@@ -501,6 +502,10 @@ TEST_F(SetUpTest, TheStagesFieldOffersThePatternsByTheirNames) {
   QTest::keyClick(offered, Qt::Key_Down);
   QTest::keyClick(offered, Qt::Key_Return);
   EXPECT_EQ(stages->text(), QStringLiteral("line, full house"));
+  // After a comma, every name is offered.
+  QTest::keyClicks(stages, QStringLiteral(", "));
+  EXPECT_TRUE(offered->isVisible());
+  EXPECT_EQ(completer->completionCount(), static_cast<int>(Pattern::Names().size()));
   // The first stage too, and every name once typed "f".
   stages->clear();
   QTest::keyClicks(stages, QStringLiteral("f"));

@@ -161,7 +161,9 @@ void CallerWindow::BuildSetUp() {
   connect(choose, &QPushButton::clicked, this, [this] {
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Cards folder"),
                                                              cards_field_->text());
-    if (!folder.isEmpty()) cards_field_->setText(folder);
+    if (folder.isEmpty()) return;
+    cards_field_->setText(folder);
+    CheckSetUp();
   });
   auto* cards_row = new QHBoxLayout;
   cards_row->addWidget(cards_field_, 1);
