@@ -488,6 +488,16 @@ TEST_F(SetUpTest, APatternNameIsToldOnceAndNeverAsAMissingFile) {
   EXPECT_EQ(Shown("Stage"), QStringLiteral("Stage 1 of 1: full house"));
 }
 
+TEST_F(SetUpTest, AFolderChosenIsCheckedAtOnce) {
+  std::filesystem::create_directory(dir_.File("cards"));
+  Named<QComboBox>("Kind")->setCurrentIndex(2);  // 90
+  testing::FileDialogAnswerer answerer(QString::fromUtf8(dir_.File("cards")));
+  Named<QPushButton>("Choose...")->click();
+  EXPECT_EQ(Field("Cards folder")->text(), QString::fromUtf8(dir_.File("cards")));
+  EXPECT_EQ(Shown("Cards folder mistake"),
+            QStringLiteral("90-ball games are called without cards"));
+}
+
 TEST_F(SetUpTest, TheStagesFieldOffersThePatternsByTheirNames) {
   QLineEdit* stages = Field("Stages");
   stages->clear();
