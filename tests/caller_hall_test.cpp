@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "caller/core/game_file.h"
 #include "caller/core/hall.h"
 #include "card/card_file.h"
+#include "game/pattern.h"
 #include "tests/temp_dir.h"
 
 namespace tallumo::caller {
@@ -65,6 +68,26 @@ std::vector<std::string> OneToGoLines(const Hall& hall) {
     if (hall.IsOneToGo(card)) lines.push_back(hall.OneToGoLine(card));
   }
   return lines;
+}
+
+// A stage that cannot be read is told once, by the pattern reader's words.
+TEST_F(HallTest, AStageThatCannotBeReadIsToldOnce) {
+  const std::string gone = dir_.File("gone");
+  const std::string folder = dir_.Path().string();
+  // The system's words for a folder read as a card follow the second.
+  for (const auto& [stage, told] :
+       {std::pair{gone, UnknownPattern(gone)},
+        std::pair{"crazy:" + folder, "crazy:" + folder + ": cannot read pattern: "}}) {
+    record_.stages = {"line", stage};
+    try {
+      Hall hall(record_);
+      ADD_FAILURE() << stage;
+    } catch (const std::runtime_error& error) {
+      const std::string what = error.what();
+      EXPECT_TRUE(what.starts_with(told)) << what;
+      EXPECT_EQ(what.find(stage, what.find(stage) + 1), std::string::npos) << what;
+    }
+  }
 }
 
 // Each ball named wins by itself: the last is told as the choice it is.

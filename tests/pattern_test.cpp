@@ -337,7 +337,11 @@ TEST(PatternTest, OffersEveryNameItKnowsAndKnowsEveryNameItOffers) {
                            "frame", "blackout", "full house", "stamp"}) {
     EXPECT_NE(std::ranges::find(names, name), names.end()) << name;
   }
-  for (const std::string_view name : names) EXPECT_TRUE(Pattern::Named(name)) << name;
+  for (const std::string_view name : names) {
+    EXPECT_TRUE(Pattern::Named(name)) << name;
+    // And a message that lists the patterns lists it.
+    EXPECT_NE(Pattern::NamedWords().find(name), std::string_view::npos) << name;
+  }
 }
 
 TEST(PatternTest, ANameThatIsNoPatternNorFileListsThePatterns) {
