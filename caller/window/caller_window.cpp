@@ -136,7 +136,14 @@ CallerWindow::CallerWindow(std::string game_path, std::string seed_folder, std::
   }
 }
 
-CallerWindow::~CallerWindow() = default;
+CallerWindow::~CallerWindow() {
+  // The fields tell of their focus lost as the widgets go, when this window
+  // is no more.
+  for (QWidget* field : std::initializer_list<QWidget*>{cards_field_, stages_field_, port_field_,
+                                                        kind_choice_, serve_switch_}) {
+    QObject::disconnect(field, nullptr, this, nullptr);
+  }
+}
 
 void CallerWindow::Subscribe(OutcomeObserver observer) {
   observers_.push_back(std::move(observer));
