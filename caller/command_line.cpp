@@ -63,7 +63,7 @@ const char kCallerHelp[] =
     "\n"
     "  --kind KIND      75 (B I N G O, the default), 80 or 90 balls\n"
     "  --cards DIR      the cards in play: every card file in DIR\n"
-    "  -p, --pattern P  a stage's pattern (line, two-lines, blackout, ...);\n"
+    "  -p, --pattern P  a stage's pattern (line, two lines, full house, ...);\n"
     "                   given several times, the stages in order\n"
     "  --typed          the host types each ball drawn from the hall's own\n"
     "                   cage (Enter calls it, Ctrl+Z takes it back)\n"

@@ -77,8 +77,10 @@ constexpr std::string_view kHelp =
     "\n"
     "  -p, --pattern=PATTERN  what must be covered (marked or free) to win:\n"
     "                         line (default), corners, x, plus, frame,\n"
-    "                         blackout, two-lines, stamp, or a card file\n"
-    "                         whose marked and free cells are the pattern\n"
+    "                         blackout, two-lines, stamp, what players call\n"
+    "                         them (one line, two lines, four corners, full\n"
+    "                         house), or a card file whose marked and free\n"
+    "                         cells are the pattern\n"
     "                         (\"-\": standard input); crazy:P in any turn,\n"
     "                         anywhere:P at any place; given again, either\n"
     "                         pattern wins\n"
@@ -221,8 +223,7 @@ std::optional<Pattern> ReadPatternGiven(const std::string& given, bool warn) {
     if (!failure) return std::nullopt;
     struct stat info;
     if (path != kStandardInput && sys::Stat(path.c_str(), &info) != 0 && errno == ENOENT) {
-      return "no pattern '" + given + "': not " + std::string(Pattern::NamedWords()) +
-             ", nor a file";
+      return UnknownPattern(path);
     }
     return given + ": cannot read pattern: " + *failure;
   };

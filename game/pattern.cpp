@@ -1,6 +1,7 @@
 #include "game/pattern.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 #include "game/card_lines.h"
@@ -68,14 +69,37 @@ Mask Turned(const Mask& mask, std::int32_t size) {
 
 }  // namespace
 
+const Pattern::ShapeName Pattern::kShapeNames[] = {
+    {"line", Shape::kLine},
+    {"one line", Shape::kLine},
+    {"two lines", Shape::kTwoLines},
+    {"corners", Shape::kCorners},
+    {"four corners", Shape::kCorners},
+    {"x", Shape::kX},
+    {"plus", Shape::kPlus},
+    {"frame", Shape::kFrame},
+    {"blackout", Shape::kBlackout},
+    {"full house", Shape::kBlackout},
+    {"stamp", Shape::kStamp},
+};
+
+namespace {
+
+// `given` is `name` with any blank between its words written as a hyphen,
+// as "two-lines" has always been.
+bool IsName(std::string_view given, std::string_view name) {
+  if (given.size() != name.size()) return false;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    if (given[i] != name[i] && !(given[i] == '-' && name[i] == ' ')) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::optional<Pattern> Pattern::Named(std::string_view word) {
-  static constexpr std::pair<std::string_view, Shape> kWords[] = {
-      {"line", Shape::kLine},          {"corners", Shape::kCorners}, {"x", Shape::kX},
-      {"plus", Shape::kPlus},          {"frame", Shape::kFrame},     {"blackout", Shape::kBlackout},
-      {"two-lines", Shape::kTwoLines}, {"stamp", Shape::kStamp},
-  };
-  for (const auto& [name, shape] : kWords) {
-    if (name != word) continue;
+  for (const auto& [name, shape] : kShapeNames) {
+    if (!IsName(word, name)) continue;
     Part part;
     part.shape = shape;
     part.name = word;
@@ -86,8 +110,23 @@ std::optional<Pattern> Pattern::Named(std::string_view word) {
   return std::nullopt;
 }
 
+const std::vector<std::string_view>& Pattern::Names() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> all;
+    for (const ShapeName& shape : kShapeNames) all.push_back(shape.name);
+    return all;
+  }();
+  return names;
+}
+
 std::string_view Pattern::NamedWords() {
-  return "line, corners, x, plus, frame, blackout, two-lines or stamp";
+  return "line (one line), two lines, corners (four corners), x, plus, frame, "
+         "blackout (full house), stamp";
+}
+
+std::string UnknownPattern(std::string_view name) {
+  return "unknown pattern \"" + std::string(name) +
+         "\"; patterns are: " + std::string(Pattern::NamedWords()) + ", or a pattern file";
 }
 
 Pattern Pattern::Drawn(const Card& drawn, std::string name) {
@@ -315,6 +354,8 @@ PatternRead ReadPattern(std::string_view text, const PatternFileReader& read_fil
 
 PatternRead ReadPattern(std::string_view text) {
   return ReadPattern(text, [text](const std::string& path, Card& drawn) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return std::optional(UnknownPattern(path));
     std::optional<std::string> problem = ReadCardOnly(path, drawn);
     if (problem) problem = std::string(text) + ": cannot read pattern: " + *problem;
     return problem;

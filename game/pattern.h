@@ -22,9 +22,14 @@ using Mask = std::vector<Cell>;
 // several (given several times) is the union of their masks.
 class Pattern {
  public:
-  // "line", "corners", "x", "plus", "frame", "blackout", "two-lines" or
-  // "stamp"; else nullopt.
+  // One of Names(): "line", "corners", "x", "plus", "frame", "blackout",
+  // "two-lines" or "stamp", or what players call one of them ("full
+  // house"); else nullopt. A blank and a hyphen are alike between words.
   static std::optional<Pattern> Named(std::string_view word);
+  // Every name Named knows, in the order a host is offered them: each
+  // pattern's own name followed by what players call it ("blackout", "full
+  // house"), words apart by a blank.
+  static const std::vector<std::string_view>& Names();
   // The marked and free cells of `drawn`, as one mask, for cards of its
   // size. `name` is the pattern as given, for messages.
   static Pattern Drawn(const Card& drawn, std::string name = {});
@@ -63,7 +68,8 @@ class Pattern {
   // The drawn size when every part is a pattern file of one size, else 0.
   std::int32_t DrawnSize() const;
 
-  // The names the words stand for, for messages: "line, corners, ...".
+  // The names for messages, what players call them in brackets: "line (one
+  // line), two lines, corners (four corners), ...".
   static std::string_view NamedWords();
 
  private:
@@ -77,6 +83,13 @@ class Pattern {
     bool anywhere = false;
   };
   std::vector<Part> parts_;
+
+  struct ShapeName {
+    std::string_view name;
+    Shape shape;
+  };
+  // What players call each shape comes right after its own name.
+  static const ShapeName kShapeNames[];
 
   // Each calls `visit` with the part's masks, as VisitMasks does: the
   // shape's own, then with their turns and moves.
@@ -97,8 +110,13 @@ struct PatternRead {
   std::string problem;  // when there is no pattern
 };
 PatternRead ReadPattern(std::string_view text, const PatternFileReader& read_file);
-// As above, files read with the card reader.
+// As above, files read with the card reader; a name that is no file is an
+// UnknownPattern.
 PatternRead ReadPattern(std::string_view text);
+
+// Why `name`, neither a named pattern nor a file, is no pattern: `unknown
+// pattern "fullhouse"; patterns are: ...`.
+std::string UnknownPattern(std::string_view name);
 
 // The words of a pattern's text: its prefixes and what they apply to.
 struct PatternWords {

@@ -88,13 +88,15 @@ def gone(pid):
 
 class Caller:
     """`showing_only`: find only controls on screen (a set-up pane and a
-    game pane may name a control alike)."""
+    game pane may name a control alike). `window`: the title of the window
+    to drive, the control window's unless a dialog comes before it."""
 
-    def __init__(self, program, args, log, showing_only=False):
+    def __init__(self, program, args, log, showing_only=False, window="Tallumo Caller"):
         env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                    XDG_DATA_HOME=os.path.join(_work[0], "data"))
         env.pop("QT_QPA_PLATFORM", None)
         self.showing_only = showing_only
+        self.window = window
         self.log = open(os.path.join(_work[0], log), "ab")
         self.process = subprocess.Popen([program] + args, cwd=_work[0], env=env,
                                         stdout=self.log, stderr=subprocess.STDOUT)
@@ -108,16 +110,19 @@ class Caller:
             if app is None or app.get_process_id() != self.process.pid:
                 continue
             for frame in app:
-                if frame is not None and frame.name == "Tallumo Caller":
+                if frame is not None and frame.name == self.window:
                     return frame
         return None
 
     def find(self, name, role=None):
+        """The control `name`, of `role`; without one, never a label (a
+        field's label may show the field's name)."""
         key = (name, role)
         if key not in self.found:
             def match(acc):
                 return (acc is not None and acc.name == name and
-                        (role is None or acc.getRole() == role) and
+                        (acc.getRole() == role if role is not None
+                         else acc.getRole() != pyatspi.ROLE_LABEL) and
                         (not self.showing_only or acc.getState().contains(pyatspi.STATE_SHOWING)))
             self.found[key] = wait_for(f'"{name}"', lambda: pyatspi.findDescendant(self.frame, match))
         return self.found[key]

@@ -76,11 +76,12 @@ def one_to_go(cards, masks, called):
 
 
 def parse_one_to_go(rows):
-    """{serial: set of balls} of the rows "0017  needs N 33, G 50", in order."""
+    """{serial: set of balls} of the rows "0017  needs B 3, N 33 or G 50", in
+    order: any one of the balls wins."""
     result = {}
     for row in rows:
         serial, balls = row.split("  needs ", 1)
-        result[serial] = {ball.split()[-1] for ball in balls.split(", ")}
+        result[serial] = {ball.split()[-1] for ball in balls.replace(" or ", ", ").split(", ")}
     return result
 
 

@@ -114,14 +114,16 @@ class GameNightTest : public ::testing::Test {
     return testing::PlaySlowly(cards_, patterns_[game.CurrentStage()], CallTexts(game));
   }
 
-  // "0017  needs B 3, N 33" for a card one to go of the slow game.
+  // "0017  needs B 3, N 33 or G 46" for a card one to go of the slow game:
+  // any of them wins.
   std::string OneToGoLine(const OneToGo& one) const {
     std::vector<int> balls;
     for (const std::string& text : one.balls) balls.push_back(*BallOfText(BingoKind::k75, text));
     std::ranges::sort(balls);
     std::string line = cards_[static_cast<std::size_t>(one.card)].serial + "  needs ";
     for (std::size_t i = 0; i < balls.size(); ++i) {
-      line += (i > 0 ? ", " : "") + BallName(BingoKind::k75, balls[i]);
+      if (i > 0) line += i + 1 == balls.size() ? " or " : ", ";
+      line += BallName(BingoKind::k75, balls[i]);
     }
     return line;
   }
@@ -405,6 +407,91 @@ TEST_F(GameNightTest, AGameThatCannotBeSetUpMakesNoFile) {
   EXPECT_THROW(Game::Start(Path(), unread, Seeds()), std::runtime_error);
   EXPECT_FALSE(std::filesystem::exists(Path()));
 }
+
+struct SetUpCase {
+  const char* name;
+  BingoKind kind;
+  const char* cards;  // in the test's folder; "" for none
+  std::vector<std::string> stages;
+  const char* cards_mistake;   // some of it; "" for none
+  const char* stages_mistake;  // some of it; "" for none
+};
+
+void PrintTo(const SetUpCase& row, std::ostream* out) { *out << row.name; }
+
+class SetUpMistakesTest : public ::testing::TestWithParam<SetUpCase> {};
+
+// Each mistake is found by the field that holds it, before any game file.
+TEST_P(SetUpMistakesTest, AreToldByTheFieldThatHoldsThem) {
+  const SetUpCase& row = GetParam();
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("cards"));
+  testing::WriteBytes(dir.File("file.txt"), "not a folder\n");
+  // A 5 x 5 pattern, for cards of 75 balls only: two corners.
+  std::string kite = BorderLine(5) + "\n";
+  for (const char* cells : {"| ** |", "|    |", "|    |", "|    |", "|    |    |    |    | ** |"}) {
+    std::string line = cells;
+    while (line.size() < 26) line += "    |";
+    kite += line + "\n" + BorderLine(5) + "\n";
+  }
+  testing::WriteBytes(dir.File("kite.txt"), kite);
+  GameSetup setup;
+  setup.kind = row.kind;
+  if (*row.cards != '\0') setup.cards = dir.File(row.cards);
+  setup.stages.clear();
+  for (const std::string& stage : row.stages) {
+    const std::size_t file = stage.find("kite.txt");
+    setup.stages.push_back(
+        file == std::string::npos ? stage : stage.substr(0, file) + dir.File("kite.txt"));
+  }
+  const SetUpMistakes mistakes = SetUpMistakesOf(setup);
+  EXPECT_NE(mistakes.cards.find(row.cards_mistake), std::string::npos) << mistakes.cards;
+  EXPECT_EQ(mistakes.cards.empty(), *row.cards_mistake == '\0') << mistakes.cards;
+  EXPECT_NE(mistakes.stages.find(row.stages_mistake), std::string::npos) << mistakes.stages;
+  EXPECT_EQ(mistakes.stages.empty(), *row.stages_mistake == '\0') << mistakes.stages;
+  EXPECT_EQ(SetUpProblem(setup).has_value(), !mistakes.None());
+}
+
+const SetUpCase kSetUps[] = {
+    {"right", BingoKind::k75, "cards", {"line", "full house"}, "", ""},
+    {"players' names", BingoKind::k80, "", {"one line", "two lines", "four corners"}, "", ""},
+    {"no such folder", BingoKind::k75, "gone", {"line"}, "/gone: No such file or directory", ""},
+    {"a file for the folder",
+     BingoKind::k75,
+     "file.txt",
+     {"line"},
+     "/file.txt: Not a directory",
+     ""},
+    {"cards for 90 balls",
+     BingoKind::k90,
+     "cards",
+     {"line"},
+     "90-ball games are called without cards",
+     ""},
+    {"an unknown pattern",
+     BingoKind::k75,
+     "",
+     {"line", "fullhouse"},
+     "",
+     "unknown pattern \"fullhouse\"; patterns are: line (one line), "},
+    {"both at once", BingoKind::k90, "cards", {"lines"}, "90-ball", "unknown pattern \"lines\""},
+    {"a pattern too large for the kind's card",
+     BingoKind::k80,
+     "",
+     {"kite.txt"},
+     "",
+     "a 4 x 4 card does not fit the 5 x 5 pattern "},
+    {"a pattern of the kind's card", BingoKind::k75, "", {"crazy:kite.txt"}, "", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SetUpMistakesTest, ::testing::ValuesIn(kSetUps),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) {
+                             if (std::isalnum(static_cast<unsigned char>(c)) == 0) c = '_';
+                           }
+                           return name;
+                         });
 
 TEST_F(GameNightTest, ARandomGameDrawsItsBallsAndRefusesTypedOnesAndUndo) {
   setup_.draw = Draw::kRandom;

@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "caller/core/game_file.h"
 #include "caller/core/hall.h"
 #include "card/card_file.h"
+#include "game/pattern.h"
 #include "tests/temp_dir.h"
 
 namespace tallumo::caller {
@@ -66,6 +70,41 @@ std::vector<std::string> OneToGoLines(const Hall& hall) {
   return lines;
 }
 
+// A stage that cannot be read is told once, by the pattern reader's words.
+TEST_F(HallTest, AStageThatCannotBeReadIsToldOnce) {
+  const std::string gone = dir_.File("gone");
+  const std::string folder = dir_.Path().string();
+  // The system's words for a folder read as a card follow the second.
+  for (const auto& [stage, told] :
+       {std::pair{gone, UnknownPattern(gone)},
+        std::pair{"crazy:" + folder, "crazy:" + folder + ": cannot read pattern: "}}) {
+    record_.stages = {"line", stage};
+    try {
+      Hall hall(record_);
+      ADD_FAILURE() << stage;
+    } catch (const std::runtime_error& error) {
+      const std::string what = error.what();
+      EXPECT_TRUE(what.starts_with(told)) << what;
+      EXPECT_EQ(what.find(stage, what.find(stage) + 1), std::string::npos) << what;
+    }
+  }
+}
+
+// Each ball named wins by itself: the last is told as the choice it is.
+TEST_F(HallTest, OneToGoNamesTheBallsThatWouldWinAsAChoice) {
+  std::filesystem::create_directory(dir_.File("one"));
+  Card("one/c.txt", "0003", {{"1", "16", "31"}, {"2", "FREE", "32"}, {"3", "18", "33"}});
+  record_.cards = dir_.File("one");
+  Hall hall(record_);
+  hall.Call(2);
+  EXPECT_EQ(OneToGoLines(hall), (std::vector<std::string>{"0003  needs N 32"}));
+  hall.Call(16);
+  EXPECT_EQ(OneToGoLines(hall), (std::vector<std::string>{"0003  needs I 18 or N 32"}));
+  hall.Call(1);
+  EXPECT_EQ(OneToGoLines(hall),
+            (std::vector<std::string>{"0003  needs B 3, I 18, N 31, N 32 or N 33"}));
+}
+
 TEST_F(HallTest, WinnersOneToGoAndEachVerdictAsTheCallsComeIn) {
   Hall hall(record_);
   EXPECT_EQ(hall.CardsInPlay(), 2);
@@ -73,13 +112,13 @@ TEST_F(HallTest, WinnersOneToGoAndEachVerdictAsTheCallsComeIn) {
   hall.Call(1);
   hall.Call(2);
   EXPECT_EQ(OneToGoLines(hall),
-            (std::vector<std::string>{"0001  needs B 3", "0002  needs B 10, B 12"}));
+            (std::vector<std::string>{"0001  needs B 3", "0002  needs B 10 or B 12"}));
   EXPECT_EQ(hall.CheckClaim("2").Line(), "0002: not yet \u2014 needs 10");
   EXPECT_TRUE(WinnerLines(hall).empty());
   EXPECT_EQ(hall.Call(3).new_winners, (std::vector<Winner>{{0, 3}}));
   EXPECT_EQ(WinnerLines(hall), (std::vector<std::string>{"0001  ball 3 (B 3)"}));
   EXPECT_EQ(hall.CheckClaim(" 1 ").Line(), "0001: bingo at ball 3 (B 3)");
-  EXPECT_EQ(OneToGoLines(hall), (std::vector<std::string>{"0002  needs B 10, B 12"}));
+  EXPECT_EQ(OneToGoLines(hall), (std::vector<std::string>{"0002  needs B 10 or B 12"}));
   hall.Call(10);
   EXPECT_EQ(WinnerLines(hall),
             (std::vector<std::string>{"0001  ball 3 (B 3)", "0002  ball 4 (B 10)"}));

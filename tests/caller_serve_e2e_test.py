@@ -2,7 +2,7 @@
 """The players' screens end to end: the real tallumo-caller with --serve on
 127.0.0.1, a typed game driven through AT-SPI by the accessible names of
 its controls, and the room's page in headless chromium at a phone's size:
-a port in use told, a card dealt before the first ball, a printed card followed by its serial
+a port in use asked about in a dialog, a card dealt before the first ball, a printed card followed by its serial
 with each call marked within a second, Bingo! on the page and in the
 caller's "Claims", the room killed and started again by the caller, the
 caller killed and resumed, and the page missing no call.
@@ -72,10 +72,20 @@ def main():
     caller = start_caller(args, "caller.log")
     url = f"http://127.0.0.1:{port}/"
     wait_for("the join address", lambda: caller.shown("Join address") == url)
-    # A second game on the same port: told at once, and the first goes on.
-    other = start_caller(["--typed", "--serve", f"127.0.0.1:{port}", "other.txt"], "other.log")
-    wait_for("the port in use told", lambda: "did not start" in other.shown("Players' screens")
-             and "in use" in other.shown("Players' screens"))
+    wait_for("the address shown once", lambda: caller.shown("Players' screens") and
+             url not in caller.shown("Players' screens"))
+    # A second game on the same port: asked about before it starts, told on
+    # stderr too, and the first goes on.
+    other = caller_driver.Caller(CALLER, ["--typed", "--serve", f"127.0.0.1:{port}", "other.txt"],
+                                 "other.log", showing_only=True, window="Port in use")
+    in_use = f"port {port} is in use"
+    wait_for("the port in use told", lambda: in_use in other.shown("Port problem"))
+    other.press("Play without players' screens")
+
+    def told_on_stderr():
+        with open(os.path.join(WORK, "other.log"), errors="replace") as f:
+            return in_use in f.read()
+    wait_for("the port in use on stderr", told_on_stderr)
     other.close()
     driver = new_driver(WORK)
     try:

@@ -5,15 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFont>
+#include <QHostAddress>
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 
 #include <filesystem>
@@ -27,8 +32,10 @@
 #include "caller/window/caller_window.h"
 #include "caller/window/card_views.h"
 #include "card/card_file.h"
+#include "game/pattern.h"
 #include "tests/modal_answerers.h"
 #include "tests/qt_test_support.h"
+#include "tests/table_rows.h"
 #include "tests/temp_dir.h"
 
 namespace tallumo::caller {
@@ -185,7 +192,8 @@ TEST_F(ControlWindowTest, TypedBallShowsLargeAndCtrlZInTheFieldTakesItBack) {
   field->clear();
   QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
   EXPECT_EQ(Named<QLabel>(*window, "Calls")->text(), QString());
-  EXPECT_EQ(Named<QLabel>(*window, "Count")->text(), QStringLiteral("ball 0 of 75"));
+  EXPECT_EQ(Named<QLabel>(*window, "Count")->text(), QStringLiteral("No ball yet"));
+  EXPECT_EQ(Named<QLabel>(window->Board(), "Count")->text(), QStringLiteral("No ball yet"));
   BoardView& board = window->Board().Board();
   EXPECT_EQ(Grabbed(board).pixel(DiscPoint(board.BallRect(7))),
             board.palette().color(QPalette::Base).rgb());
@@ -560,7 +568,296 @@ TEST(SetUpPaneTest, APatternThatCannotBeReadMakesNoGameFile) {
   window.findChild<QLineEdit*>(QStringLiteral("Stages"))->setText(QStringLiteral("no-such"));
   window.StartFromSetUp();
   EXPECT_FALSE(std::filesystem::exists(path));
-  EXPECT_FALSE(window.findChild<QLabel*>(QStringLiteral("Message"))->text().isEmpty());
+  EXPECT_FALSE(window.findChild<QLabel*>(QStringLiteral("Set-up message"))->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace tallumo::caller
+
+namespace tallumo::caller {
+namespace {
+
+// The set-up pane as the host meets it, each field found by its name.
+class SetUpTest : public ::testing::Test {
+ protected:
+  SetUpTest() : window_(dir_.File("game.txt"), dir_.File("seeds"), std::nullopt, GameSetup{}) {
+    window_.resize(1000, 800);
+    window_.show();
+    QApplication::setActiveWindow(&window_);
+    QApplication::processEvents();
+  }
+  ~SetUpTest() override { window_.Board().close(); }
+
+  template <typename T>
+  T* Named(const char* name) {
+    auto* widget = window_.findChild<T*>(QString::fromUtf8(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+  QLineEdit* Field(const char* name) { return Named<QLineEdit>(name); }
+  // The text the label `name` shows, when it is on the screen; else "".
+  QString Shown(const char* name) {
+    auto* label = Named<QLabel>(name);
+    return label != nullptr && label->isVisible() ? label->text() : QString();
+  }
+  bool Started() const { return std::filesystem::exists(dir_.File("game.txt")); }
+
+  TempDir dir_;
+  CallerWindow window_;
+};
+
+struct MistakeCase {
+  const char* name;
+  int kind;           // the index in Kind
+  const char* cards;  // "" none; else a name in the test's folder
+  const char* stages;
+  const char* port;  // "" with the players' screens off
+  const char* field;
+  const char* mistake;  // some of what is shown beside it
+};
+
+void PrintTo(const MistakeCase& row, std::ostream* out) { *out << row.name; }
+
+class SetUpMistakeTest : public SetUpTest, public ::testing::WithParamInterface<MistakeCase> {};
+
+// Shown beside its field when the host leaves it, and again when Start
+// game is pressed, which starts nothing and says why in the message.
+TEST_P(SetUpMistakeTest, IsShownBesideItsFieldAndRefusesTheStart) {
+  const MistakeCase& row = GetParam();
+  std::filesystem::create_directory(dir_.File("cards"));
+  Named<QComboBox>("Kind")->setCurrentIndex(row.kind);
+  if (*row.cards != '\0') Field("Cards folder")->setText(QString::fromUtf8(dir_.File(row.cards)));
+  Field("Stages")->setText(QString::fromUtf8(row.stages));
+  if (*row.port != '\0') {
+    Named<QCheckBox>("Players' screens")->setChecked(true);
+    Field("Port")->setText(QString::fromUtf8(row.port));
+  }
+  QLineEdit* field = Field(row.field);
+  const std::string beside = std::string(row.field) + " mistake";
+  emit field->editingFinished();
+  const QString mistake = Shown(beside.c_str());
+  EXPECT_TRUE(mistake.contains(QString::fromUtf8(row.mistake))) << mistake.toStdString();
+  EXPECT_EQ(field->accessibleDescription(), mistake);
+  // Beside it: right under the field, across the same column, drawn.
+  auto* label = Named<QLabel>(beside.c_str());
+  const QRect at(label->mapTo(&window_, QPoint()), label->size());
+  const QRect of(field->mapTo(&window_, QPoint()), field->size());
+  EXPECT_GE(at.top(), of.bottom());
+  EXPECT_LE(at.top() - of.bottom(), 16);
+  EXPECT_EQ(at.left(), of.left());
+  const QImage drawn = Grabbed(*label);
+  EXPECT_GT(InkHeight(drawn, drawn.rect(), label->palette().color(QPalette::Window).rgb()), 5);
+  // Every other field is right.
+  for (const char* other : {"Cards folder mistake", "Stages mistake", "Port mistake"}) {
+    if (other != beside) EXPECT_EQ(Shown(other), QString()) << other;
+  }
+
+  window_.StartFromSetUp();
+  EXPECT_FALSE(Started());
+  EXPECT_EQ(Shown("Set-up message"), mistake);
+  EXPECT_EQ(Named<QLabel>("Set-up message")->accessibleDescription(), mistake);
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_FALSE(Named<QPushButton>("Call")->isVisible());
+}
+
+const MistakeCase kMistakes[] = {
+    {"an unknown pattern", 0, "", "line, fullhouse", "", "Stages",
+     "unknown pattern \"fullhouse\"; patterns are: line (one line), two lines, corners (four "
+     "corners), x, plus, frame, blackout (full house), stamp, or a pattern file"},
+    {"an unknown pattern under a prefix", 0, "", "crazy:lines", "", "Stages",
+     "unknown pattern \"lines\""},
+    {"cards for 90 balls", 2, "cards", "line", "", "Cards folder",
+     "90-ball games are called without cards"},
+    {"no such folder", 0, "gone", "line", "", "Cards folder", "gone: No such file or directory"},
+    {"a port that is none", 0, "", "line", "80a", "Port", "The port is a number from 0 to 65535"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SetUpMistakeTest, ::testing::ValuesIn(kMistakes),
+                         testing::RowName());
+
+TEST_F(SetUpTest, APatternNameIsToldOnceAndNeverAsAMissingFile) {
+  Field("Stages")->setText(QStringLiteral("full house, fullhouse"));
+  window_.StartFromSetUp();
+  const QString message = Shown("Set-up message");
+  EXPECT_TRUE(message.startsWith(QStringLiteral("unknown pattern \"fullhouse\";")))
+      << message.toStdString();
+  EXPECT_FALSE(message.contains(QStringLiteral("No such file")));
+  // Put right, it starts, by the name the host gave.
+  Field("Stages")->setText(QStringLiteral("full house"));
+  window_.StartFromSetUp();
+  EXPECT_TRUE(Started());
+  EXPECT_EQ(Shown("Stage"), QStringLiteral("Stage 1 of 1: full house"));
+}
+
+TEST_F(SetUpTest, AFolderChosenIsCheckedAtOnce) {
+  std::filesystem::create_directory(dir_.File("cards"));
+  Named<QComboBox>("Kind")->setCurrentIndex(2);  // 90
+  testing::FileDialogAnswerer answerer(QString::fromUtf8(dir_.File("cards")));
+  Named<QPushButton>("Choose...")->click();
+  EXPECT_EQ(Field("Cards folder")->text(), QString::fromUtf8(dir_.File("cards")));
+  EXPECT_EQ(Shown("Cards folder mistake"),
+            QStringLiteral("90-ball games are called without cards"));
+}
+
+TEST_F(SetUpTest, TheStagesFieldOffersThePatternsByTheirNames) {
+  QLineEdit* stages = Field("Stages");
+  stages->clear();
+  stages->setFocus();
+  QTest::keyClicks(stages, QStringLiteral("line, Fu"));
+  QCompleter* completer = stages->completer();
+  ASSERT_NE(completer, nullptr);
+  QAbstractItemView* offered = completer->popup();
+  ASSERT_TRUE(offered->isVisible());
+  ASSERT_EQ(completer->completionCount(), 1);
+  EXPECT_EQ(completer->currentCompletion(), QStringLiteral("line, full house"));
+  QTest::keyClick(offered, Qt::Key_Down);
+  QTest::keyClick(offered, Qt::Key_Return);
+  EXPECT_EQ(stages->text(), QStringLiteral("line, full house"));
+  // After a comma, every name is offered.
+  QTest::keyClicks(stages, QStringLiteral(", "));
+  EXPECT_TRUE(offered->isVisible());
+  EXPECT_EQ(completer->completionCount(), static_cast<int>(Pattern::Names().size()));
+  // The first stage too, and every name once typed "f".
+  stages->clear();
+  QTest::keyClicks(stages, QStringLiteral("f"));
+  std::vector<QString> names;
+  for (int row = 0; completer->setCurrentRow(row); ++row)
+    names.push_back(completer->currentCompletion());
+  EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("four corners"), QStringLiteral("frame"),
+                                         QStringLiteral("full house")}));
+}
+
+TEST_F(SetUpTest, PlayersScreensIsSaidOnceAndEveryFieldHasItsLabel) {
+  int said = 0;
+  for (QWidget* widget : window_.findChildren<QWidget*>()) {
+    if (!widget->isVisible()) continue;
+    const auto* label = qobject_cast<QLabel*>(widget);
+    const auto* box = qobject_cast<QCheckBox*>(widget);
+    const QString text = label != nullptr ? label->text()
+                         : box != nullptr ? box->text()
+                                          : QString();
+    if (text.contains(QStringLiteral("Players' screens"))) ++said;
+  }
+  EXPECT_EQ(said, 1);
+  for (const char* name : {"Cards folder", "Stages", "Port"}) {
+    bool labelled = false;
+    for (QLabel* label : window_.findChildren<QLabel*>()) {
+      labelled |= label->buddy() == Field(name) && label->isVisible() &&
+                  label->text() == QString::fromUtf8(name);
+    }
+    EXPECT_TRUE(labelled) << name;
+  }
+}
+
+// A port taken by another program on this machine, for the players' screens.
+class PortInUseTest : public SetUpTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(taken_.listen(QHostAddress::LocalHost, 0)) << taken_.errorString().toStdString();
+    listen_ = QStringLiteral("127.0.0.1:%1").arg(taken_.serverPort());
+    Named<QComboBox>("Draw")->setCurrentIndex(1);  // typed
+    Named<QCheckBox>("Players' screens")->setChecked(true);
+    Field("Port")->setText(listen_);
+  }
+
+  // Starts the game from the pane, the dialog answered by `answer`; what
+  // the dialog said.
+  template <typename Answer>
+  QString StartAnswering(Answer answer) {
+    QString said;
+    testing::ModalWatcher watcher([&](QWidget* modal) {
+      if (modal->objectName() != QStringLiteral("Port in use")) return;
+      said = modal->findChild<QLabel*>(QStringLiteral("Port problem"))->text();
+      answer(modal);
+    });
+    ::testing::internal::CaptureStderr();
+    window_.StartFromSetUp();
+    told_ = ::testing::internal::GetCapturedStderr();
+    return said;
+  }
+
+  static void Press(QWidget* dialog, const char* button) {
+    dialog->findChild<QPushButton*>(QString::fromUtf8(button))->click();
+  }
+
+  QTcpServer taken_;
+  QString listen_;
+  std::string told_;
+};
+
+TEST_F(PortInUseTest, IsAskedAboutBeforeTheGameAndThenPlayedWithoutScreens) {
+  bool started_before = true;
+  const QString said = StartAnswering([&](QWidget* dialog) {
+    started_before = Started();
+    Press(dialog, "Play without players' screens");
+  });
+  const QString in_use = QStringLiteral("port %1 is in use").arg(taken_.serverPort());
+  EXPECT_TRUE(said.contains(in_use)) << said.toStdString();
+  EXPECT_NE(told_.find(in_use.toStdString()), std::string::npos) << told_;
+  EXPECT_FALSE(started_before);
+  EXPECT_TRUE(Started());
+  EXPECT_EQ(window_.Screens(), nullptr);
+  EXPECT_TRUE(Named<QLineEdit>("Ball")->isVisible());
+  EXPECT_FALSE(Named<QLabel>("Join address")->isVisible());
+}
+
+TEST_F(PortInUseTest, IsAskedAgainUntilThePortChosenIsFree) {
+  int asked = 0;
+  StartAnswering([&](QWidget* dialog) {
+    auto* other = dialog->findChild<QLineEdit*>(QStringLiteral("Other port"));
+    // First the same port again, then one that is free.
+    if (++asked == 2) other->setText(QStringLiteral("127.0.0.1:0"));
+    Press(dialog, "Use this port");
+  });
+  EXPECT_EQ(asked, 2);
+  EXPECT_TRUE(Started());
+  EXPECT_NE(window_.Screens(), nullptr);
+  EXPECT_EQ(Field("Port")->text(), QStringLiteral("127.0.0.1:0"));
+}
+
+// A game from the command line is asked about before its first call.
+TEST(PortInUseAtTheStartTest, IsAskedAboutBeforeTheWindowShows) {
+  TempDir dir;
+  QTcpServer taken;
+  ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+  GameSetup setup;
+  setup.draw = Draw::kTyped;
+  ServeSetup serve;
+  serve.on = true;
+  serve.listen = QStringLiteral("127.0.0.1:%1").arg(taken.serverPort());
+  bool asked = false;
+  testing::ModalWatcher watcher([&](QWidget* modal) {
+    if (modal->objectName() != QStringLiteral("Port in use")) return;
+    asked = true;
+    modal->findChild<QPushButton*>(QStringLiteral("Play without players' screens"))->click();
+  });
+  CallerWindow window(dir.File("game.txt"), dir.File("seeds"),
+                      Game::Start(dir.File("game.txt"), setup, dir.File("seeds")), setup, serve);
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(window.Screens(), nullptr);
+}
+
+TEST(BallFieldTest, IsLabelledBallOnTheScreen) {
+  TempDir dir;
+  GameSetup setup;
+  setup.draw = Draw::kTyped;
+  CallerWindow window(dir.File("game.txt"), dir.File("seeds"),
+                      Game::Start(dir.File("game.txt"), setup, dir.File("seeds")), setup);
+  window.show();
+  QApplication::processEvents();
+  auto* field = window.findChild<QLineEdit*>(QStringLiteral("Ball"));
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->accessibleName(), QStringLiteral("Ball"));
+  QLabel* label = nullptr;
+  for (QLabel* each : window.findChildren<QLabel*>()) {
+    if (each->buddy() == field) label = each;
+  }
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->isVisible());
+  EXPECT_EQ(label->text(), QStringLiteral("Ball"));
+  const QImage drawn = Grabbed(*label);
+  EXPECT_GT(InkHeight(drawn, drawn.rect(), label->palette().color(QPalette::Window).rgb()), 5);
+  window.Board().close();
 }
 
 }  // namespace

@@ -688,16 +688,17 @@ const RunCase kRunCases[] = {
      "",
      2,
      "",
-     "tallumo-check: no pattern 'corner': not line, corners, x, plus, frame, "
-     "blackout, two-lines or stamp, nor a file\n" +
+     "tallumo-check: unknown pattern \"corner\"; patterns are: line (one line), two lines, "
+     "corners (four corners), x, plus, frame, blackout (full house), stamp, or a pattern file\n" +
          kHint},
     {"pattern file misspelt under a prefix",
      {"-p", "crazy:corner.txt", "5", "card.txt"},
      "",
      2,
      "",
-     "tallumo-check: no pattern 'crazy:corner.txt': not line, corners, x, plus, frame, "
-     "blackout, two-lines or stamp, nor a file\n" +
+     "tallumo-check: unknown pattern \"corner.txt\"; patterns are: line (one line), two "
+     "lines, corners (four corners), x, plus, frame, blackout (full house), stamp, or a "
+     "pattern file\n" +
          kHint},
     // The new patterns.
     {"patterns given twice: either wins",
@@ -729,6 +730,25 @@ const RunCase kRunCases[] = {
      "",
      0,
      "4\t6\tcard.txt\n",
+     ""},
+    // What players call the patterns, a blank or a hyphen between words.
+    {"two lines by its players' name",
+     {"-w", "-p", "two lines", "2,8,4,6,1", "card.txt"},
+     "",
+     0,
+     "4\t6\tcard.txt\n",
+     ""},
+    {"four corners",
+     {"-w", "-p", "four-corners", "1,3,5,7,9", "card.txt"},
+     "",
+     0,
+     "5\t9\tcard.txt\n",
+     ""},
+    {"full house at its last cell",
+     {"-w", "-p", "full house", "9,1,2,3,4,6,7,5,8", "card.txt"},
+     "",
+     0,
+     "9\t8\tcard.txt\n",
      ""},
     {"stamp on a card too small",
      {"-p", "stamp", "1", "one.txt", "card.txt"},

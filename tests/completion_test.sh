@@ -28,10 +28,12 @@ cases_tallumo-check() {
   cat <<'END'
 tallumo-check --p|              --pattern= nospace
 tallumo-check --w|              --winners
-tallumo-check --pattern=|       anywhere: blackout card.txt cards corners crazy: frame line marked plus stamp t.txt two-lines x
+tallumo-check --pattern=|       anywhere: blackout card.txt cards corners crazy: four-corners frame full-house line marked one-line plus stamp t.txt two-lines x
 tallumo-check --pattern c|      card.txt cards corners crazy:
 tallumo-check --pattern cr|     crazy: nospace
 tallumo-check -p crazy:t|       t.txt two-lines
+tallumo-check -p crazy:fu|      full-house
+tallumo-check -p o|             one-line
 tallumo-check -p crazy:a|       anywhere: nospace
 tallumo-check -p crazy:c|       card.txt cards corners
 tallumo-check -p anywhere:s|    stamp
@@ -41,7 +43,7 @@ tallumo-check --calls |         card.txt cards marked t.txt
 tallumo-check --calls t.txt |   card.txt cards marked t.txt
 tallumo-check --calls=t.txt c|  card.txt cards
 tallumo-check --pat=b|          blackout
-tallumo-check -p f|             frame
+tallumo-check -p f|             four-corners frame full-house
 tallumo-check -wp t|            t.txt two-lines
 tallumo-check -qpcor|           -qpcorners
 tallumo-check --save |          cards marked
@@ -99,6 +101,7 @@ tallumo-caller --kind |         75 80 90
 tallumo-caller --kind=9|        90
 tallumo-caller --cards |        cards marked
 tallumo-caller -p b|            blackout
+tallumo-caller -p f|            four-corners frame full-house
 tallumo-caller -p t|            t.txt two-lines
 tallumo-caller --pattern cr|    crazy: nospace
 tallumo-caller --verify |       card.txt cards marked t.txt

@@ -146,6 +146,15 @@ const CountCase kMaskCounts[] = {
     {"anywhere stamp of 5", "anywhere:stamp", 5, 16, {"...../.##../.##../...../....."}},
     {"crazy line of 5 is line", "crazy:line", 5, 12, {}},
     {"crazy two lines of 5 is two lines", "crazy:two-lines", 5, 66, {}},
+    // On a card of 75 or 80 balls a line runs any way, so two lines are any
+    // two, as players of those cards expect: a column and a row win.
+    {"two lines by its players' name of 5",
+     "two lines",
+     5,
+     66,
+     {"#..../#..../#..../#..../#####", "#####/...../...../...../#####",
+      "#.#../.##../..#../..##./..#.#"}},
+    {"two lines by its players' name of 4", "two lines", 4, 45, {"#.../#.../#.../####"}},
     {"anywhere blackout of 5 is blackout", "anywhere:blackout", 5, 1, {}},
 };
 
@@ -273,9 +282,76 @@ TEST(PatternTest, KnowsItsWordsOnly) {
        {"line", "corners", "x", "plus", "frame", "blackout", "two-lines", "stamp"}) {
     EXPECT_TRUE(Pattern::Named(word)) << word;
   }
-  for (const char* word : {"", "X", "Line", "corner", "lines", " x", "two_lines", "crazy:x"}) {
+  for (const char* word : {"", "X", "Line", "corner", "lines", " x", "two_lines", "crazy:x",
+                           "fullhouse", "full  house", "full house ", "Full house", "one_line",
+                           "four corner", "two-lines-", "blackout house"}) {
     EXPECT_FALSE(Pattern::Named(word)) << word;
   }
+}
+
+struct PlayersNameCase {
+  const char* name;
+  const char* called;  // what players call it, with any prefix
+  const char* is;      // the pattern's own name, with the same prefix
+};
+
+void PrintTo(const PlayersNameCase& row, std::ostream* out) { *out << row.name; }
+
+class PlayersNameTest : public ::testing::TestWithParam<PlayersNameCase> {};
+
+TEST_P(PlayersNameTest, IsThePatternItNames) {
+  const PlayersNameCase& row = GetParam();
+  const PatternRead called = ReadPattern(row.called);
+  ASSERT_TRUE(called.pattern) << called.problem;
+  const PatternRead is = ReadPattern(row.is);
+  ASSERT_TRUE(is.pattern) << is.problem;
+  for (const std::int32_t size : {1, 3, 4, 5}) {
+    EXPECT_EQ(called.pattern->SizeProblem(size).has_value(),
+              is.pattern->SizeProblem(size).has_value())
+        << size;
+    if (!is.pattern->Fits(size)) continue;
+    EXPECT_EQ(MaskDrawings(called.pattern->Masks(size), size),
+              MaskDrawings(is.pattern->Masks(size), size))
+        << size;
+  }
+}
+
+const PlayersNameCase kPlayersNames[] = {
+    {"full house is blackout", "full house", "blackout"},
+    {"full house with a hyphen", "full-house", "blackout"},
+    {"one line is line", "one line", "line"},
+    {"one line with a hyphen", "one-line", "line"},
+    {"four corners is corners", "four corners", "corners"},
+    {"four corners with a hyphen", "four-corners", "corners"},
+    {"two lines is two-lines", "two lines", "two-lines"},
+    {"crazy four corners", "crazy:four corners", "crazy:corners"},
+    {"anywhere full house", "anywhere:full-house", "anywhere:blackout"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, PlayersNameTest, ::testing::ValuesIn(kPlayersNames),
+                         testing::RowName());
+
+TEST(PatternTest, OffersEveryNameItKnowsAndKnowsEveryNameItOffers) {
+  const std::vector<std::string_view>& names = Pattern::Names();
+  for (const char* name : {"line", "one line", "two lines", "corners", "four corners", "x", "plus",
+                           "frame", "blackout", "full house", "stamp"}) {
+    EXPECT_NE(std::ranges::find(names, name), names.end()) << name;
+  }
+  for (const std::string_view name : names) {
+    EXPECT_TRUE(Pattern::Named(name)) << name;
+    // And a message that lists the patterns lists it.
+    EXPECT_NE(Pattern::NamedWords().find(name), std::string_view::npos) << name;
+  }
+}
+
+TEST(PatternTest, ANameThatIsNoPatternNorFileListsThePatterns) {
+  const std::string listed =
+      "; patterns are: line (one line), two lines, corners (four corners), x, plus, frame, "
+      "blackout (full house), stamp, or a pattern file";
+  EXPECT_EQ(ReadPattern("fullhouse").problem, "unknown pattern \"fullhouse\"" + listed);
+  // The prefix is known; what it applies to is not.
+  EXPECT_EQ(ReadPattern("crazy:Full house").problem, "unknown pattern \"Full house\"" + listed);
+  EXPECT_EQ(ReadPattern("crazy:").problem, "unknown pattern \"\"" + listed);
 }
 
 struct WordsCase {
@@ -349,6 +425,8 @@ const SizeCase kPatternSizes[] = {
      "a 1 x 1 card is too small for the pattern stamp (2 x 2 or more)"},
     {"two lines need two rows", "two-lines", 1,
      "a 1 x 1 card is too small for the pattern two-lines (2 x 2 or more)"},
+    {"two lines by its players' name", "two lines", 1,
+     "a 1 x 1 card is too small for the pattern two lines (2 x 2 or more)"},
     {"crazy stamp as stamp", "crazy:stamp", 1,
      "a 1 x 1 card is too small for the pattern crazy:stamp (2 x 2 or more)"},
     {"stamp fits two", "stamp", 2, ""},

@@ -77,8 +77,8 @@ TEST(BoardJoinTest, TheBoardsCodeReadsAsTheJoinAddressFromAfar) {
             url.toStdString() + "\n");
 }
 
-TEST(ClaimsListTest, ListsEveryClaimNewestFirstAndShowsTheSelectedCard) {
-  TempDir dir;
+// Cards 0001 (1 16 across the top) and 0002 in dir/cards.
+void WriteTwoCards(const TempDir& dir) {
   std::filesystem::create_directory(dir.File("cards"));
   for (const char* serial : {"0001", "0002"}) {
     std::string text = std::string("card ") + serial + "\r\n+----+----+\r\n";
@@ -87,6 +87,11 @@ TEST(ClaimsListTest, ListsEveryClaimNewestFirstAndShowsTheSelectedCard) {
     text += "+----+----+\r\n";
     testing::WriteBytes(dir.File(std::string("cards/") + serial + ".txt"), text);
   }
+}
+
+TEST(ClaimsListTest, ListsEveryClaimNewestFirstAndShowsTheSelectedCard) {
+  TempDir dir;
+  WriteTwoCards(dir);
   GameSetup setup;
   setup.draw = Draw::kTyped;
   setup.cards = dir.File("cards");
@@ -115,6 +120,44 @@ TEST(ClaimsListTest, ListsEveryClaimNewestFirstAndShowsTheSelectedCard) {
   auto* verdict = window.findChild<QLabel*>(QStringLiteral("Verdict"));
   ASSERT_NE(verdict, nullptr);
   EXPECT_EQ(verdict->text(), claims->item(1)->text());
+}
+
+// A printed card's QR code holds a link to its page: scanned into Claim,
+// the link's serial is claimed, and anything else is taken as typed.
+TEST(ClaimsListTest, AScannedLinkClaimsTheCardOfItsSerial) {
+  TempDir dir;
+  WriteTwoCards(dir);
+  GameSetup setup;
+  setup.draw = Draw::kTyped;
+  setup.cards = dir.File("cards");
+  CallerWindow window(dir.File("game.txt"), dir.File("seeds"),
+                      Game::Start(dir.File("game.txt"), setup, dir.File("seeds")), setup);
+  auto* ball = window.findChild<QLineEdit*>(QStringLiteral("Ball"));
+  auto* claim = window.findChild<QLineEdit*>(QStringLiteral("Claim"));
+  auto* verdict = window.findChild<QLabel*>(QStringLiteral("Verdict"));
+  ASSERT_TRUE(ball && claim && verdict);
+  for (const char* typed : {"1", "16"}) {
+    ball->setText(QString::fromLatin1(typed));
+    window.BallEntered();
+  }
+  const struct {
+    const char* scanned;
+    const char* verdict;
+  } kScans[] = {
+      {"https://hall.example/?serial=0001", "0001: bingo at ball 2 (I 16)"},
+      {" https://hall.example/play?night=3&serial=2&x=y ", "0002: not yet"},
+      {"https://hall.example/?serial=%30001", "0001: bingo at ball 2 (I 16)"},
+      {"https://hall.example/?card=0001", "https://hall.example/?card=0001: not in play"},
+      {"https://hall.example/0001", "https://hall.example/0001: not in play"},
+      {"0001", "0001: bingo at ball 2 (I 16)"},
+  };
+  for (const auto& scan : kScans) {
+    claim->setText(QString::fromLatin1(scan.scanned));
+    window.ClaimEntered();
+    EXPECT_TRUE(verdict->text().startsWith(QString::fromLatin1(scan.verdict)))
+        << scan.scanned << ": " << verdict->text().toStdString();
+  }
+  window.Board().close();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,22 @@ const AnswerCase kAnswerCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgramAnswerTest, ::testing::ValuesIn(kAnswerCases),
                          testing::RowName());
+
+#ifdef TALLUMO_CALLER_PROGRAM
+// A stage that is no pattern is a usage error, told before any window or
+// game file, by the same words as tallumo-check's.
+TEST(CallerPatternTest, AnUnknownNameIsAUsageErrorThatListsThePatterns) {
+  testing::TempDir dir;
+  const testing::Outcome outcome = testing::RunIn(
+      dir, TALLUMO_CALLER_PROGRAM, {"--pattern", "line", "-p", "fullhouse", "game.txt"});
+  EXPECT_EQ(outcome.exit_code, 2);
+  EXPECT_TRUE(outcome.err.starts_with(
+      "tallumo-caller: unknown pattern \"fullhouse\"; patterns are: line (one line), two lines, "
+      "corners (four corners), x, plus, frame, blackout (full house), stamp, or a pattern file\n"))
+      << outcome.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("game.txt")));
+}
+#endif
 
 }  // namespace
 }  // namespace tallumo

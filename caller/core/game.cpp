@@ -13,15 +13,47 @@
 
 #include "card/card_file.h"
 #include "game/card_folder.h"
+#include "game/pattern.h"
 #include "platform/runtime/error_text.h"
 #include "platform/runtime/text_file.h"
 
 namespace tallumo::caller {
 
-std::optional<std::string> SetUpProblem(const GameSetup& setup) {
-  if (RulesOf(setup.kind).card_size == 0 && !setup.cards.empty()) {
+namespace {
+
+std::string CardsMistake(const GameSetup& setup) {
+  if (setup.cards.empty()) return {};
+  if (RulesOf(setup.kind).card_size == 0) {
     return KindName(setup.kind) + "-ball games are called without cards";
   }
+  std::error_code error;
+  const std::filesystem::directory_iterator opened(setup.cards, error);
+  return error ? setup.cards + ": " + error.message() : std::string();
+}
+
+std::string StagesMistake(const GameSetup& setup) {
+  const std::int32_t size = RulesOf(setup.kind).card_size;
+  for (const std::string& stage : setup.stages) {
+    const PatternRead read = ReadPattern(stage);
+    if (!read.pattern) return read.problem;
+    // Cards from a folder may be of any size; dealt ones are the kind's.
+    if (setup.cards.empty() && size > 0) {
+      if (std::optional<std::string> problem = read.pattern->SizeProblem(size)) return *problem;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+SetUpMistakes SetUpMistakesOf(const GameSetup& setup) {
+  return {CardsMistake(setup), StagesMistake(setup)};
+}
+
+std::optional<std::string> SetUpProblem(const GameSetup& setup) {
+  const SetUpMistakes mistakes = SetUpMistakesOf(setup);
+  if (!mistakes.cards.empty()) return mistakes.cards;
+  if (!mistakes.stages.empty()) return mistakes.stages;
   return std::nullopt;
 }
 

@@ -42,7 +42,18 @@ class Game;
 // stands after it.
 using OutcomeObserver = std::function<void(const Game& game, const Outcome& outcome)>;
 
-// Why `setup` cannot make a game, in words; none when it can.
+// What is wrong with a set-up, by the field that holds it: each empty when
+// that part is right.
+struct SetUpMistakes {
+  std::string cards;   // the cards folder, or cards for a kind played without
+  std::string stages;  // the first stage that cannot be played
+  bool None() const { return cards.empty() && stages.empty(); }
+};
+// Looks without reading the cards: the folder is opened, each stage's
+// pattern read (a file's) and, without cards, fitted to the kind's card.
+SetUpMistakes SetUpMistakesOf(const GameSetup& setup);
+// Why `setup` cannot make a game, in words: its first mistake; none when it
+// can.
 std::optional<std::string> SetUpProblem(const GameSetup& setup);
 
 class Game {

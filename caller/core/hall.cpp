@@ -44,7 +44,7 @@ Hall::Hall(const GameRecord& record, const std::vector<CardEntry>& dealt) : kind
   KeepOutWhatCannotPlay();
   for (const std::string& text : record.stages) {
     PatternRead read = ReadPattern(text);
-    if (!read.pattern) throw std::runtime_error(text + ": " + read.problem);
+    if (!read.pattern) throw std::runtime_error(read.problem);  // it names the pattern
     stages_.push_back(std::move(*read.pattern));
   }
   register_.SetStages(stages_);
@@ -198,10 +198,11 @@ std::string Hall::OneToGoLine(std::int32_t card) const {
   const OneToGo one = register_.OneToGoOf(card);
   std::string line = Serial(card) + "  needs ";
   const std::vector<std::string_view> texts(one.balls.begin(), one.balls.end());
-  bool first = true;
-  for (const int ball : SortedBalls(kind_, texts)) {
-    line += (first ? "" : ", ") + BallName(kind_, ball);
-    first = false;
+  const std::vector<int> balls = SortedBalls(kind_, texts);
+  // Any one of them wins: "needs B 3, N 33 or G 46".
+  for (std::size_t i = 0; i < balls.size(); ++i) {
+    if (i > 0) line += i + 1 == balls.size() ? " or " : ", ";
+    line += BallName(kind_, balls[i]);
   }
   return line;
 }

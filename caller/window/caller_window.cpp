@@ -9,12 +9,17 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QTextToSpeech>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 
+#include <cstdio>
 #include <exception>
 #include <utility>
 
 #include "caller/window/confirm.h"
+#include "caller/window/set_up_fields.h"
+#include "game/pattern.h"
 #include "platform/qt/text_bytes.h"
 #include "platform/runtime/error_text.h"
 
@@ -83,6 +88,24 @@ QListWidgetItem* ClaimItem(const MadeClaim& made) {
   return item;
 }
 
+// The serial a claim names: a printed card's code holds a link to it
+// ("https://hall/?serial=0017"), of which the serial alone is taken;
+// anything else is the serial as typed.
+QString ClaimedSerial(const QString& typed) {
+  const QUrl link(typed.trimmed(), QUrl::StrictMode);
+  if (!link.isValid() || link.scheme().isEmpty() || !link.hasQuery()) return typed;
+  const QUrlQuery query(link);
+  if (!query.hasQueryItem(QStringLiteral("serial"))) return typed;
+  return query.queryItemValue(QStringLiteral("serial"), QUrl::FullyDecoded);
+}
+
+// Shows `mistake` beside `field`, and to a screen reader on the field.
+void ShowMistake(QWidget* field, QLabel* beside, const QString& mistake) {
+  ShowText(beside, mistake);
+  beside->setVisible(!mistake.isEmpty());
+  field->setAccessibleDescription(mistake);
+}
+
 std::vector<std::string> StagesOf(const QString& text) {
   std::vector<std::string> stages;
   for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
@@ -121,13 +144,21 @@ CallerWindow::CallerWindow(std::string game_path, std::string seed_folder, std::
   port_field_->setText(serve.listen);
   deal_switch_->setChecked(serve.deal_during_game);
   if (game) {
+    SettlePort();
     Play(std::move(*game));
   } else {
     pane_->hide();
   }
 }
 
-CallerWindow::~CallerWindow() = default;
+CallerWindow::~CallerWindow() {
+  // The fields tell of their focus lost as the widgets go, when this window
+  // is no more.
+  for (QWidget* field : std::initializer_list<QWidget*>{cards_field_, stages_field_, port_field_,
+                                                        kind_choice_, serve_switch_}) {
+    QObject::disconnect(field, nullptr, this, nullptr);
+  }
+}
 
 void CallerWindow::Subscribe(OutcomeObserver observer) {
   observers_.push_back(std::move(observer));
@@ -138,9 +169,11 @@ void CallerWindow::BuildSetUp() {
   setup_->setAccessibleName(QStringLiteral("Set-up"));
   auto* form = new QFormLayout(setup_);
   kind_choice_ = new QComboBox(setup_);
+  kind_choice_->setObjectName(QStringLiteral("Kind"));
   kind_choice_->setAccessibleName(QStringLiteral("Kind"));
   kind_choice_->addItems({QStringLiteral("75"), QStringLiteral("80"), QStringLiteral("90")});
   draw_choice_ = new QComboBox(setup_);
+  draw_choice_->setObjectName(QStringLiteral("Draw"));
   draw_choice_->setAccessibleName(QStringLiteral("Draw"));
   draw_choice_->addItems({QStringLiteral("random"), QStringLiteral("typed")});
   cards_field_ = MakeField(setup_, QStringLiteral("Cards folder"),
@@ -150,22 +183,49 @@ void CallerWindow::BuildSetUp() {
   connect(choose, &QPushButton::clicked, this, [this] {
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Cards folder"),
                                                              cards_field_->text());
-    if (!folder.isEmpty()) cards_field_->setText(folder);
+    if (folder.isEmpty()) return;
+    cards_field_->setText(folder);
+    CheckSetUp();
   });
   auto* cards_row = new QHBoxLayout;
   cards_row->addWidget(cards_field_, 1);
   cards_row->addWidget(choose);
+  QString patterns;
+  for (const std::string_view name : Pattern::Names()) {
+    patterns += (patterns.isEmpty() ? QString() : QStringLiteral(", ")) + Text(name);
+  }
   stages_field_ = MakeField(setup_, QStringLiteral("Stages"),
-                            QStringLiteral("The stages' patterns in order, comma-separated: "
-                                           "line, two-lines, blackout"));
+                            QStringLiteral("The stages' patterns in order, comma-separated "
+                                           "(line, full house): ") +
+                                patterns + QStringLiteral(", or a pattern file"));
+  stages_field_->setCompleter(new StageCompleter(stages_field_));
+  cards_mistake_ = MakeShownLabel(setup_, QStringLiteral("Cards folder mistake"));
+  stages_mistake_ = MakeShownLabel(setup_, QStringLiteral("Stages mistake"));
+  port_mistake_ = MakeShownLabel(setup_, QStringLiteral("Port mistake"));
+  setup_message_ = MakeShownLabel(setup_, QStringLiteral("Set-up message"));
+  for (QLabel* label : {cards_mistake_, stages_mistake_, port_mistake_, setup_message_}) {
+    label->setWordWrap(true);
+    label->hide();
+  }
   start_button_ = MakeButton(setup_, QStringLiteral("Start game"),
                              QStringLiteral("Start the game with this set-up"));
   connect(start_button_, &QPushButton::clicked, this, [this] { StartFromSetUp(); });
   form->addRow(QStringLiteral("Kind"), kind_choice_);
   form->addRow(QStringLiteral("Draw"), draw_choice_);
-  form->addRow(QStringLiteral("Cards folder"), cards_row);
-  form->addRow(QStringLiteral("Stages"), stages_field_);
+  auto* cards_column = new QVBoxLayout;
+  cards_column->addLayout(cards_row);
+  cards_column->addWidget(cards_mistake_);
+  auto* cards_label = new QLabel(QStringLiteral("Cards folder"), setup_);
+  cards_label->setBuddy(cards_field_);
+  form->addRow(cards_label, cards_column);
+  auto* stages_column = new QVBoxLayout;
+  stages_column->addWidget(stages_field_);
+  stages_column->addWidget(stages_mistake_);
+  auto* stages_label = new QLabel(QStringLiteral("Stages"), setup_);
+  stages_label->setBuddy(stages_field_);
+  form->addRow(stages_label, stages_column);
   serve_switch_ = new QCheckBox(QStringLiteral("Players' screens"), setup_);
+  serve_switch_->setObjectName(QStringLiteral("Players' screens"));
   serve_switch_->setAccessibleName(QStringLiteral("Players' screens"));
   serve_switch_->setToolTip(QStringLiteral("Put the game on the players' phones and a TV"));
   port_field_ = MakeField(setup_, QStringLiteral("Port"),
@@ -174,13 +234,86 @@ void CallerWindow::BuildSetUp() {
   deal_switch_ = new QCheckBox(QStringLiteral("Deal during the game"), setup_);
   deal_switch_->setAccessibleName(QStringLiteral("Deal during the game"));
   deal_switch_->setToolTip(QStringLiteral("Deal cards to phones after the first ball too"));
+  auto* port_label = new QLabel(QStringLiteral("Port"), setup_);
+  port_label->setBuddy(port_field_);
+  auto* port_column = new QVBoxLayout;
+  port_column->addWidget(port_field_);
+  port_column->addWidget(port_mistake_);
+  // The row's widgets stay level with the port field above its mistake.
+  for (QWidget* widget : std::initializer_list<QWidget*>{serve_switch_, port_label, deal_switch_}) {
+    widget->setMinimumHeight(port_field_->sizeHint().height());
+  }
+  // The switch names the row: "Players' screens" once.
   auto* serve_row = new QHBoxLayout;
-  serve_row->addWidget(serve_switch_);
-  serve_row->addWidget(new QLabel(QStringLiteral("Port"), setup_));
-  serve_row->addWidget(port_field_, 1);
-  serve_row->addWidget(deal_switch_);
-  form->addRow(QStringLiteral("Players' screens"), serve_row);
+  serve_row->addWidget(serve_switch_, 0, Qt::AlignTop);
+  serve_row->addWidget(port_label, 0, Qt::AlignTop);
+  serve_row->addLayout(port_column, 1);
+  serve_row->addWidget(deal_switch_, 0, Qt::AlignTop);
+  form->addRow(serve_row);
   form->addRow(start_button_);
+  form->addRow(setup_message_);
+
+  // Each mistake is shown as soon as the host leaves its field.
+  for (QLineEdit* field : {cards_field_, stages_field_, port_field_}) {
+    connect(field, &QLineEdit::editingFinished, this, [this] {
+      if (!game_) CheckSetUp();
+    });
+  }
+  connect(kind_choice_, &QComboBox::currentIndexChanged, this, [this] {
+    if (!game_) CheckSetUp();
+  });
+  connect(serve_switch_, &QCheckBox::toggled, this, [this] {
+    if (!game_) CheckSetUp();
+  });
+}
+
+GameSetup CallerWindow::ShownSetUp() const {
+  GameSetup setup;
+  setup.kind = static_cast<BingoKind>(kind_choice_->currentIndex());
+  setup.draw = draw_choice_->currentIndex() == 1 ? Draw::kTyped : Draw::kRandom;
+  setup.cards = QStringToBytes(cards_field_->text().trimmed());
+  setup.stages = StagesOf(stages_field_->text());
+  if (setup.stages.empty()) setup.stages = GameSetup().stages;
+  return setup;
+}
+
+bool CallerWindow::CheckSetUp() {
+  const SetUpMistakes mistakes = SetUpMistakesOf(ShownSetUp());
+  QString port;
+  QString address;
+  int number = 0;
+  if (serve_switch_->isChecked() && !SplitListen(port_field_->text().trimmed(), address, number)) {
+    port = QStringLiteral("The port is a number from 0 to 65535, or ADDRESS:PORT");
+  }
+  ShowMistake(cards_field_, cards_mistake_, Text(mistakes.cards));
+  ShowMistake(stages_field_, stages_mistake_, Text(mistakes.stages));
+  ShowMistake(port_field_, port_mistake_, port);
+  return mistakes.None() && port.isEmpty();
+}
+
+void CallerWindow::SettlePort() {
+  const auto problem_of = [](const QString& listen) {
+    QString address;
+    int port = 0;
+    if (!SplitListen(listen, address, port)) {
+      return QStringLiteral("\"%1\" is no port: give a number from 0 to 65535, or ADDRESS:PORT")
+          .arg(listen);
+    }
+    return ListenProblem(listen);
+  };
+  for (QString problem = problem_of(serve_.listen); serve_.on && !problem.isEmpty();
+       problem = problem_of(serve_.listen)) {
+    std::fprintf(stderr, "tallumo-caller: players' screens: %s\n", QStringToBytes(problem).c_str());
+    PortDialog dialog(this, serve_.listen, problem);
+    dialog.exec();
+    if (dialog.Chosen().isEmpty()) {
+      serve_.on = false;
+    } else {
+      serve_.listen = dialog.Chosen();
+    }
+  }
+  serve_switch_->setChecked(serve_.on);
+  port_field_->setText(serve_.listen);
 }
 
 void CallerWindow::BuildGame() {
@@ -191,6 +324,8 @@ void CallerWindow::BuildGame() {
   ball_field_ = MakeField(pane_, QStringLiteral("Ball"),
                           QStringLiteral("Type the ball drawn (7 or B7) and press Enter; "
                                          "Ctrl+Z takes the last call back"));
+  ball_label_ = new QLabel(QStringLiteral("Ball"), pane_);
+  ball_label_->setBuddy(ball_field_);
   message_ = MakeShownLabel(pane_, QStringLiteral("Message"));
   message_->setWordWrap(true);
   banner_ = new FittedLabel(pane_, QStringLiteral("Bingo"), 0.6);
@@ -265,6 +400,7 @@ void CallerWindow::BuildGame() {
 
   auto* call_row = new QHBoxLayout;
   call_row->addWidget(call_button_);
+  call_row->addWidget(ball_label_);
   call_row->addWidget(ball_field_);
   call_row->addWidget(message_, 1);
   auto* banner_row = new QHBoxLayout;
@@ -375,29 +511,35 @@ void CallerWindow::ShowBoth() {
 
 void CallerWindow::StartFromSetUp() {
   if (game_) return;
-  GameSetup setup;
-  setup.kind = static_cast<BingoKind>(kind_choice_->currentIndex());
-  setup.draw = draw_choice_->currentIndex() == 1 ? Draw::kTyped : Draw::kRandom;
-  setup.cards = QStringToBytes(cards_field_->text().trimmed());
-  setup.stages = StagesOf(stages_field_->text());
+  if (!CheckSetUp()) {
+    // Refused with every mistake, as shown beside the fields, in order.
+    std::vector<QString> mistakes;
+    for (QLabel* mistake : {cards_mistake_, stages_mistake_, port_mistake_}) {
+      if (!mistake->text().isEmpty()) mistakes.push_back(mistake->text());
+    }
+    ShowText(setup_message_, Joined(mistakes, QStringLiteral("\n")));
+    setup_message_->show();
+    for (QLineEdit* field : {cards_field_, stages_field_, port_field_}) {
+      if (!field->accessibleDescription().isEmpty()) {
+        field->setFocus();
+        break;
+      }
+    }
+    return;
+  }
+  ShowText(setup_message_, {});
+  setup_message_->hide();
+  const GameSetup setup = ShownSetUp();
   serve_.on = serve_switch_->isChecked();
   serve_.listen = port_field_->text().trimmed();
   serve_.deal_during_game = deal_switch_->isChecked();
-  QString address;
-  int port = 0;
-  if (serve_.on && !SplitListen(serve_.listen, address, port)) {
-    ShowMessage(QStringLiteral("The port is a number from 0 to 65535, or ADDRESS:PORT."));
-    return;
-  }
-  if (const std::optional<std::string> problem = SetUpProblem(setup)) {
-    ShowMessage(Text(*problem) + QStringLiteral("."));
-    return;
-  }
+  SettlePort();
   try {
     Play(Game::Start(game_path_, setup, seed_folder_));
     board_window_->Place(*this);
   } catch (const std::exception& error) {
-    ShowMessage(Text(ExceptionText(error)));
+    ShowText(setup_message_, Text(ExceptionText(error)));
+    setup_message_->show();
   }
 }
 
@@ -408,6 +550,7 @@ void CallerWindow::Play(Game game) {
   const bool typed = game_->Record().draw == Draw::kTyped;
   call_button_->setVisible(!typed);
   ball_field_->setVisible(typed);
+  ball_label_->setVisible(typed);
   undo_button_->setVisible(typed);
   const BingoKind kind = game_->GameKind();
   board_->SetKind(kind);
@@ -536,7 +679,7 @@ void CallerWindow::EndClicked() {
 
 void CallerWindow::ClaimEntered() {
   if (!game_ || claim_field_->text().trimmed().isEmpty()) return;
-  Report(game_->Claim(QStringToBytes(claim_field_->text())));
+  Report(game_->Claim(QStringToBytes(ClaimedSerial(claim_field_->text()))));
 }
 
 void CallerWindow::DismissAlert() {
@@ -624,7 +767,9 @@ void CallerWindow::DrawState() {
   view.kind = kind;
   view.calls = calls;
   view.last_ball = calls.empty() ? QString() : Text(BallName(kind, calls.back()));
-  view.count = QStringLiteral("ball %1 of %2").arg(calls.size()).arg(BallCount(kind));
+  view.count = calls.empty()
+                   ? QStringLiteral("No ball yet")
+                   : QStringLiteral("ball %1 of %2").arg(calls.size()).arg(BallCount(kind));
   const std::size_t stage = game_->CurrentStage();
   view.stage = QStringLiteral("Stage %1 of %2: %3")
                    .arg(stage + 1)

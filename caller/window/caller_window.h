@@ -67,6 +67,14 @@ class CallerWindow : public QMainWindow {
 
  private:
   void BuildSetUp();
+  // The set-up as the pane shows it.
+  GameSetup ShownSetUp() const;
+  // Shows each mistake of the set-up beside its field; true when there is
+  // none.
+  bool CheckSetUp();
+  // While the players' screens' port is in use, asks the host for another
+  // or to play without them.
+  void SettlePort();
   void BuildGame();
   void BuildKeys();
   // Starts playing `game` and shows it.
@@ -107,11 +115,16 @@ class CallerWindow : public QMainWindow {
   QCheckBox* serve_switch_ = nullptr;
   QLineEdit* port_field_ = nullptr;
   QCheckBox* deal_switch_ = nullptr;
+  QLabel* cards_mistake_ = nullptr;
+  QLabel* stages_mistake_ = nullptr;
+  QLabel* port_mistake_ = nullptr;
+  QLabel* setup_message_ = nullptr;
 
   // The game.
   QWidget* pane_ = nullptr;
   QPushButton* call_button_ = nullptr;
   QLineEdit* ball_field_ = nullptr;
+  QLabel* ball_label_ = nullptr;
   QLabel* message_ = nullptr;
   FittedLabel* banner_ = nullptr;
   QPushButton* dismiss_button_ = nullptr;

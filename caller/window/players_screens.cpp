@@ -124,7 +124,8 @@ void PlayersScreens::Line(std::string_view line) {
       listened_ = true;
       port_ = static_cast<int>(question->number);
       join_address_ = JoinUrl(setup_.listen, port_);
-      SetStatus(QStringLiteral("Players' screens: ") + join_address_);
+      // The address itself is shown once, beside this.
+      SetStatus(QStringLiteral("Players' screens are on; players join at"));
       break;
     case RoomQuestion::Type::kPlayers:
       players_ = static_cast<int>(question->number);
@@ -162,6 +163,7 @@ void PlayersScreens::Ended() {
     // machine's. Starting it again would fail the same way.
     SetStatus(QStringLiteral("Players' screens: the room did not start: ") +
               (reason.isEmpty() ? QStringLiteral("it ended") : reason));
+    Log(QStringToBytes(status_));
     return;
   }
   if (running_.elapsed() >= kSteadyMs) back_off_ms_ = kFirstBackOffMs;

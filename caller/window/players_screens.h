@@ -55,7 +55,8 @@ class PlayersScreens : public QObject {
   // Tells the room an outcome of the game.
   void Tell(const Game& game, const Outcome& outcome);
 
-  // "Players' screens: http://...": empty before the room listens.
+  // "Players' screens are on; players join at", or what went wrong: empty
+  // before the room listens.
   QString Status() const { return status_; }
   QString JoinAddress() const { return join_address_; }
   int Players() const { return players_; }
