@@ -133,7 +133,9 @@ TEST_F(RoomGameLog, EventsKeepTheCallersIdsAndResumeAfterAnyOfThem) {
   ASSERT_FALSE(Apply(R"({"type":"call","id":2,"ball":7})"));
   ASSERT_FALSE(Apply(R"({"type":"call","id":5,"ball":23})"));
   ASSERT_EQ(log.Size(), 3U);
-  EXPECT_EQ(*log.At(1), "id: 2\nevent: call\ndata: {\"ball\":7,\"count\":1}\n\n");
+  // Every event carries its game: the commitment of a random one.
+  EXPECT_EQ(*log.At(1), "id: 2\nevent: call\ndata: {\"ball\":7,\"count\":1,\"game\":{\"id\":\"" +
+                            kCommitment + "\",\"number\":1}}\n\n");
   EXPECT_EQ(log.FirstAfter(0), 0U);
   EXPECT_EQ(log.FirstAfter(1), 1U);
   EXPECT_EQ(log.FirstAfter(3), 2U);  // between ids: the next one on

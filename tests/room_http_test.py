@@ -24,6 +24,7 @@ class EventStream:
         extra = f"Last-Event-ID: {last_id}\r\n" if last_id is not None else ""
         self.sock.sendall(f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1\r\n{extra}\r\n".encode())
         self.buffer = b""
+        self.games = []  # the game of each event but a state, in order
         head = self._until(b"\r\n\r\n")
         self.status = int(head.split(b" ")[1])
         self.head = head.decode()
@@ -47,7 +48,11 @@ class EventStream:
                 name, _, value = line.partition(": ")
                 fields[name] = value
             if "event" in fields:
-                return fields.get("id"), fields["event"], json.loads(fields["data"])
+                data = json.loads(fields["data"])
+                # Every event carries its game; kept here, the rest compared.
+                if fields["event"] != "state":
+                    self.games.append(data.pop("game", None))
+                return fields.get("id"), fields["event"], data
 
     def close(self):
         self.sock.close()
@@ -743,7 +748,7 @@ class RoomTest(RoomTestCase):
             select.select([], [], [], 0.05)
         # It reads again: what was sent, in order, then the end.
         reader = EventStream.__new__(EventStream)
-        reader.sock, reader.buffer = stuck, b""
+        reader.sock, reader.buffer, reader.games = stuck, b"", []
         reader._until(b"\r\n\r\n")
         ids = []
         try:
