@@ -139,6 +139,12 @@ Night Night::Resume(const std::string& first, const std::string& seed_folder) {
   return night;
 }
 
+Night Night::Of(const std::string& first, const std::string& seed_folder, Game game) {
+  Night night(first, seed_folder);
+  night.current_.emplace(std::move(game));
+  return night;
+}
+
 GameRecord Night::FirstRecord() const { return ReadGameFile(first_).record; }
 
 std::size_t Night::DealtBefore() const {

@@ -51,6 +51,9 @@ class Night {
   // games whose file exists is resumed, the earlier ones summed up. Throws
   // as Game::Resume, for any of its files.
   static Night Resume(const std::string& first, const std::string& seed_folder);
+  // A night at `game`, the game of the file `first`, started or resumed
+  // alone: without earlier games.
+  static Night Of(const std::string& first, const std::string& seed_folder, Game game);
 
   Game& Current() { return *current_; }
   const Game& Current() const { return *current_; }
