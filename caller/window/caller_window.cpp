@@ -271,9 +271,9 @@ void CallerWindow::BuildGame() {
   ball_row->addWidget(last_ball_, 1);
   ball_row->addLayout(facts, 1);
   auto* buttons = new QHBoxLayout;
-  for (QWidget* widget : std::initializer_list<QWidget*>{
-           undo_button_, next_stage_button_, end_button_, next_game_button_, voice_switch_,
-           board_button}) {
+  for (QWidget* widget :
+       std::initializer_list<QWidget*>{undo_button_, next_stage_button_, end_button_,
+                                       next_game_button_, voice_switch_, board_button}) {
     buttons->addWidget(widget);
   }
   buttons->addStretch(1);
