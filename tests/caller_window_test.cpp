@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 
@@ -359,6 +360,65 @@ TEST(SetUpPaneTest, APatternThatCannotBeReadMakesNoGameFile) {
   window.StartFromSetUp();
   EXPECT_FALSE(std::filesystem::exists(path));
   EXPECT_FALSE(window.findChild<QLabel*>(QStringLiteral("Message"))->text().isEmpty());
+}
+
+TEST(NextGameTest, EndsTheGameAndStartsTheNextAsThePaneSetsItUp) {
+  TempDir dir;
+  const std::string path = dir.File("friday.txt");
+  GameSetup setup;
+  setup.stages = {"line", "blackout"};
+  CallerWindow window(path, dir.File("seeds"), Game::Start(path, setup, dir.File("seeds")), setup);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  QApplication::processEvents();
+  for (int i = 0; i < 4; ++i) window.CallClicked();
+  auto* last_five = window.findChild<QLabel*>(QStringLiteral("Last five"));
+  EXPECT_EQ(last_five->text().count(QLatin1Char(',')), 3);
+  // The pane holds the game's own set-up; the host changes the stages.
+  auto* stages = window.findChild<QLineEdit*>(QStringLiteral("Next stages"));
+  ASSERT_NE(stages, nullptr);
+  EXPECT_EQ(stages->text(), QStringLiteral("line, blackout"));
+  EXPECT_EQ(stages->accessibleName(), QStringLiteral("Next stages"));
+  stages->setText(QStringLiteral("corners"));
+  auto* next = window.findChild<QPushButton*>(QStringLiteral("Next game"));
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->accessibleName(), QStringLiteral("Next game"));
+  // Ctrl+G is the button's key.
+  auto* call = window.findChild<QPushButton*>(QStringLiteral("Call"));
+  call->setFocus();
+  QTest::keyClick(call, Qt::Key_G, Qt::ControlModifier);
+  QApplication::processEvents();
+
+  // The first game ended with its seed shown, the second is on.
+  const GameRecord first = ReadGameFile(path).record;
+  EXPECT_TRUE(first.ended);
+  EXPECT_FALSE(first.seed.empty());
+  const GameRecord second = ReadGameFile(dir.File("friday.2.txt")).record;
+  EXPECT_EQ(second.stages, std::vector<std::string>{"corners"});
+  EXPECT_TRUE(second.Calls().empty());
+  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Stage"))->text(),
+            QStringLiteral("Stage 1 of 1: corners"));
+  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Count"))->text(),
+            QStringLiteral("ball 0 of 75"));
+  EXPECT_TRUE(last_five->text().isEmpty());
+  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Commitment"))->text(),
+            QStringLiteral("commitment ") + QString::fromStdString(second.commitment));
+  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Game"))->text(),
+            QStringLiteral("Game 2 of the night"));
+  auto* night = window.findChild<QListWidget*>(QStringLiteral("Night"));
+  ASSERT_NE(night, nullptr);
+  ASSERT_EQ(night->count(), 1);
+  EXPECT_EQ(night->item(0)->text(),
+            QStringLiteral("Game 1: line, blackout; winners none; 4 calls"));
+  EXPECT_TRUE(call->isEnabled());
+  window.CallClicked();
+  EXPECT_EQ(ReadGameFile(dir.File("friday.2.txt")).record.Calls().size(), 1U);
+  // The next game's pane now holds this game's set-up.
+  EXPECT_EQ(stages->text(), QStringLiteral("corners"));
+  window.NextGameClicked();
+  EXPECT_TRUE(std::filesystem::exists(dir.File("friday.3.txt")));
+  EXPECT_EQ(night->count(), 2);
+  window.Board().close();
 }
 
 }  // namespace
