@@ -92,6 +92,44 @@ TEST(NightGamePathTest, LaterGamesAreNumberedBesideTheFirst) {
   }
 }
 
+TEST(NightFileTest, TheNightsLinesAreReadWhereTheyBelongAndRefusedElsewhere) {
+  const std::vector<std::string> head{"# tallumo game 1", "# kind 75", "# draw typed",
+                                      "# stage line"};
+  const auto lines = [&head](std::vector<std::string> more) {
+    std::vector<std::string> all = head;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  const ReadGame read = ParseGameLines(
+      lines({"7", "# end", "# next game friday.2.txt", "# next game f 3.txt"}), true);
+  EXPECT_EQ(read.record.later_games, (std::vector<std::string>{"friday.2.txt", "f 3.txt"}));
+  EXPECT_EQ(read.record.number, 1);
+  std::vector<std::string> second = head;
+  second.insert(second.begin() + 1, "# game 2");
+  EXPECT_EQ(ParseGameLines(second, true).record.number, 2);
+  EXPECT_EQ(GameLines(ParseGameLines(second, true).record), second);
+
+  struct Case {
+    std::vector<std::string> lines;
+    const char* why;
+  };
+  const std::vector<Case> refused = {
+      {lines({"7", "# next game friday.2.txt"}), "a later game before the end"},
+      {lines({"# end", "# next game nights/friday.2.txt"}), "a later game elsewhere"},
+      {lines({"# end", "# next game"}), "a later game without a file"},
+      {lines({"# end", "# next game friday.2.txt", "7"}), "a call after the later games"},
+      {lines({"# end", "# next game friday.2.txt", "# end"}), "an end after the later games"},
+      {{"# tallumo game 1", "# game 0", "# kind 75", "# draw typed", "# stage line"}, "game 0"},
+      {{"# tallumo game 1", "# game 2", "# kind 75", "# draw typed", "# stage line", "# end",
+        "# next game friday.3.txt"},
+       "a later game naming the night's games"},
+      {lines({"7", "# game 2"}), "a number after the first call"},
+  };
+  for (const Case& c : refused) {
+    EXPECT_THROW(ParseGameLines(c.lines, true), GameFileError) << c.why;
+  }
+}
+
 TEST_F(NightTest, NextGameEndsTheGameAndStartsTheNextBesideItNamedInTheFirst) {
   Night night = Night::Start(First(), setup_, Seeds());
   for (int i = 0; i < 5; ++i) ASSERT_FALSE(night.Current().Call().refusal);
