@@ -127,7 +127,7 @@ std::vector<std::string> OutcomeLines(const Game& game, const Outcome& outcome) 
     return lines;
   }
   AddEventLines(lines, record, game.Cards(), game.Calls(), record.events.back(), outcome.id,
-                game.CurrentStage(), outcome.new_winners);
+                outcome.stage, outcome.new_winners);
   return lines;
 }
 
