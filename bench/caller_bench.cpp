@@ -55,6 +55,7 @@
 #include "bench/bench_cards.h"
 #include "bench/sse_bench.h"
 #include "caller/core/game.h"
+#include "caller/core/room_link.h"
 #include "caller/window/caller_window.h"
 #include "game/card_register.h"
 
@@ -114,6 +115,43 @@ BENCHMARK(BM_CoreCall)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_GameCall(benchmark::State& state) { GameCall(state, bench::CardFolder()); }
 BENCHMARK(BM_GameCall)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// A long typed 90-ball game without cards: `state.range(0)` calls taken
+// back and called again, then 89 calls; each event's lines told to the
+// room from its outcome (BM_OutcomeLines), beside the walk of the whole
+// record that made each call's lines before outcomes carried their id
+// (BM_RecordWalk).
+Game LongGame(const bench::CardFolder& games, int undos) {
+  GameSetup setup;
+  setup.kind = BingoKind::k90;
+  setup.draw = Draw::kTyped;
+  Game game =
+      Game::Start((games.Path() / "game.txt").string(), setup, (games.Path() / "seeds").string());
+  for (int i = 0; i < undos; ++i) {
+    game.CallTyped("1");
+    game.Undo();
+  }
+  for (int ball = 1; ball < 90; ++ball) game.CallTyped(std::to_string(ball));
+  return game;
+}
+
+void BM_OutcomeLines(benchmark::State& state) {
+  const bench::CardFolder games(std::filesystem::path("/dev/shm"));
+  Game game = LongGame(games, static_cast<int>(state.range(0)));
+  const Outcome outcome = game.CallTyped("90");
+  for (auto _ : state) benchmark::DoNotOptimize(OutcomeLines(game, outcome));
+  state.counters["events"] = static_cast<double>(game.Record().events.size());
+}
+BENCHMARK(BM_OutcomeLines)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_RecordWalk(benchmark::State& state) {
+  const bench::CardFolder games(std::filesystem::path("/dev/shm"));
+  Game game = LongGame(games, static_cast<int>(state.range(0)));
+  game.CallTyped("90");
+  for (auto _ : state) benchmark::DoNotOptimize(EventPlaces(game.Record()).back());
+  state.counters["events"] = static_cast<double>(game.Record().events.size());
+}
+BENCHMARK(BM_RecordWalk)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 // A folder of `count` hall cards, written once for the run.
 const bench::CardFolder& HallFolder(int count) {

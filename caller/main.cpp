@@ -17,6 +17,7 @@
 
 #include "caller/command_line.h"
 #include "caller/core/game.h"
+#include "caller/core/night.h"
 #include "caller/window/caller_window.h"
 #include "caller/window/players_screens.h"
 #include "platform/cmdline/options.h"
@@ -71,17 +72,19 @@ int Run(int argc, char** argv) {
 
   const std::string path = request->game.value_or(NewGamePath());
   const std::string seeds = SeedFolder();
-  std::optional<Game> game;
+  std::optional<Night> night;
   std::error_code missing;
   try {
     if (std::filesystem::exists(path, missing)) {
-      game.emplace(Game::Resume(path, seeds));
-      if (const std::optional<std::string> disagreement = Disagreement(game->Record(), *request)) {
-        return program.UsageFailure(path + ": " + *disagreement);
+      // The night resumed at the game it was in, its earlier games listed.
+      night.emplace(Night::Resume(path, seeds));
+      const GameRecord& record = night->Current().Record();
+      if (const std::optional<std::string> disagreement = Disagreement(record, *request)) {
+        return program.UsageFailure(night->Current().Path() + ": " + *disagreement);
       }
     } else {
       if (!request->game) std::filesystem::create_directories(DataFolder() + "/games");
-      if (request->SetsUp()) game.emplace(Game::Start(path, request->Setup(), seeds));
+      if (request->SetsUp()) night.emplace(Night::Start(path, request->Setup(), seeds));
     }
   } catch (const GameFileError& error) {
     program.Tell(path, error.what());
@@ -96,8 +99,13 @@ int Run(int argc, char** argv) {
   serve.on = request->serve.has_value();
   if (request->serve) serve.listen = BytesToQString(*request->serve);
   serve.deal_during_game = request->deal_during_game;
-  CallerWindow window(path, seeds, std::move(game), request->Setup(), serve);
-  window.ShowBoth();
+  std::optional<CallerWindow> window;
+  if (night) {
+    window.emplace(seeds, std::move(*night), request->Setup(), serve);
+  } else {
+    window.emplace(path, seeds, std::nullopt, request->Setup(), serve);
+  }
+  window->ShowBoth();
   return application.exec();
 }
 

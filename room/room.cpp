@@ -11,7 +11,14 @@ void Room::OnLinkLine(std::string_view line) {
   const CallerMessage message = ParseCallerMessage(line, log_.Facts());
   std::optional<std::string> problem;
   if (const auto* facts = std::get_if<GameFacts>(&message)) {
-    problem = log_.SetFacts(*facts);
+    bool new_game = false;
+    problem = log_.SetFacts(*facts, &new_game);
+    if (new_game) {
+      // Claims and cards are the game's: a card of the last game, dealt or
+      // printed, is asked of the caller again, who knows what plays now.
+      claims_ = ClaimBook();
+      cards_.clear();
+    }
     if (!problem) sinks_.event_added();
   } else if (const auto* event = std::get_if<GameEvent>(&message)) {
     problem = log_.Apply(*event);

@@ -544,7 +544,9 @@ StreamStart Hub::StartOf(const StreamRequest& request, unsigned version) {
   text << header.base();
   start.first.push_back(std::make_shared<const std::string>(text.str()));
   start.first.push_back(RetryFrame());
-  if (request.after) {
+  // An id of another game gets the state: the events after it would mix
+  // two games. A room not told its game yet takes the id as it is.
+  if (request.after && (log.Facts() == nullptr || log.InThisGame(*request.after))) {
     // Ids, not places: a room started again may not have been told the
     // game up to this id yet, and must not send its start a second time.
     start.after = *request.after;

@@ -244,12 +244,13 @@ TEST_F(ControlWindowTest, SpaceCallsTheNextBallUnlessTheFocusIsInAField) {
       Named<QLabel>(*window, "Commitment")->text().startsWith(QStringLiteral("commitment ")));
 }
 
-// End game and closing the window during a game ask first: only the
-// action's own button does it; "Keep the game" is the default, and Escape
-// and Enter keep it too.
+// End game, Next game and closing the window during a game ask first:
+// only the action's own button does it; "Keep the game" is the default,
+// and Escape and Enter keep it too.
+enum class Asked { kEnd, kClose, kNextGame };
 struct ConfirmCase {
   const char* name;
-  bool close;          // the window closed, or End game pressed
+  Asked asked;
   const char* button;  // clicked; none: `key` pressed
   Qt::Key key;
   bool acts;
@@ -266,27 +267,44 @@ TEST_P(ConfirmTest, TheGameGoesOnUnlessTheHostChoseTheAction) {
     const auto host = c.button != nullptr
                           ? testing::ButtonAnswerer::Clicking(QString::fromLatin1(c.button))
                           : testing::ButtonAnswerer::Pressing(c.key);
-    if (c.close) {
-      window->close();
-    } else {
-      window->EndClicked();
+    switch (c.asked) {
+      case Asked::kEnd:
+        window->EndClicked();
+        break;
+      case Asked::kClose:
+        window->close();
+        break;
+      case Asked::kNextGame:
+        window->NextGameClicked();
+        break;
     }
     seen = host.SeenBoxes();
   }
   ASSERT_EQ(seen.size(), 1u);
-  const QString action = c.close ? QStringLiteral("Close") : QStringLiteral("End game");
+  const QString action = c.asked == Asked::kClose  ? QStringLiteral("Close")
+                         : c.asked == Asked::kEnd ? QStringLiteral("End game")
+                                                  : QStringLiteral("Next game");
   QStringList buttons = seen[0].buttons;
   buttons.sort();
-  EXPECT_EQ(buttons, (QStringList{action, QStringLiteral("Keep the game")}));
+  QStringList expected{action, QStringLiteral("Keep the game")};
+  expected.sort();
+  EXPECT_EQ(buttons, expected);
   EXPECT_EQ(seen[0].default_button, QStringLiteral("Keep the game"));
   const ReadGame read = ReadGameFile(dir_.File("game.txt"));
   EXPECT_EQ(read.record.Calls().size(), 1u);
-  if (c.close) {
+  if (c.asked == Asked::kClose) {
     EXPECT_EQ(window->isVisible(), !c.acts);
     EXPECT_FALSE(read.record.ended);
     return;
   }
   EXPECT_EQ(read.record.ended, c.acts);
+  if (c.asked == Asked::kNextGame) {
+    // Taken, the next game is on in a file of its own; kept, there is none.
+    EXPECT_EQ(std::filesystem::exists(dir_.File("game.2.txt")), c.acts);
+    EXPECT_EQ(Named<QLabel>(*window, "Count")->text(),
+              c.acts ? QStringLiteral("No ball yet") : QStringLiteral("ball 1 of 75"));
+    return;
+  }
   auto* proof = Named<QLabel>(*window, "Commitment");
   EXPECT_EQ(proof->text().startsWith(QStringLiteral("seed ")), c.acts)
       << proof->text().toStdString();
@@ -301,13 +319,17 @@ TEST_P(ConfirmTest, TheGameGoesOnUnlessTheHostChoseTheAction) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ConfirmTest,
-    ::testing::Values(ConfirmCase{"end", false, "End game", Qt::Key_unknown, true},
-                      ConfirmCase{"end_kept", false, "Keep the game", Qt::Key_unknown, false},
-                      ConfirmCase{"end_escape", false, nullptr, Qt::Key_Escape, false},
-                      ConfirmCase{"end_enter", false, nullptr, Qt::Key_Return, false},
-                      ConfirmCase{"close", true, "Close", Qt::Key_unknown, true},
-                      ConfirmCase{"close_kept", true, "Keep the game", Qt::Key_unknown, false},
-                      ConfirmCase{"close_escape", true, nullptr, Qt::Key_Escape, false}),
+    ::testing::Values(
+        ConfirmCase{"end", Asked::kEnd, "End game", Qt::Key_unknown, true},
+        ConfirmCase{"end_kept", Asked::kEnd, "Keep the game", Qt::Key_unknown, false},
+        ConfirmCase{"end_escape", Asked::kEnd, nullptr, Qt::Key_Escape, false},
+        ConfirmCase{"end_enter", Asked::kEnd, nullptr, Qt::Key_Return, false},
+        ConfirmCase{"close", Asked::kClose, "Close", Qt::Key_unknown, true},
+        ConfirmCase{"close_kept", Asked::kClose, "Keep the game", Qt::Key_unknown, false},
+        ConfirmCase{"close_escape", Asked::kClose, nullptr, Qt::Key_Escape, false},
+        ConfirmCase{"next_game", Asked::kNextGame, "Next game", Qt::Key_unknown, true},
+        ConfirmCase{"next_game_kept", Asked::kNextGame, "Keep the game", Qt::Key_unknown, false},
+        ConfirmCase{"next_game_escape", Asked::kNextGame, nullptr, Qt::Key_Escape, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The lines a list holds, as a screen reader gets them: its accessible
@@ -857,6 +879,71 @@ TEST(BallFieldTest, IsLabelledBallOnTheScreen) {
   EXPECT_EQ(label->text(), QStringLiteral("Ball"));
   const QImage drawn = Grabbed(*label);
   EXPECT_GT(InkHeight(drawn, drawn.rect(), label->palette().color(QPalette::Window).rgb()), 5);
+  window.Board().close();
+}
+
+TEST(NextGameTest, EndsTheGameAndStartsTheNextAsThePaneSetsItUp) {
+  TempDir dir;
+  const std::string path = dir.File("friday.txt");
+  GameSetup setup;
+  setup.stages = {"line", "blackout"};
+  CallerWindow window(path, dir.File("seeds"), Game::Start(path, setup, dir.File("seeds")), setup);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  QApplication::processEvents();
+  for (int i = 0; i < 4; ++i) window.CallClicked();
+  auto* last_five = window.findChild<QLabel*>(QStringLiteral("Last five"));
+  EXPECT_EQ(last_five->text().count(QLatin1Char(',')), 3);
+  // The pane holds the game's own set-up; the host changes the stages.
+  auto* stages = window.findChild<QLineEdit*>(QStringLiteral("Next stages"));
+  ASSERT_NE(stages, nullptr);
+  EXPECT_EQ(stages->text(), QStringLiteral("line, blackout"));
+  EXPECT_EQ(stages->accessibleName(), QStringLiteral("Next stages"));
+  stages->setText(QStringLiteral("corners"));
+  auto* next = window.findChild<QPushButton*>(QStringLiteral("Next game"));
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->accessibleName(), QStringLiteral("Next game"));
+  // Ctrl+G is the button's key.
+  auto* call = window.findChild<QPushButton*>(QStringLiteral("Call"));
+  call->setFocus();
+  {
+    const auto host = testing::ButtonAnswerer::Clicking(QStringLiteral("Next game"));
+    QTest::keyClick(call, Qt::Key_G, Qt::ControlModifier);
+    QApplication::processEvents();
+  }
+
+  // The first game ended with its seed shown, the second is on.
+  const GameRecord first = ReadGameFile(path).record;
+  EXPECT_TRUE(first.ended);
+  EXPECT_FALSE(first.seed.empty());
+  const GameRecord second = ReadGameFile(dir.File("friday.2.txt")).record;
+  EXPECT_EQ(second.stages, std::vector<std::string>{"corners"});
+  EXPECT_TRUE(second.Calls().empty());
+  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Stage"))->text(),
+            QStringLiteral("Stage 1 of 1: corners"));
+  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Count"))->text(),
+            QStringLiteral("No ball yet"));
+  EXPECT_TRUE(last_five->text().isEmpty());
+  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Commitment"))->text(),
+            QStringLiteral("commitment ") + QString::fromStdString(second.commitment));
+  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Game"))->text(),
+            QStringLiteral("Game 2 of the night"));
+  auto* night = window.findChild<QListWidget*>(QStringLiteral("Night"));
+  ASSERT_NE(night, nullptr);
+  ASSERT_EQ(night->count(), 1);
+  EXPECT_EQ(night->item(0)->text(),
+            QStringLiteral("Game 1: line, blackout; winners none; 4 calls"));
+  EXPECT_TRUE(call->isEnabled());
+  window.CallClicked();
+  EXPECT_EQ(ReadGameFile(dir.File("friday.2.txt")).record.Calls().size(), 1U);
+  // The next game's pane now holds this game's set-up.
+  EXPECT_EQ(stages->text(), QStringLiteral("corners"));
+  {
+    const auto host = testing::ButtonAnswerer::Clicking(QStringLiteral("Next game"));
+    window.NextGameClicked();
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.File("friday.3.txt")));
+  EXPECT_EQ(night->count(), 2);
   window.Board().close();
 }
 

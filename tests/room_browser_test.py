@@ -193,6 +193,53 @@ class BrowserTest(RoomTestCase):
         self.assertEqual(page.text("Count"), "ball 5 of 75")
         self.assertEqual(page.driver.find_element(By.ID, "connection").text, "")
 
+    def test_a_board_and_phones_left_open_across_two_games_show_the_second_alone(self):
+        caller = self.room()
+        caller.game_id = "typed-night-1"
+        caller.start()
+        for ball in [1, 2, 16]:
+            caller.call(ball)
+        page = Page(self.driver, caller.port)
+        page.open("/board")
+        page.wait_text("Count", "ball 3 of 75")
+        board = self.driver.current_window_handle
+        self.driver.switch_to.new_window("tab")
+        page.open("/?serial=17")
+        page.wait(lambda: "16 called" in page.cells())
+        printed = self.driver.current_window_handle
+        self.driver.switch_to.new_window("tab")
+        page.open()
+        page.named("Play on this phone").click()
+        page.wait(lambda: "#t=" in self.driver.current_url and page.named("Card"))
+        dealt = self.driver.current_window_handle
+
+        caller.next_game("typed-night-2")
+        for ball in [3, 75]:
+            caller.call(ball)
+        # The dealt card ended with its game; the phone offers a new one.
+        page.wait(lambda: page.named("Play on this phone"))
+        self.assertNotIn("#t=", self.driver.current_url)
+        page.wait_text("Count", "ball 2 of 75")
+        self.assertEqual(page.named("Calls").text.split("\n"), ["O 75", "B 3"])
+        page.named("Play on this phone").click()
+        page.wait(lambda: "#t=" in self.driver.current_url and page.named("Card"))
+        self.driver.switch_to.window(printed)
+        # The printed card plays on, marked by the second game's calls alone.
+        page.wait_text("Count", "ball 2 of 75")
+        cells = page.cells()
+        self.assertIn("3 called", cells)
+        self.assertNotIn("16 called", cells)
+        self.assertEqual(page.named("Calls").text.split("\n"), ["O 75", "B 3"])
+        self.driver.switch_to.window(board)
+        page.wait_text("Count", "ball 2 of 75")
+        lit = self.driver.find_elements(By.CSS_SELECTOR, "#board td.lit")
+        self.assertEqual(sorted(int(td.text) for td in lit), [3, 75])
+        self.assertEqual(page.text("Last ball"), "O 75")
+        for handle in (printed, dealt):
+            self.driver.switch_to.window(handle)
+            self.driver.close()
+        self.driver.switch_to.window(board)
+
     def fair_game(self, edit):
         seed = secrets.token_bytes(32)
         commitment = hashlib.sha256(seed).hexdigest()

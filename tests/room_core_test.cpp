@@ -133,7 +133,9 @@ TEST_F(RoomGameLog, EventsKeepTheCallersIdsAndResumeAfterAnyOfThem) {
   ASSERT_FALSE(Apply(R"({"type":"call","id":2,"ball":7})"));
   ASSERT_FALSE(Apply(R"({"type":"call","id":5,"ball":23})"));
   ASSERT_EQ(log.Size(), 3U);
-  EXPECT_EQ(*log.At(1), "id: 2\nevent: call\ndata: {\"ball\":7,\"count\":1}\n\n");
+  // Every event carries its game: the commitment of a random one.
+  EXPECT_EQ(*log.At(1), "id: 2\nevent: call\ndata: {\"ball\":7,\"count\":1,\"game\":{\"id\":\"" +
+                            kCommitment + "\",\"number\":1}}\n\n");
   EXPECT_EQ(log.FirstAfter(0), 0U);
   EXPECT_EQ(log.FirstAfter(1), 1U);
   EXPECT_EQ(log.FirstAfter(3), 2U);  // between ids: the next one on
@@ -195,6 +197,37 @@ TEST_F(RoomGameLog, OnlyMovesTheGameAllowsAreTaken) {
   // Another game's facts are refused; the same again are taken.
   EXPECT_TRUE(log.SetFacts({75, "typed", "", 5}));
   EXPECT_FALSE(log.SetFacts(facts));
+}
+
+TEST_F(RoomGameLog, ALaterGameOfTheNightStartsWithItsStateAndHoldsToItsOwnIds) {
+  ASSERT_FALSE(Apply(R"({"type":"stage","id":1,"stage":0,"pattern":"line","masks":[[[0,0]]]})"));
+  ASSERT_FALSE(Apply(R"({"type":"call","id":3,"ball":7})"));
+  GameFacts second{75, "typed", "", 5, 2, "typed-two"};
+  bool new_game = false;
+  ASSERT_FALSE(log.SetFacts(second, &new_game));
+  EXPECT_TRUE(new_game);
+  // The new game's state is the next event, under the id below its own.
+  ASSERT_EQ(log.Size(), 3U);
+  EXPECT_EQ(log.IdAt(2), kIdsAGame);
+  const std::string& frame = *log.At(2);
+  ASSERT_TRUE(frame.starts_with("id: 1000000000\nevent: state\ndata: ")) << frame;
+  const json state = json::parse(frame.substr(frame.find("data: ") + 6));
+  EXPECT_EQ(state["calls"], json::array());
+  EXPECT_EQ(state["game"], (json{{"number", 2}, {"id", "typed-two"}}));
+  EXPECT_TRUE(log.Calls().empty());
+  // Ids of the last game are not this one's: a stream with one starts anew.
+  EXPECT_FALSE(log.InThisGame(3));
+  EXPECT_TRUE(log.InThisGame(kIdsAGame + 1));
+  EXPECT_TRUE(log.Apply(Event(R"({"type":"call","id":5,"ball":8})", second)));
+  EXPECT_TRUE(log.Apply(Event(R"({"type":"call","id":2000000001,"ball":8})", second)));
+  ASSERT_FALSE(log.Apply(Event(R"({"type":"call","id":1000000003,"ball":7})", second)));
+  EXPECT_EQ(log.Calls(), std::vector<int>{7});
+  EXPECT_NE(log.At(3)->find(R"("game":{"id":"typed-two","number":2})"), std::string::npos);
+  // The same game told again changes nothing; an earlier one is refused.
+  ASSERT_FALSE(log.SetFacts(second, &new_game));
+  EXPECT_FALSE(new_game);
+  EXPECT_EQ(log.Size(), 4U);
+  EXPECT_TRUE(log.SetFacts(facts));
 }
 
 TEST(RoomTokens, ATokenGivesItsCardAfterARestartAndNothingElseDoes) {

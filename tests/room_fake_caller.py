@@ -52,6 +52,8 @@ class FakeCaller:
         self.calls = []
         self.masks = rows_masks()
         self.next_id = 1
+        self.number = 1           # the game's number in the night
+        self.game_id = None       # told in the game message when set
         self.dealt = 0
         self.events = []          # every event sent, to send again
         self.questions = queue.Queue()
@@ -95,12 +97,32 @@ class FakeCaller:
         """Many messages in one write, as a caller telling its journal does."""
         self.link.sendall("".join(json.dumps(m) + "\n" for m in messages).encode())
 
-    def start(self):
+    def game_message(self):
         game = {"type": "game", "kind": self.kind, "draw": self.draw, "size": 5}
         if self.commitment:
             game["commitment"] = self.commitment
-        self.send(game)
+        if self.game_id:
+            game["game"] = {"number": self.number, "id": self.game_id}
+        return game
+
+    def start(self):
+        self.send(self.game_message())
         self.event({"type": "stage", "stage": 0, "pattern": "line", "masks": self.masks})
+
+    def next_game(self, game_id, commitment=None):
+        """Starts the night's next game, as the caller's Next game does: its
+        ids above the last game's, no call yet, the cards dealt in the last
+        game out of play (the serials of the night go on)."""
+        self.number += 1
+        self.game_id = game_id
+        self.commitment = commitment
+        self.draw = "random" if commitment else "typed"
+        self.next_id = (self.number - 1) * 1000000000 + 1
+        self.calls = []
+        self.events = []
+        self.cards = {name: cells for name, cells in self.cards.items()
+                      if not name.startswith("r")}
+        self.start()
 
     def event(self, message):
         message = dict(message, id=self.next_id)
@@ -121,10 +143,7 @@ class FakeCaller:
 
     def resend(self, other):
         """Tells a new room the game so far, with the same ids."""
-        game = {"type": "game", "kind": self.kind, "draw": self.draw, "size": 5}
-        if self.commitment:
-            game["commitment"] = self.commitment
-        other.send(game)
+        other.send(self.game_message())
         for message in self.events:
             other.send(message)
 

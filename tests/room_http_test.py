@@ -24,6 +24,7 @@ class EventStream:
         extra = f"Last-Event-ID: {last_id}\r\n" if last_id is not None else ""
         self.sock.sendall(f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1\r\n{extra}\r\n".encode())
         self.buffer = b""
+        self.games = []  # the game of each event but a state, in order
         head = self._until(b"\r\n\r\n")
         self.status = int(head.split(b" ")[1])
         self.head = head.decode()
@@ -47,7 +48,11 @@ class EventStream:
                 name, _, value = line.partition(": ")
                 fields[name] = value
             if "event" in fields:
-                return fields.get("id"), fields["event"], json.loads(fields["data"])
+                data = json.loads(fields["data"])
+                # Every event carries its game; kept here, the rest compared.
+                if fields["event"] != "state":
+                    self.games.append(data.pop("game", None))
+                return fields.get("id"), fields["event"], data
 
     def close(self):
         self.sock.close()
@@ -378,6 +383,79 @@ class RoomTest(RoomTestCase):
         again.call(11)
         self.assertEqual(stream.next(), ("6", "call", {"ball": 11, "count": 5}))
         stream.close()
+
+    def test_a_new_game_of_the_night_starts_every_stream_afresh(self):
+        self.caller.game_id = "a" * 64
+        self.caller.draw, self.caller.commitment = "random", "a" * 64
+        self.caller.start()
+        for ball in [7, 8]:
+            self.caller.call(ball)
+        stream = EventStream(self.caller.port)
+        self.assertEqual(stream.next()[1], "state")
+        self.caller.call(9)
+        self.assertEqual(stream.next()[1:], ("call", {"ball": 9, "count": 3}))
+        card = self.deal()
+        self.assertEqual(self.claim(token=card["token"])[0], 200)
+        self.caller.next_game("typed-night-2")
+        base = 1000000000
+        # The new game's state is the next event: empty, with its game.
+        event_id, kind, state = stream.next()
+        self.assertEqual((event_id, kind), (str(base), "state"))
+        self.assertEqual((state["calls"], state["winners"], state["ended"], state["draw"]),
+                         ([], [], False, "typed"))
+        self.assertEqual(state["game"], {"number": 2, "id": "typed-night-2"})
+        self.assertEqual(stream.next()[:2], (str(base + 1), "stage"))
+        self.caller.call(7)  # a ball of the last game is the new game's to call
+        self.assertEqual(stream.next(), (str(base + 2), "call", {"ball": 7, "count": 1}))
+        # Every event carries its game: the first game's, then the second's.
+        self.assertEqual(stream.games, [{"number": 1, "id": "a" * 64}] +
+                         [{"number": 2, "id": "typed-night-2"}] * 2)
+        # A fresh stream gets the new game alone.
+        fresh = EventStream(self.caller.port)
+        event_id, kind, state = fresh.next()
+        self.assertEqual((event_id, kind, state["calls"]), (str(base + 2), "state", [7]))
+        stream.close()
+        fresh.close()
+
+    def test_a_stream_resumed_from_an_earlier_game_gets_the_current_state(self):
+        self.caller.start()
+        for ball in [1, 2, 3]:
+            self.caller.call(ball)
+        old_id = self.caller.next_id - 1
+        self.caller.next_game("typed-night-2")
+        self.caller.call(40)
+        for last_id in [old_id, 2, 3 * 1000000000]:
+            back = EventStream(self.caller.port, last_id=last_id)
+            event_id, kind, state = back.next()
+            self.assertEqual((event_id, kind, state["calls"]), ("1000000002", "state", [40]),
+                             last_id)
+            self.assertEqual(state["game"]["number"], 2)
+            back.close()
+        # One of this game's resumes after it, as ever.
+        back = EventStream(self.caller.port, last_id=1000000001)
+        self.assertEqual(back.next(), ("1000000002", "call", {"ball": 40, "count": 1}))
+        self.assertEqual(back.games, [{"number": 2, "id": "typed-night-2"}])
+        back.close()
+
+    def test_an_earlier_games_token_opens_and_claims_no_card_of_the_new_game(self):
+        self.caller.start()
+        old = self.deal()
+        status, _ = self.request("GET", "/cards/" + old["token"])
+        self.assertEqual(status, 200)
+        self.caller.next_game("typed-night-2")
+        self.caller.call(1)
+        status, body = self.request("GET", "/cards/" + old["token"])
+        self.assertEqual(status, 404, body)
+        status, body = self.claim(token=old["token"])
+        self.assertEqual((status, body["verdict"]), (404, "not-in-play"))
+        new = self.deal()
+        self.assertNotEqual(new["serial"], old["serial"])
+        status, body = self.request("GET", "/cards/" + new["token"])
+        self.assertEqual((status, body["serial"]), (200, new["serial"]))
+        # A game message that does not come after the current game is refused.
+        self.caller.send({"type": "game", "kind": 75, "draw": "typed", "size": 5,
+                          "game": {"number": 1, "id": "typed-other"}})
+        self.assertIn("does not come after", self.caller.errors.get(timeout=10))
 
     def test_streams_that_come_while_a_restarted_room_is_told_the_game_get_each_event_once(self):
         # A long game, told again to a new room in one burst of far more
@@ -752,7 +830,7 @@ class RoomTest(RoomTestCase):
             select.select([], [], [], 0.05)
         # It reads again: what was sent, in order, then the end.
         reader = EventStream.__new__(EventStream)
-        reader.sock, reader.buffer = stuck, b""
+        reader.sock, reader.buffer, reader.games = stuck, b"", []
         reader._until(b"\r\n\r\n")
         ids = []
         try:

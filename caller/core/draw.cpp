@@ -91,6 +91,13 @@ std::string Commitment(const Seed& seed) {
   return Hex(hash.data(), hash.size());
 }
 
+std::string Sha256Hex(std::string_view bytes) {
+  std::array<unsigned char, crypto_hash_sha256_BYTES> hash{};
+  crypto_hash_sha256(hash.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                     bytes.size());
+  return Hex(hash.data(), hash.size());
+}
+
 std::string SeedHex(const Seed& seed) { return Hex(seed.data(), seed.size()); }
 
 std::optional<Seed> SeedFromHex(std::string_view hex) {

@@ -33,6 +33,9 @@ Seed DrawSeed();
 // The SHA-256 of the seed's 32 bytes, as 64 lower-case hex digits.
 std::string Commitment(const Seed& seed);
 
+// The SHA-256 of `bytes`, as 64 lower-case hex digits.
+std::string Sha256Hex(std::string_view bytes);
+
 // The seed as 64 lower-case hex digits, and back (either case).
 std::string SeedHex(const Seed& seed);
 std::optional<Seed> SeedFromHex(std::string_view hex);

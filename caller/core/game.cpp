@@ -57,8 +57,28 @@ std::optional<std::string> SetUpProblem(const GameSetup& setup) {
   return std::nullopt;
 }
 
-Game::Game(GameSession session, Hall hall) : session_(std::move(session)), hall_(std::move(hall)) {
+std::int64_t EventId(int game, std::int64_t place, int part) {
+  return std::int64_t{game - 1} * kIdsAGame + 2 * place + 1 + part;
+}
+
+Game::Game(GameSession session, Hall hall)
+    : session_(std::move(session)),
+      hall_(std::move(hall)),
+      last_place_(LastPlace(session_.Record())) {
   Changed(Outcome::Action::kCall);
+}
+
+GameTag Game::Tag() const {
+  if (Record().draw == Draw::kRandom) return {Record().number, Record().commitment};
+  // A typed game has no commitment: its file, named whole, tells it apart.
+  const std::string path = std::filesystem::absolute(Path()).lexically_normal().string();
+  return {Record().number, "typed-" + Sha256Hex(path).substr(0, 32)};
+}
+
+Outcome& Game::Placed(Outcome& outcome) {
+  ++last_place_;
+  outcome.id = EventId(Record().number, last_place_, 0);
+  return outcome;
 }
 
 Game Game::Start(const std::string& path, const GameSetup& setup, const std::string& seed_folder) {
@@ -69,7 +89,7 @@ Game Game::Start(const std::string& path, const GameSetup& setup, const std::str
 
 Game Game::Resume(const std::string& path, const std::string& seed_folder) {
   GameSession session = GameSession::Resume(path, seed_folder);
-  std::vector<CardEntry> dealt = ReadDealtCards(session.Record(), session.Path() + ".dealt");
+  std::vector<CardEntry> dealt = ReadDealtCards(session.Record(), session.Path());
   // Each dealt card is put in play at its deal, marked by the calls so
   // far, as it was then: a card dealt at call 12 and one dealt before the
   // first ball cover alike what was called after.
@@ -79,17 +99,17 @@ Game Game::Resume(const std::string& path, const std::string& seed_folder) {
   return game;
 }
 
-std::vector<CardEntry> Game::ReadDealtCards(const GameRecord& record, const std::string& folder) {
-  std::vector<CardEntry> dealt;
+std::vector<CardEntry> ReadDealtCards(const GameRecord& record, const std::string& path) {
+  std::vector<CardEntry> cards;
   for (const std::string& serial : record.dealt) {
     CardEntry entry;
-    const std::string path = folder + "/" + serial + ".txt";
-    if (std::optional<std::string> problem = ReadCardEntry(path, entry)) {
-      throw std::runtime_error(path + ": " + *problem);
+    const std::string file = path + ".dealt/" + serial + ".txt";
+    if (std::optional<std::string> problem = ReadCardEntry(file, entry)) {
+      throw std::runtime_error(file + ": " + *problem);
     }
-    dealt.push_back(std::move(entry));
+    cards.push_back(std::move(entry));
   }
-  return dealt;
+  return cards;
 }
 
 namespace {
@@ -147,7 +167,7 @@ Outcome Game::Deal(bool during_game) {
   // Dealt serials are P0001, P0002, ...: a letter tallumo-make never
   // prints, so they never meet a printed card's.
   char serial[16];
-  std::snprintf(serial, sizeof serial, "P%04zu", Record().dealt.size() + 1);
+  std::snprintf(serial, sizeof serial, "P%04zu", dealt_before_ + Record().dealt.size() + 1);
   CardEntry entry;
   entry.serial = serial;
   entry.path = DealtFolder() + "/" + entry.serial + ".txt";
@@ -165,7 +185,8 @@ Outcome Game::Deal(bool during_game) {
     return Refused(Outcome::Action::kCardAdded, std::move(*refusal));
   }
   dealt_.push_back(entry);
-  return AddCard(std::move(entry));
+  Outcome outcome = AddCard(std::move(entry));
+  return Placed(outcome);
 }
 
 bool Game::CanUndo() const { return !Ended() && Record().draw == Draw::kTyped && !Calls().empty(); }
@@ -231,7 +252,7 @@ Outcome Game::Called(std::variant<int, Refusal> ball) {
   Outcome outcome = Changed(Outcome::Action::kCall);
   outcome.ball = std::get<int>(ball);
   outcome.new_winners = std::move(result.new_winners);
-  return outcome;
+  return Placed(outcome);
 }
 
 Outcome Game::Undo() {
@@ -242,7 +263,7 @@ Outcome Game::Undo() {
   hall_.Undo();
   Outcome outcome = Changed(Outcome::Action::kUndo);
   outcome.ball = std::get<int>(ball);
-  return outcome;
+  return Placed(outcome);
 }
 
 Outcome Game::NextStage() {
@@ -252,7 +273,7 @@ Outcome Game::NextStage() {
   hall_.NextStage();
   Outcome outcome = Changed(Outcome::Action::kNextStage);
   outcome.new_winners = hall_.Winners();
-  return outcome;
+  return Placed(outcome);
 }
 
 Outcome Game::End() {
@@ -262,6 +283,7 @@ Outcome Game::End() {
   Outcome outcome;
   outcome.action = Outcome::Action::kEnd;
   outcome.stage = CurrentStage();
+  outcome.id = EventId(Record().number, last_place_ + 1, 0);
   return outcome;
 }
 
@@ -279,7 +301,7 @@ Outcome Game::Claim(std::string_view typed_serial, ClaimSource source) {
   outcome.stage = CurrentStage();
   outcome.claim = check;
   hall_.KeepClaim(std::move(check), source);
-  return outcome;
+  return Placed(outcome);
 }
 
 Game::RowAt Game::FindWinnerRow(std::size_t row) const {

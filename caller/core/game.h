@@ -19,6 +19,21 @@
 
 namespace tallumo::caller {
 
+// The ids of a game's events on the players' screens, two a place of its
+// file (the event, then its winners): game N of a night numbers them above
+// (N - 1) * kIdsAGame, so that no two games of a night share an id and the
+// first game's are 2 * place + 1 + part.
+inline constexpr std::int64_t kIdsAGame = 1000000000;
+std::int64_t EventId(int game, std::int64_t place, int part);
+
+// What tells a game from every other one on the players' screens: its
+// number in the night, and a random game's commitment or a typed game's
+// mark of its file.
+struct GameTag {
+  int number = 1;
+  std::string id;
+};
+
 // What one action of the host did. A refused action changed nothing.
 struct Outcome {
   enum class Action { kCall, kUndo, kNextStage, kEnd, kClaim, kCardAdded };
@@ -35,7 +50,14 @@ struct Outcome {
   std::size_t stage = 0;            // the current stage after the action, from 0
   std::optional<ClaimCheck> claim;  // kClaim
   std::int32_t card = -1;           // kCardAdded: its index
+  // The id of the action's event on the players' screens (its winners' the
+  // next one); 0 for an action that adds none to the file (a claim).
+  std::int64_t id = 0;
 };
+
+// The cards dealt in `record`'s game, read from their folder beside its
+// file `path`. Throws std::runtime_error naming a card that cannot be read.
+std::vector<CardEntry> ReadDealtCards(const GameRecord& record, const std::string& path);
 
 class Game;
 // A screen that draws the game: given each outcome with the game as it
@@ -94,6 +116,11 @@ class Game {
   Outcome Deal(bool during_game);
   // GAME.dealt beside the game file.
   std::string DealtFolder() const { return session_.Path() + ".dealt"; }
+  // The night's earlier games dealt `count` cards: this one's serials go on
+  // after theirs, so that no card of the night shares a serial.
+  void DealAfter(std::size_t count) { dealt_before_ = count; }
+  const std::string& Path() const { return session_.Path(); }
+  GameTag Tag() const;
   // The dealt cards, as read again when the game was resumed.
   const std::vector<CardEntry>& DealtCards() const { return dealt_; }
 
@@ -139,8 +166,6 @@ class Game {
   // A ball the session called, drawn or typed, into the hall: or its refusal.
   Outcome Called(std::variant<int, Refusal> ball);
 
-  // The cards dealt in `record`, read from `folder`.
-  static std::vector<CardEntry> ReadDealtCards(const GameRecord& record, const std::string& folder);
   // Where WinnerRow(row) is: its stage, and its winner there (none: the
   // stage's own row).
   struct RowAt {
@@ -149,10 +174,14 @@ class Game {
   };
   RowAt FindWinnerRow(std::size_t row) const;
   bool HasStageRows() const { return Record().stages.size() > 1; }
+  // The outcome of an action that added an event to the file.
+  Outcome& Placed(Outcome& outcome);
 
   GameSession session_;
   Hall hall_;
   std::vector<CardEntry> dealt_;
+  std::size_t dealt_before_ = 0;
+  std::int64_t last_place_ = 0;  // of the file's last event
   std::vector<char> one_to_go_;  // by card: one to go as last given
   std::size_t one_to_go_count_ = 0;
   // The cards one to go in order, made again when a row is first asked

@@ -53,6 +53,8 @@ class GameParser {
       return;
     }
     if (line.empty()) return;
+    if (line.front() == '#' && LaterGame(CutComment(line))) return;
+    if (!record_.later_games.empty()) Fail("only the later games may follow \"# next game\"");
     if (seen_seed_) Fail("nothing may follow the seed");
     if (line.front() == '#') {
       Commented(CutComment(line), line);
@@ -82,10 +84,25 @@ class GameParser {
     throw GameFileError(number_, message);
   }
 
+  // "# next game FILE": a later game of the night, once this one has ended.
+  bool LaterGame(const Comment& comment) {
+    if (comment.key != "next" || !comment.value.starts_with("game ")) return false;
+    const std::string_view file = TrimText(comment.value.substr(5));
+    if (!record_.ended) Fail("a later game comes after \"# end\"");
+    if (record_.draw == Draw::kRandom && !seen_seed_) Fail("a later game comes after the seed");
+    if (record_.number != 1) Fail("only the night's first game names its later games");
+    if (file.empty() || file.find('/') != std::string_view::npos) {
+      Fail("a later game is a file beside this one");
+    }
+    record_.later_games.emplace_back(file);
+    return true;
+  }
+
   void Commented(const Comment& comment, std::string_view line) {
     const std::string_view key = comment.key;
     const std::string_view value = comment.value;
-    if (key == "kind" || key == "draw" || key == "commitment" || key == "cards" || key == "stage") {
+    if (key == "kind" || key == "draw" || key == "commitment" || key == "cards" || key == "stage" ||
+        key == "game") {
       if (in_body_) Fail(InQuotes(line) + " belongs before the first call");
       Header(key, value);
     } else if (key == "next" && value == "stage") {
@@ -141,6 +158,11 @@ class GameParser {
       Once(seen_commitment_, line_text("commitment"));
       if (!IsHex64(value)) Fail("the commitment is not 64 hex digits");
       record_.commitment = std::string(value);
+    } else if (key == "game") {
+      Once(seen_number_, line_text("game"));
+      const std::optional<std::uint64_t> number = ParseUnsigned(value, 1000000);
+      if (!number || *number < 1) Fail("the game's number is a whole number from 1");
+      record_.number = static_cast<int>(*number);
     } else if (key == "cards") {
       Once(seen_cards_, line_text("cards"));
       if (value.empty()) Fail("the cards folder is empty");
@@ -275,6 +297,7 @@ class GameParser {
   bool seen_commitment_ = false;
   bool seen_cards_ = false;
   bool seen_seed_ = false;
+  bool seen_number_ = false;
   bool in_body_ = false;
 };
 
@@ -352,6 +375,40 @@ std::string ClaimLine(const ClaimRecord& claim) {
          (claim.source == ClaimSource::kPhone ? "phone" : "hall");
 }
 
+std::vector<bool> UndoesOfGoneCalls(const GameRecord& record) {
+  // The parser has checked that each kept call is undone last standing, so
+  // an undo with a kept call of its ball still to pair is that call's.
+  std::vector<bool> gone;
+  std::vector<int> kept;  // the balls taken back, not yet paired with their undo
+  for (const GameEvent& event : record.events) {
+    bool of_gone = false;
+    if (event.type == GameEvent::Type::kTakenBack) kept.push_back(event.ball);
+    if (event.type == GameEvent::Type::kUndo) {
+      const auto call = std::find(kept.begin(), kept.end(), event.ball);
+      of_gone = call == kept.end();
+      if (!of_gone) kept.erase(call);
+    }
+    gone.push_back(of_gone);
+  }
+  return gone;
+}
+
+std::vector<std::int64_t> EventPlaces(const GameRecord& record) {
+  std::vector<std::int64_t> places;
+  const std::vector<bool> gone = UndoesOfGoneCalls(record);
+  std::int64_t place = 0;
+  for (std::size_t at = 0; at < record.events.size(); ++at) {
+    place += gone[at] ? 2 : 1;  // also the place of the call line it took away
+    places.push_back(place);
+  }
+  return places;
+}
+
+std::int64_t LastPlace(const GameRecord& record) {
+  const std::vector<std::int64_t> places = EventPlaces(record);
+  return places.empty() ? 0 : places.back();
+}
+
 std::string EventLine(const GameEvent& event, std::string_view serial) {
   switch (event.type) {
     case GameEvent::Type::kCall:
@@ -371,8 +428,10 @@ std::string EventLine(const GameEvent& event, std::string_view serial) {
 }
 
 std::vector<std::string> GameLines(const GameRecord& record) {
-  std::vector<std::string> lines{std::string(kFirstLine), "# kind " + KindName(record.kind),
-                                 "# draw " + std::string(DrawName(record.draw))};
+  std::vector<std::string> lines{std::string(kFirstLine)};
+  if (record.number != 1) lines.push_back("# game " + std::to_string(record.number));
+  lines.push_back("# kind " + KindName(record.kind));
+  lines.push_back("# draw " + std::string(DrawName(record.draw)));
   if (record.draw == Draw::kRandom) lines.push_back("# commitment " + record.commitment);
   if (!record.cards.empty()) lines.push_back("# cards " + record.cards);
   for (const std::string& stage : record.stages) lines.push_back("# stage " + stage);
@@ -390,6 +449,7 @@ std::vector<std::string> GameLines(const GameRecord& record) {
     lines.emplace_back("# end");
     if (record.draw == Draw::kRandom) lines.push_back("# seed " + record.seed);
   }
+  for (const std::string& file : record.later_games) lines.push_back("# next game " + file);
   return lines;
 }
 

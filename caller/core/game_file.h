@@ -5,6 +5,7 @@
 // and from "#" to the end of a line a comment, which holds the rest:
 //
 //   # tallumo game 1
+//   # game 2                       (a night's later game: its number; none for the first)
 //   # kind 75
 //   # draw random                  (or typed)
 //   # commitment HEX               (random only: SHA-256 of the seed)
@@ -20,6 +21,8 @@
 //                                  whether it came from a phone or the hall)
 //   # end
 //   # seed HEX                     (random only: revealed at the end)
+//   # next game friday.2.txt       (the first game of a night only: each later
+//                                   game's file, beside this one, in order)
 //
 // A call taken back keeps its place as a comment, so every line keeps its
 // place and tallumo-check leaves the ball out; each "# taken back N" is
@@ -31,6 +34,7 @@
 // are skipped.
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -79,6 +83,10 @@ struct GameRecord {
   std::vector<ClaimRecord> claims;  // each kClaim event's claim, in order
   bool ended = false;
   std::string seed;  // a random game's seed, once it has ended
+  int number = 1;    // the game's number in its night
+  // The first game of a night: the files of the night's later games, as
+  // named beside this one, in order.
+  std::vector<std::string> later_games;
 
   // The balls called and not taken back, in order.
   std::vector<int> Calls() const;
@@ -104,6 +112,21 @@ std::vector<std::string> GameLines(const GameRecord& record);
 std::string EventLine(const GameEvent& event, std::string_view serial = {});
 // "# claim 0017 at 23 bingo from hall".
 std::string ClaimLine(const ClaimRecord& claim);
+
+// An event's place in the game file: each line counts one place (a call
+// taken back keeps its line, as "# taken back N"), the first stage place 0
+// and the end the place after the last line. In a file written before calls
+// taken back kept their line, an undo without one counts two (its own and
+// the call line it took away). So the same file places the same events the
+// same way, after any restart; each new event is placed above the one before.
+std::vector<std::int64_t> EventPlaces(const GameRecord& record);
+// The place of the last event, 0 without events.
+std::int64_t LastPlace(const GameRecord& record);
+// The place of the end: after every event.
+inline std::int64_t EndPlace(const GameRecord& record) { return LastPlace(record) + 1; }
+// For each of `record`'s events, whether it is an undo whose call line is
+// gone (a file written before calls taken back kept their place).
+std::vector<bool> UndoesOfGoneCalls(const GameRecord& record);
 
 struct ReadGame {
   GameRecord record;

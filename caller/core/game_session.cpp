@@ -23,6 +23,7 @@ GameRecord NewRecord(const GameSetup& setup) {
   record.draw = setup.draw;
   record.cards = setup.cards;
   record.stages = setup.stages;
+  record.number = setup.number;
   if (record.stages.empty()) record.stages.emplace_back(kDefaultStage);
   return record;
 }

@@ -23,6 +23,7 @@ struct GameSetup {
   Draw draw = Draw::kRandom;
   std::string cards;  // empty: calling only
   std::vector<std::string> stages{kDefaultStage};
+  int number = 1;  // the game's number in its night
 };
 
 // A new game's record, before its first call (without its commitment);

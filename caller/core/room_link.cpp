@@ -20,26 +20,6 @@ std::string Line(const json& message) {
   return message.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
-// For each of `record`'s events, whether it is an undo whose call line is
-// gone (a file written before calls taken back kept their place). The
-// parser has checked that each kept call is undone last standing, so an
-// undo with a kept call of its ball still to pair is that call's.
-std::vector<bool> UndoesOfGoneCalls(const GameRecord& record) {
-  std::vector<bool> gone;
-  std::vector<int> kept;  // the balls taken back, not yet paired with their undo
-  for (const GameEvent& event : record.events) {
-    bool of_gone = false;
-    if (event.type == GameEvent::Type::kTakenBack) kept.push_back(event.ball);
-    if (event.type == GameEvent::Type::kUndo) {
-      const auto call = std::find(kept.begin(), kept.end(), event.ball);
-      of_gone = call == kept.end();
-      if (!of_gone) kept.erase(call);
-    }
-    gone.push_back(of_gone);
-  }
-  return gone;
-}
-
 json CellsOf(const Card& card) {
   json rows = json::array();
   for (std::int32_t row = 0; row < card.CardRows(); ++row) {
@@ -84,77 +64,71 @@ std::optional<json> WinnersEvent(std::int64_t id, std::size_t stage, const Hall&
   return json{{"type", "winners"}, {"id", id}, {"stage", stage}, {"winners", std::move(listed)}};
 }
 
-json EndEvent(const GameRecord& record) {
+json EndEvent(const GameRecord& record, std::int64_t id) {
   json seed = record.draw == Draw::kRandom && !record.seed.empty() ? json(record.seed) : json();
-  return {{"type", "end"}, {"id", EventId(EndPlace(record), 0)}, {"seed", std::move(seed)}};
+  return {{"type", "end"}, {"id", id}, {"seed", std::move(seed)}};
 }
 
-// The lines of one event of the record at `place`, the hall as it stands
+// The lines of one event of the record, `id` its id, the hall as it stands
 // after it, `won` what it added to the winners.
 void AddEventLines(std::vector<std::string>& lines, const GameRecord& record, const Hall& hall,
-                   const std::vector<int>& calls, const GameEvent& event, std::int64_t place,
+                   const std::vector<int>& calls, const GameEvent& event, std::int64_t id,
                    std::size_t stage, const std::vector<Winner>& won) {
   switch (event.type) {
     case GameEvent::Type::kCall:
     case GameEvent::Type::kTakenBack:
-      lines.push_back(Line({{"type", "call"}, {"id", EventId(place, 0)}, {"ball", event.ball}}));
+      lines.push_back(Line({{"type", "call"}, {"id", id}, {"ball", event.ball}}));
       break;
     case GameEvent::Type::kUndo:
-      lines.push_back(Line({{"type", "undo"}, {"id", EventId(place, 0)}, {"ball", event.ball}}));
+      lines.push_back(Line({{"type", "undo"}, {"id", id}, {"ball", event.ball}}));
       break;
     case GameEvent::Type::kNextStage:
-      lines.push_back(Line(StageEvent(EventId(place, 0), stage, record, hall)));
+      lines.push_back(Line(StageEvent(id, stage, record, hall)));
       break;
     case GameEvent::Type::kDealt:
     case GameEvent::Type::kClaim:
       break;
   }
-  if (std::optional<json> winners = WinnersEvent(EventId(place, 1), stage, hall, calls, won)) {
+  if (std::optional<json> winners = WinnersEvent(id + 1, stage, hall, calls, won)) {
     lines.push_back(Line(*winners));
   }
 }
 
+GameTag TagOf(const GameRecord& record) {
+  return {record.number, record.draw == Draw::kRandom ? record.commitment : "typed"};
+}
+
 }  // namespace
 
-std::int64_t EventId(std::int64_t place, int part) { return 2 * place + 1 + part; }
-
-std::vector<std::int64_t> EventPlaces(const GameRecord& record) {
-  std::vector<std::int64_t> places;
-  const std::vector<bool> gone = UndoesOfGoneCalls(record);
-  std::int64_t place = 0;
-  for (std::size_t at = 0; at < record.events.size(); ++at) {
-    place += gone[at] ? 2 : 1;  // also the place of the call line it took away
-    places.push_back(place);
-  }
-  return places;
-}
-
-std::int64_t EndPlace(const GameRecord& record) {
-  const std::vector<std::int64_t> places = EventPlaces(record);
-  return (places.empty() ? 0 : places.back()) + 1;
-}
-
 std::string GameLine(const GameRecord& record, std::int32_t size) {
+  return GameLine(record, size, TagOf(record));
+}
+
+std::string GameLine(const Game& game) {
+  return GameLine(game.Record(), game.Cards().CardSize(), game.Tag());
+}
+
+std::string GameLine(const GameRecord& record, std::int32_t size, const GameTag& tag) {
   json game{{"type", "game"},
             {"kind", BallCount(record.kind)},
             {"draw", record.draw == Draw::kRandom ? "random" : "typed"},
-            {"size", size}};
+            {"size", size},
+            {"game", {{"number", tag.number}, {"id", tag.id}}}};
   if (record.draw == Draw::kRandom) game["commitment"] = record.commitment;
   return Line(game);
 }
 
 std::vector<std::string> OutcomeLines(const Game& game, const Outcome& outcome) {
   std::vector<std::string> lines;
-  if (outcome.refusal || outcome.action == Outcome::Action::kClaim) return lines;
+  // The outcome's id tells its place: nothing here walks the game's record.
+  if (outcome.refusal || outcome.id == 0) return lines;
   const GameRecord& record = game.Record();
   if (outcome.action == Outcome::Action::kEnd) {
-    lines.push_back(Line(EndEvent(record)));
+    lines.push_back(Line(EndEvent(record, outcome.id)));
     return lines;
   }
-  if (record.events.empty()) return lines;
-  const std::int64_t place = EventPlaces(record).back();
-  AddEventLines(lines, record, game.Cards(), game.Calls(), record.events.back(), place,
-                game.CurrentStage(), outcome.new_winners);
+  AddEventLines(lines, record, game.Cards(), game.Calls(), record.events.back(), outcome.id,
+                outcome.stage, outcome.new_winners);
   return lines;
 }
 
@@ -165,7 +139,8 @@ std::vector<std::string> ReplayLines(const GameRecord& record,
   start.ended = false;
   Hall hall(start);
   std::vector<std::string> lines;
-  lines.push_back(Line(StageEvent(EventId(0, 0), 0, record, hall)));
+  const int number = record.number;
+  lines.push_back(Line(StageEvent(EventId(number, 0, 0), 0, record, hall)));
   std::vector<int> calls;
   std::size_t stage = 0;
   const std::vector<std::int64_t> places = EventPlaces(record);
@@ -207,9 +182,9 @@ std::vector<std::string> ReplayLines(const GameRecord& record,
       case GameEvent::Type::kClaim:
         break;
     }
-    AddEventLines(lines, record, hall, calls, event, places[at], stage, won);
+    AddEventLines(lines, record, hall, calls, event, EventId(number, places[at], 0), stage, won);
   }
-  if (record.ended) lines.push_back(Line(EndEvent(record)));
+  if (record.ended) lines.push_back(Line(EndEvent(record, EventId(number, EndPlace(record), 0))));
   return lines;
 }
 

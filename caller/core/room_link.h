@@ -21,23 +21,18 @@ namespace tallumo::caller {
 // The longest line either side sends, as the room holds it.
 inline constexpr std::size_t kMostLinkLine = std::size_t{256} * 1024;
 
-// An event's number: the place of the action in the game file, two numbers
-// to a place (the action's event, then its winners). Each file line counts
-// one place (a call taken back keeps its line, as "# taken back N"), the
-// first stage place 0 and the end the place after the last line. In a file
-// written before calls taken back kept their line, an undo without one
-// counts two (its own and the call line it took away). So the
-// same file numbers the same events the same way, after a restart of the
-// room or of the caller; each new action numbers above the one before.
-std::int64_t EventId(std::int64_t place, int part);
-// The place of each of `record`'s events, in order.
-std::vector<std::int64_t> EventPlaces(const GameRecord& record);
-// The place of the end: after every event.
-std::int64_t EndPlace(const GameRecord& record);
+// An event's id: EventId of its place in the game file (EventPlaces), so
+// the same file numbers the same events the same way, after a restart of
+// the room or of the caller, and each new action numbers above the one
+// before.
 
-// {"type":"game",...}, with the commitment of a random game (never its
+// {"type":"game",...}, with the game's number and id, the commitment of a random game (never its
 // seed), ending in LF. `size`: the cards' size.
 std::string GameLine(const GameRecord& record, std::int32_t size);
+// The same with the game's tag: "game": {"number": N, "id": ID}. The
+// record's own is a random game's commitment, or "typed".
+std::string GameLine(const GameRecord& record, std::int32_t size, const GameTag& tag);
+std::string GameLine(const Game& game);
 
 // The event lines of `outcome`, which `game` has just given, each ending
 // in LF; none for a refused action or a claim.

@@ -145,10 +145,19 @@ CallerWindow::CallerWindow(std::string game_path, std::string seed_folder, std::
   deal_switch_->setChecked(serve.deal_during_game);
   if (game) {
     SettlePort();
-    Play(std::move(*game));
+    night_.emplace(Night::Of(game_path_, seed_folder_, std::move(*game)));
+    Play();
   } else {
     pane_->hide();
   }
+}
+
+CallerWindow::CallerWindow(std::string seed_folder, Night night, const GameSetup& setup,
+                           const ServeSetup& serve)
+    : CallerWindow(night.FirstPath(), std::move(seed_folder), std::nullopt, setup, serve) {
+  night_.emplace(std::move(night));
+  SettlePort();
+  Play();
 }
 
 CallerWindow::~CallerWindow() {
@@ -353,6 +362,9 @@ void CallerWindow::BuildGame() {
                                   QStringLiteral("Go on to the next stage (Ctrl+N)"));
   end_button_ = MakeButton(pane_, QStringLiteral("End game"),
                            QStringLiteral("End the game; a random game shows its seed"));
+  next_game_button_ =
+      MakeButton(pane_, QStringLiteral("Next game"),
+                 QStringLiteral("End this game and start the next one of the night (Ctrl+G)"));
   voice_switch_ = new QCheckBox(QStringLiteral("Voice"), pane_);
   voice_switch_->setAccessibleName(QStringLiteral("Voice"));
   voice_switch_->setToolTip(QStringLiteral("Speak each ball"));
@@ -416,11 +428,14 @@ void CallerWindow::BuildGame() {
   ball_row->addWidget(last_ball_, 1);
   ball_row->addLayout(facts, 1);
   auto* buttons = new QHBoxLayout;
-  for (QWidget* widget : std::initializer_list<QWidget*>{
-           undo_button_, next_stage_button_, end_button_, voice_switch_, board_button}) {
+  for (QWidget* widget :
+       std::initializer_list<QWidget*>{undo_button_, next_stage_button_, end_button_,
+                                       next_game_button_, voice_switch_, board_button}) {
     buttons->addWidget(widget);
   }
   buttons->addStretch(1);
+  auto* next_game = new QWidget(pane_);
+  BuildNextGame(next_game);
   auto* lists = new QGridLayout;
   lists->addWidget(winners_heading_, 0, 0);
   lists->addWidget(winners_, 1, 0);
@@ -437,6 +452,7 @@ void CallerWindow::BuildGame() {
   play->addWidget(board_, 3);
   play->addWidget(calls_);
   play->addLayout(buttons);
+  play->addWidget(next_game);
   play->addLayout(panels, 2);
   auto* claim = new QVBoxLayout;
   claim->addWidget(new QLabel(QStringLiteral("Claim:"), pane_));
@@ -449,6 +465,8 @@ void CallerWindow::BuildGame() {
   claim->addWidget(join_address_);
   claim->addWidget(join_code_);
   claim->addWidget(players_);
+  claim->addWidget(game_number_);
+  claim->addWidget(night_list_);
   auto* columns = new QHBoxLayout(pane_);
   columns->addLayout(play, 3);
   columns->addLayout(claim, 1);
@@ -458,10 +476,34 @@ void CallerWindow::BuildGame() {
   connect(undo_button_, &QPushButton::clicked, this, [this] { UndoClicked(); });
   connect(next_stage_button_, &QPushButton::clicked, this, [this] { NextStageClicked(); });
   connect(end_button_, &QPushButton::clicked, this, [this] { EndClicked(); });
+  connect(next_game_button_, &QPushButton::clicked, this, [this] { NextGameClicked(); });
   connect(claim_field_, &QLineEdit::returnPressed, this, [this] { ClaimEntered(); });
   connect(dismiss_button_, &QPushButton::clicked, this, [this] { DismissAlert(); });
   connect(claims_, &QListWidget::currentRowChanged, this, [this](int row) { ShowClaimRow(row); });
   connect(board_button, &QPushButton::clicked, this, [this] { board_window_->ToggleFullScreen(); });
+}
+
+void CallerWindow::BuildNextGame(QWidget* parent) {
+  // One short row: the next game is the current one's again unless changed.
+  auto* row = new QHBoxLayout(parent);
+  row->setContentsMargins(0, 0, 0, 0);
+  next_kind_ = new QComboBox(parent);
+  next_kind_->setAccessibleName(QStringLiteral("Next kind"));
+  next_kind_->setToolTip(QStringLiteral("The next game's kind"));
+  next_kind_->addItems({QStringLiteral("75"), QStringLiteral("80"), QStringLiteral("90")});
+  next_cards_ = MakeField(parent, QStringLiteral("Next cards folder"),
+                          QStringLiteral("The next game's cards folder; empty for none"));
+  next_stages_ = MakeField(parent, QStringLiteral("Next stages"),
+                           QStringLiteral("The next game's stages, comma-separated"));
+  row->addWidget(new QLabel(QStringLiteral("Next game:"), parent));
+  row->addWidget(next_kind_);
+  row->addWidget(next_cards_, 2);
+  row->addWidget(next_stages_, 1);
+  game_number_ = MakeShownLabel(pane_, QStringLiteral("Game"));
+  night_list_ = new QListWidget(pane_);
+  night_list_->setObjectName(QStringLiteral("Night"));
+  night_list_->setAccessibleName(QStringLiteral("Night"));
+  night_list_->setToolTip(QStringLiteral("The night's earlier games: stages, winners, calls"));
 }
 
 void CallerWindow::BuildKeys() {
@@ -473,6 +515,7 @@ void CallerWindow::BuildKeys() {
   key(QKeySequence(Qt::Key_Space), [this] { CallClicked(); });
   key(QKeySequence::Undo, [this] { UndoClicked(); });
   key(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { NextStageClicked(); });
+  key(QKeySequence(Qt::CTRL | Qt::Key_G), [this] { NextGameClicked(); });
   key(QKeySequence(Qt::Key_F11), [this] { board_window_->ToggleFullScreen(); });
   key(QKeySequence(Qt::Key_Escape), [this] { DismissAlert(); });
   // A text field takes Ctrl+Z for its own undo; here it takes back a call.
@@ -480,6 +523,8 @@ void CallerWindow::BuildKeys() {
   claim_field_->installEventFilter(this);
   cards_field_->installEventFilter(this);
   stages_field_->installEventFilter(this);
+  next_cards_->installEventFilter(this);
+  next_stages_->installEventFilter(this);
 }
 
 bool CallerWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -535,7 +580,8 @@ void CallerWindow::StartFromSetUp() {
   serve_.deal_during_game = deal_switch_->isChecked();
   SettlePort();
   try {
-    Play(Game::Start(game_path_, setup, seed_folder_));
+    night_.emplace(Night::Start(game_path_, setup, seed_folder_));
+    Play();
     board_window_->Place(*this);
   } catch (const std::exception& error) {
     ShowText(setup_message_, Text(ExceptionText(error)));
@@ -543,8 +589,8 @@ void CallerWindow::StartFromSetUp() {
   }
 }
 
-void CallerWindow::Play(Game game) {
-  game_.emplace(std::move(game));
+void CallerWindow::Play() {
+  game_ = &night_->Current();
   setup_->hide();
   pane_->show();
   const bool typed = game_->Record().draw == Draw::kTyped;
@@ -565,6 +611,10 @@ void CallerWindow::Play(Game game) {
         QStringLiteral("A call being written when the program stopped was never shown; "
                        "it is not in the game."));
   }
+  banner_text_.clear();
+  claims_->clear();
+  ShowText(verdict_, {});
+  claim_view_->Clear();
   winners_model_->Reset();
   one_to_go_model_->Reset();
   for (const MadeClaim& made : game_->Claims()) {
@@ -573,8 +623,28 @@ void CallerWindow::Play(Game game) {
   ShowNewestClaim();
   DrawCards();
   DrawState();
-  if (serve_.on) StartServing();
+  DrawNight();
+  if (screens_ != nullptr) {
+    screens_->NewGame(*game_);
+  } else if (serve_.on) {
+    StartServing();
+  }
   DrawServing();
+}
+
+void CallerWindow::DrawNight() {
+  const GameSetup setup = night_->SetupOfCurrent();
+  next_kind_->setCurrentIndex(static_cast<int>(setup.kind));
+  next_cards_->setText(Text(setup.cards));
+  std::vector<QString> stages;
+  for (const std::string& stage : setup.stages) stages.push_back(Text(stage));
+  next_stages_->setText(Joined(stages, QStringLiteral(", ")));
+  ShowText(game_number_, QStringLiteral("Game %1 of the night").arg(setup.number));
+  night_list_->clear();
+  for (const GameSummary& earlier : night_->Earlier()) {
+    night_list_->addItem(Text(SummaryLine(earlier)));
+  }
+  night_list_->setVisible(!night_->Earlier().empty());
 }
 
 void CallerWindow::StartServing() {
@@ -675,6 +745,39 @@ void CallerWindow::EndClicked() {
           ? QStringLiteral("End the game? No ball can be called after it, and the seed is shown.")
           : QStringLiteral("End the game? No ball can be called after it.");
   if (ConfirmIrreversible(this, question, QStringLiteral("End game"))) Report(game_->End());
+}
+
+void CallerWindow::NextGameClicked() {
+  if (!game_) return;
+  GameSetup setup = night_->SetupOfCurrent();
+  setup.kind = static_cast<BingoKind>(next_kind_->currentIndex());
+  setup.cards = QStringToBytes(next_cards_->text().trimmed());
+  setup.stages = StagesOf(next_stages_->text());
+  if (const std::optional<std::string> problem = SetUpProblem(setup)) {
+    ShowMessage(Text(*problem) + QStringLiteral("."));
+    return;
+  }
+  // Ended here as End game ends it, its seed shown and told, before the
+  // next game takes its place; asked first, since it cannot be taken back.
+  if (!game_->Ended()) {
+    const QString question =
+        QStringLiteral("End game %1 and start game %2? No ball can be called in it after this%3.")
+            .arg(game_->Record().number)
+            .arg(game_->Record().number + 1)
+            .arg(game_->Record().draw == Draw::kRandom ? QStringLiteral(", and its seed is shown")
+                                                       : QString());
+    if (!ConfirmIrreversible(this, question, QStringLiteral("Next game"))) return;
+    const Outcome end = game_->End();
+    Report(end);
+    if (end.refusal) return;
+  }
+  const Night::Next next = night_->NextGame(setup);
+  if (next.refusal) {
+    ShowMessage(Text(next.refusal->message));
+    return;
+  }
+  Play();
+  ShowMessage(QStringLiteral("Game %1 has started.").arg(game_->Record().number));
 }
 
 void CallerWindow::ClaimEntered() {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "caller/core/game.h"
+#include "caller/core/night.h"
 #include "caller/window/board_view.h"
 #include "caller/window/board_window.h"
 #include "caller/window/card_views.h"
@@ -41,6 +42,9 @@ class CallerWindow : public QMainWindow {
   // `serve`: the players' screens, started with the game when on.
   CallerWindow(std::string game_path, std::string seed_folder, std::optional<Game> game,
                const GameSetup& setup, const ServeSetup& serve = {});
+  // The same at the current game of `night`, its earlier games listed.
+  CallerWindow(std::string seed_folder, Night night, const GameSetup& setup,
+               const ServeSetup& serve = {});
   ~CallerWindow() override;
 
   BoardWindow& Board() { return *board_window_; }
@@ -58,6 +62,9 @@ class CallerWindow : public QMainWindow {
   void UndoClicked();
   void NextStageClicked();
   void EndClicked();
+  // Ends the game when it has not ended and starts the night's next one,
+  // set up by the next-game pane.
+  void NextGameClicked();
   void ClaimEntered();
   void DismissAlert();
 
@@ -76,9 +83,12 @@ class CallerWindow : public QMainWindow {
   // or to play without them.
   void SettlePort();
   void BuildGame();
+  void BuildNextGame(QWidget* parent);
+  // The next-game pane and the night pane, from the night as it stands.
+  void DrawNight();
   void BuildKeys();
-  // Starts playing `game` and shows it.
-  void Play(Game game);
+  // Starts playing the night's current game and shows it.
+  void Play();
   // Gives `outcome` to every screen.
   void Report(const Outcome& outcome);
   // This window's and the board's part of an outcome.
@@ -99,7 +109,8 @@ class CallerWindow : public QMainWindow {
 
   std::string game_path_;
   std::string seed_folder_;
-  std::optional<Game> game_;
+  std::optional<Night> night_;
+  Game* game_ = nullptr;  // the night's current game
   std::vector<OutcomeObserver> observers_;
   QString banner_text_;
 
@@ -138,6 +149,13 @@ class CallerWindow : public QMainWindow {
   QPushButton* undo_button_ = nullptr;
   QPushButton* next_stage_button_ = nullptr;
   QPushButton* end_button_ = nullptr;
+  QPushButton* next_game_button_ = nullptr;
+  // The next game's set-up, the current one's unless changed.
+  QComboBox* next_kind_ = nullptr;
+  QLineEdit* next_cards_ = nullptr;
+  QLineEdit* next_stages_ = nullptr;
+  QLabel* game_number_ = nullptr;
+  QListWidget* night_list_ = nullptr;  // the earlier games
   QCheckBox* voice_switch_ = nullptr;
   QLabel* winners_heading_ = nullptr;
   QListView* winners_ = nullptr;

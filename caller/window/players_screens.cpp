@@ -38,19 +38,30 @@ PlayersScreens::~PlayersScreens() {
   room_.Stop();
 }
 
-void PlayersScreens::Start(const Game& game) {
+bool PlayersScreens::Journal(const Game& game) {
   game_ = &game;
   journal_.clear();
-  journal_.push_back(GameLine(game.Record(), game.Cards().CardSize()));
+  journal_.push_back(GameLine(game));
   try {
     for (std::string& line : ReplayLines(game.Record(), game.DealtCards())) {
       journal_.push_back(std::move(line));
     }
   } catch (const std::exception& error) {
     SetStatus(QStringLiteral("Players' screens: ") + BytesToQString(error.what()));
-    return;
+    return false;
   }
-  Launch();
+  return true;
+}
+
+void PlayersScreens::Start(const Game& game) {
+  if (Journal(game)) Launch();
+}
+
+void PlayersScreens::NewGame(const Game& game) {
+  // The room running serves the new game from its game line on; one
+  // starting again is told the journal, the new game's alone.
+  if (!Journal(game)) return;
+  for (const std::string& line : journal_) Send(line);
 }
 
 void PlayersScreens::Tell(const Game& game, const Outcome& outcome) {

@@ -52,6 +52,8 @@ class PlayersScreens : public QObject {
 
   // Starts the room for `game`, which outlives this.
   void Start(const Game& game);
+  // The night's next game, which outlives this, in place of the last.
+  void NewGame(const Game& game);
   // Tells the room an outcome of the game.
   void Tell(const Game& game, const Outcome& outcome);
 
@@ -64,6 +66,9 @@ class PlayersScreens : public QObject {
   pid_t RoomPid() const { return room_.Running() ? room_.Pid() : -1; }
 
  private:
+  // The journal of `game` from its start; false, saying why, when its
+  // lines cannot be made.
+  bool Journal(const Game& game);
   void Launch();
   void Readable();
   void Writable();

@@ -1,6 +1,7 @@
 #pragma once
 
-// The game as the players' screens see it: the caller's events in order,
+// The game as the players' screens see it: the caller's events in order
+// (the night's, each later game starting with its "state" frame),
 // each kept once as the Server-Sent Events frame every client is sent (one
 // shared buffer an event, however many clients), and the whole game so far
 // as one "state" frame for a client that comes in fresh.
@@ -29,10 +30,16 @@ class GameLog {
   // hundred); the caller is told when it sends more.
   static constexpr std::size_t kMaxEvents = 100000;
 
-  // The game's facts, once; the same facts again (a caller starting a
-  // room anew) change nothing. Gives the problem, or nullopt.
-  std::optional<std::string> SetFacts(const GameFacts& facts);
+  // The game's facts; the same facts again (a caller starting a room
+  // anew) change nothing. Another game's, a later one of the night, starts
+  // it: its "state" frame is the next event, so that every stream starts
+  // the new game afresh. Gives the problem, or nullopt; `new_game` says
+  // whether a game after another one began.
+  std::optional<std::string> SetFacts(const GameFacts& facts, bool* new_game = nullptr);
   const GameFacts* Facts() const { return has_facts_ ? &facts_ : nullptr; }
+  // Whether the events after `id` are the current game's: a stream
+  // resumed with the id of another game starts from the state instead.
+  bool InThisGame(std::int64_t id) const;
 
   // Applies the caller's next event: its id above every one before, and a
   // move the game allows (a ball not called yet, the last ball taken back,
@@ -58,11 +65,15 @@ class GameLog {
 
  private:
   std::optional<std::string> Check(const GameEvent& event) const;
+  // The ids of the current game: above this, and below it + kIdsAGame.
+  std::int64_t GameBase() const { return std::int64_t{facts_.number - 1} * kIdsAGame; }
+  nlohmann::json GameJson() const;
 
   bool has_facts_ = false;
   GameFacts facts_;
   std::vector<Frame> events_;
   std::vector<std::int64_t> ids_;
+  std::size_t game_events_ = 0;  // of the current game
   std::vector<int> calls_;
   nlohmann::json stage_;  // null before the first stage
   nlohmann::json winners_ = nlohmann::json::array();

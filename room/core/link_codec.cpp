@@ -13,13 +13,26 @@ constexpr std::size_t kMaxMasks = 20000;
 constexpr std::size_t kMaxWinners = 100000;
 constexpr std::size_t kMaxPatternName = 200;
 constexpr std::size_t kMaxSerial = 32;
+constexpr std::size_t kMaxGameId = 80;
 constexpr int kMaxSize = 15;
+// As many games as a night's ids have room for.
+constexpr std::int64_t kMostGames = 1000000;
 
 bool IsHex64(const json& value) {
   if (!value.is_string()) return false;
   const auto& text = value.get_ref<const std::string&>();
   return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
            return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+         });
+}
+
+// A commitment, or letters, digits and "-": safe in a page as it is.
+bool IsGameId(const json& value) {
+  if (!value.is_string()) return false;
+  const auto& text = value.get_ref<const std::string&>();
+  return !text.empty() && text.size() <= kMaxGameId &&
+         std::all_of(text.begin(), text.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-';
          });
 }
 
@@ -70,6 +83,17 @@ CallerMessage ParseFacts(const json& message) {
   const auto size = Integer(message, "size", 1, kMaxSize);
   if (!size) return LinkProblem{"game: size is 1 to 15"};
   facts.size = static_cast<int>(*size);
+  facts.game_id = facts.draw == "random" ? facts.commitment : "typed";
+  const auto game = message.find("game");
+  if (game != message.end()) {
+    const auto number = game->is_object() ? Integer(*game, "number", 1, kMostGames) : std::nullopt;
+    const auto id = game->is_object() ? game->find("id") : game->end();
+    if (!number || id == game->end() || !IsGameId(*id)) {
+      return LinkProblem{"game: game is {\"number\": 1 or more, \"id\": a name}"};
+    }
+    facts.number = static_cast<int>(*number);
+    facts.game_id = id->get<std::string>();
+  }
   return facts;
 }
 

@@ -47,7 +47,16 @@ struct GameFacts {
   std::string draw;        // "random" or "typed"
   std::string commitment;  // 64 hex digits; empty for a typed game
   int size = 5;            // the cards' rows and columns
+  // The game's number in the caller's night, and what tells it from any
+  // other game: its commitment, or a typed game's mark ("typed" when the
+  // caller gives none).
+  int number = 1;
+  std::string game_id = {};
 };
+
+// A night numbers game N's event ids above (N - 1) * kIdsAGame and below
+// N * kIdsAGame, so that no two of its games share one.
+inline constexpr std::int64_t kIdsAGame = 1000000000;
 
 // One event of the game, numbered by the caller. `type` is "call", "undo",
 // "stage", "winners" or "end"; `data` is what the players' screens get.

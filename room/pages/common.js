@@ -14,12 +14,25 @@ const TallumoGame = (() => {
   // The game so far, changed by each event.
   function newGame() {
     return { ready: false, kind: 75, draw: 'typed', commitment: null, size: 5, calls: [],
-             stage: null, winners: [], ended: false, seed: null };
+             stage: null, winners: [], ended: false, seed: null, id: null };
   }
 
+  // The id of the event's game; null when it tells none (a room not told
+  // its game yet).
+  function gameIdOf(type, data) {
+    if (data.game) return data.game.id;
+    if (type === 'state' && data.ready) return data.commitment ?? 'typed';
+    return null;
+  }
+
+  // A page sees a new game as `game.id` changing: it is then started
+  // afresh, nothing of the last game kept.
   function apply(game, type, data) {
+    const id = gameIdOf(type, data);
+    if (id !== null && game.id !== null && id !== game.id) Object.assign(game, newGame());
+    if (id !== null) game.id = id;
     switch (type) {
-      case 'state': Object.assign(game, newGame(), data); break;
+      case 'state': Object.assign(game, newGame(), data, { id: game.id }); break;
       case 'call':
         if (game.calls.includes(data.ball)) return false;
         game.calls.push(data.ball);

@@ -31,7 +31,7 @@ const TallumoKeep = (() => {
 
   // The game's own key (see the events' "game"): a different one is a new game.
   function gameKey(game) {
-    return game.game?.id ?? game.commitment ?? 'typed';
+    return game.id ?? game.game?.id ?? game.commitment ?? 'typed';
   }
 
   // The browser keeps the game on now only: another game's cards go.

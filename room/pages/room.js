@@ -242,10 +242,28 @@
       return;
     }
     notePatterns(type, data);
-    if (G.apply(game, type, data)) {
+    const held = game.id;
+    const applied = G.apply(game, type, data);
+    const renewed = held !== null && game.id !== held;
+    if (renewed) newGame();
+    if (applied || renewed) {
       announce(type, data);
       showGame();
     }
+  }
+
+  // The next game of the night: a printed card plays on in it, a dealt one
+  // ended with its game.
+  function newGame() {
+    tapped.clear();
+    announced = null;
+    $('verdict').textContent = '';
+    if (!card || !card.token) return;
+    card = null;
+    history.replaceState(null, '', '/');
+    $('card-panel').hidden = true;
+    $('join').hidden = false;
+    $('join-problem').textContent = 'Your card\u2019s game has ended: play on with a new card.';
   }
 
   function onConnection(up) {
