@@ -281,7 +281,7 @@ TEST_P(ConfirmTest, TheGameGoesOnUnlessTheHostChoseTheAction) {
     seen = host.SeenBoxes();
   }
   ASSERT_EQ(seen.size(), 1u);
-  const QString action = c.asked == Asked::kClose  ? QStringLiteral("Close")
+  const QString action = c.asked == Asked::kClose ? QStringLiteral("Close")
                          : c.asked == Asked::kEnd ? QStringLiteral("End game")
                                                   : QStringLiteral("Next game");
   QStringList buttons = seen[0].buttons;
