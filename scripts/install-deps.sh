@@ -29,6 +29,8 @@ test_packages=(
   scdoc man-db lintian bash-completion pkgconf
   clang-tidy clang-format
   at-spi2-core python3-pyatspi dbus-daemon
+  # A window asked to close as a window manager asks (WM_DELETE_WINDOW).
+  python3-xlib
   zbar-tools python3-reportlab python3-cryptography
   # The printed sheet's Helvetica rendered with Helvetica's own metrics, as
   # a printer sets it, so that its measured sizes are the printed ones.

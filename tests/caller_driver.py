@@ -182,6 +182,24 @@ class Caller:
         chosen.queryAction().doAction(0)
         wait_for("the question answered", lambda: self.question() is None)
 
+    def ask_to_close(self, title="Tallumo Caller"):
+        """Asks the window `title` to close, as a window manager does when
+        its close button is pressed (WM_DELETE_WINDOW)."""
+        from Xlib import X, display, protocol
+        window = int(wait_for(f"the window {title!r} on the X server",
+                              lambda: self.x_window(title)))
+        screen = display.Display()
+        try:
+            target = screen.create_resource_object("window", window)
+            protocols = screen.intern_atom("WM_PROTOCOLS")
+            delete = screen.intern_atom("WM_DELETE_WINDOW")
+            event = protocol.event.ClientMessage(window=target, client_type=protocols,
+                                                 data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+            target.send_event(event, event_mask=X.NoEventMask)
+            screen.flush()
+        finally:
+            screen.close()
+
     def x_window(self, title="Tallumo Caller"):
         out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid",
                               str(self.process.pid), "--name", f"^{title}$"],
