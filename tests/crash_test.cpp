@@ -165,7 +165,13 @@ TEST_P(CrashTest, LeavesTheOldFileOrTheNewOneAndNothingElse) {
   int ended_mid_save = 0;
   int kept_old = 0;
   int left_for_the_next_save = 0;
-  for (int round = 0; round < rounds; ++round) {
+  // On a loaded machine a timed round's signal may come after its save
+  // every time: the rounds go on, aimed earlier, until one lands mid-save.
+  const auto more_rounds = [&](int round) {
+    return round < rounds || (timed && ended_mid_save == 0 && round < 10 * rounds);
+  };
+  int round = 0;
+  for (; more_rounds(round); ++round) {
     const int other = 1 - current;
     child = timed ? StartSaving(target, size, other + 1, test.named)
                   : StartSaving(target, size, other + 1, test.named, round + 1, test.signal_number);
@@ -206,11 +212,11 @@ TEST_P(CrashTest, LeavesTheOldFileOrTheNewOneAndNothingElse) {
     }
     EXPECT_EQ(FilesIn(dir.Path()), std::vector<std::string>{"card.txt"}) << where;
   }
-  std::cout << "[ crash    ] " << test.name << ": " << rounds << " rounds of "
+  std::cout << "[ crash    ] " << test.name << ": " << round << " rounds of "
             << strsignal(test.signal_number)
             << (timed ? " at random moments" : ", one before each call") << " of a "
             << bytes[0].size() / 1000 << " kB save of " << calls << " calls; " << ended_mid_save
-            << " ended mid-save; old file kept " << kept_old << ", new file " << rounds - kept_old
+            << " ended mid-save; old file kept " << kept_old << ", new file " << round - kept_old
             << "; a temporary left for the next save " << left_for_the_next_save;
   if (timed) std::cout << "; seed " << seed;
   std::cout << std::endl;
