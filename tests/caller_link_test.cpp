@@ -76,8 +76,12 @@ TEST_F(LinkTest, ResumedGameNumbersItsEventsAsTheLiveGameDid) {
     Game game = Game::Start(path, Typed(), dir_.File("seeds"));
     live = ReplayLines(game.Record());
     for (const char* ball : {"1", "16", "31", "46", "75"}) Told(live, game, game.CallTyped(ball));
-    Told(live, game, game.Undo());           // 75 taken back
-    Told(live, game, game.CallTyped("61"));  // the top row: a line
+    // Claims tell the room nothing, but each is a line of the file: the
+    // events after them are numbered past them, live and replayed alike.
+    Told(live, game, game.Claim("17", ClaimSource::kPhone));  // not yet
+    Told(live, game, game.Undo());                            // 75 taken back
+    Told(live, game, game.CallTyped("61"));                   // the top row: a line
+    Told(live, game, game.Claim("0017", ClaimSource::kHall));
     Told(live, game, game.NextStage());
     Told(live, game, game.CallTyped("2"));
     Told(live, game, game.CallTyped("2"));  // refused: called already
