@@ -28,35 +28,13 @@
 namespace tallumo::caller {
 namespace {
 
-using testing::ContrastRatio;
 using testing::DrawnMask;
+using testing::Grabbed;
+using testing::InkHeight;
 using testing::MaskDrawing;
 using testing::TempDir;
 
 const QString kJoin = QStringLiteral("http://192.168.100.200:8080/");
-
-QImage Grabbed(QWidget& widget) {
-  QApplication::processEvents();
-  return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-// The rows of `rect` that hold a pixel standing out from `background`,
-// first to last: the height of what is drawn there.
-int InkHeight(const QImage& image, const QRect& rect, QRgb background) {
-  int top = -1;
-  int bottom = -1;
-  const QRect inside = rect.intersected(image.rect());
-  for (int y = inside.top(); y <= inside.bottom(); ++y) {
-    for (int x = inside.left(); x <= inside.right(); ++x) {
-      if (ContrastRatio(image.pixel(x, y), background) > 3.0) {
-        if (top < 0) top = y;
-        bottom = y;
-        break;
-      }
-    }
-  }
-  return top < 0 ? 0 : bottom - top + 1;
-}
 
 std::vector<Mask> MasksOf(const char* word, std::int32_t size) {
   return Pattern::Named(word)->Masks(size);

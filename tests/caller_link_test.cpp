@@ -17,28 +17,15 @@
 #include "caller/core/room_link.h"
 #include "caller/core/room_process.h"
 #include "game/card_folder.h"
+#include "tests/line_card_text.h"
 #include "tests/temp_dir.h"
 
 namespace tallumo::caller {
 namespace {
 
 using nlohmann::json;
+using testing::LineCardText;
 using testing::TempDir;
-
-// A 75-ball card whose top row is 1 2 3 4 5 in the B to O columns' terms:
-// 1, 16, 31, 46, 61, and so on down.
-std::string CardText(const std::string& serial) {
-  std::string text = "card " + serial + "\r\n+----+----+----+----+----+\r\n";
-  for (int row = 0; row < 5; ++row) {
-    text += "|";
-    for (int col = 0; col < 5; ++col) {
-      const std::string cell = row == 2 && col == 2 ? "FREE" : std::to_string(col * 15 + 1 + row);
-      text += std::string(4 - cell.size(), ' ') + cell + "|";
-    }
-    text += "\r\n+----+----+----+----+----+\r\n";
-  }
-  return text;
-}
 
 std::vector<std::int64_t> Ids(const std::vector<std::string>& lines) {
   std::vector<std::int64_t> ids;
@@ -52,7 +39,7 @@ class LinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directory(dir_.File("cards"));
-    testing::WriteBytes(dir_.File("cards/0017.txt"), CardText("0017"));
+    testing::WriteBytes(dir_.File("cards/0017.txt"), LineCardText("0017"));
   }
   GameSetup Typed() const {
     GameSetup setup;

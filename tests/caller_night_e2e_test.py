@@ -30,7 +30,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import caller_driver  # noqa: E402
 from caller_driver import children, fail, free_port, gone, wait_for  # noqa: E402
-from phone_browser import new_driver  # noqa: E402
+from phone_browser import BrowserPage, new_driver  # noqa: E402
 
 WORK, CALLER, CHECK, MAKE = map(os.path.abspath, sys.argv[1:5])
 BEGUN = time.monotonic()
@@ -77,24 +77,15 @@ def ball_name(ball):
     return f"{'BINGO'[(ball - 1) // 15]} {ball}"
 
 
-class Page:
+class Page(BrowserPage):
     """One browser on one of the room's pages, read by accessible names."""
 
     def __init__(self, driver, url, board=False):
-        self.driver = driver
+        super().__init__(driver)
         self.board = board
         self.holds_card = False
         driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": STAND_INS})
         driver.get(url)
-
-    def named(self, name):
-        for path in [f'//*[@aria-label="{name}"]', f'//button[normalize-space()="{name}"]',
-                     "//input"]:
-            found = [e for e in self.driver.find_elements(By.XPATH, path)
-                     if e.is_displayed() and e.accessible_name == name]
-            if len(found) == 1:
-                return found[0]
-        raise LookupError(name)
 
     def text(self, name):
         return self.named(name).text

@@ -15,29 +15,16 @@
 
 #include "caller/core/night.h"
 #include "caller/core/room_link.h"
+#include "tests/line_card_text.h"
 #include "tests/temp_dir.h"
 
 namespace tallumo::caller {
 namespace {
 
 using nlohmann::json;
+using testing::LineCardText;
 using testing::ReadBytes;
 using testing::TempDir;
-
-// A 75-ball card whose columns hold col * 15 + 1 + row: its top row is 1,
-// 16, 31, 46, 61, so those five balls make its line.
-std::string CardText(const std::string& serial) {
-  std::string text = "card " + serial + "\r\n+----+----+----+----+----+\r\n";
-  for (int row = 0; row < 5; ++row) {
-    text += "|";
-    for (int col = 0; col < 5; ++col) {
-      const std::string cell = row == 2 && col == 2 ? "FREE" : std::to_string(col * 15 + 1 + row);
-      text += std::string(4 - cell.size(), ' ') + cell + "|";
-    }
-    text += "\r\n+----+----+----+----+----+\r\n";
-  }
-  return text;
-}
 
 // The standard output and exit status of a shell command.
 struct Ran {
@@ -64,7 +51,7 @@ class NightTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directory(dir_.File("cards"));
-    testing::WriteBytes(dir_.File("cards/0017.txt"), CardText("0017"));
+    testing::WriteBytes(dir_.File("cards/0017.txt"), LineCardText("0017"));
     setup_.cards = dir_.File("cards");
     setup_.stages = {"line", "blackout"};
   }

@@ -17,31 +17,21 @@ import signal
 import subprocess
 import sys
 
-from selenium.webdriver.common.by import By
 from selenium.webdriver.support.ui import WebDriverWait
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import caller_driver  # noqa: E402
 from caller_driver import children, fail, free_port, gone, wait_for  # noqa: E402
-from phone_browser import new_driver  # noqa: E402
+from phone_browser import BrowserPage, new_driver  # noqa: E402
 
 WORK, CALLER, CHECK, MAKE = map(os.path.abspath, sys.argv[1:5])
 MARK_WITHIN = 1.0
 
 
-class Page:
+class Page(BrowserPage):
     def __init__(self, driver, port):
-        self.driver = driver
+        super().__init__(driver)
         self.base = f"http://127.0.0.1:{port}"
-
-    def named(self, name):
-        for path in [f'//*[@aria-label="{name}"]', f'//button[normalize-space()="{name}"]',
-                     "//input"]:
-            found = [e for e in self.driver.find_elements(By.XPATH, path)
-                     if e.is_displayed() and e.accessible_name == name]
-            if len(found) == 1:
-                return found[0]
-        raise LookupError(name)
 
     def cells(self):
         return self.driver.execute_script(

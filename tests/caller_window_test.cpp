@@ -41,32 +41,10 @@
 namespace tallumo::caller {
 namespace {
 
-using testing::ContrastRatio;
 using testing::DarkDesktop;
+using testing::Grabbed;
+using testing::InkHeight;
 using testing::TempDir;
-
-QImage Grabbed(QWidget& widget) {
-  QApplication::processEvents();
-  return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-// The height of what is drawn in `rect` that stands out from `background`:
-// from the first to the last row with a pixel of contrast above 3.
-int InkHeight(const QImage& image, const QRect& rect, QRgb background) {
-  int top = -1;
-  int bottom = -1;
-  const QRect inside = rect.intersected(image.rect());
-  for (int y = inside.top(); y <= inside.bottom(); ++y) {
-    for (int x = inside.left(); x <= inside.right(); ++x) {
-      if (ContrastRatio(image.pixel(x, y), background) > 3.0) {
-        if (top < 0) top = y;
-        bottom = y;
-        break;
-      }
-    }
-  }
-  return top < 0 ? 0 : bottom - top + 1;
-}
 
 // A point of a board cell's disc that its number leaves alone: above the
 // digits, inside the disc.

@@ -6,8 +6,10 @@
 #include <QColor>
 #include <QImage>
 #include <QPalette>
+#include <QRect>
 #include <QString>
 #include <QStyle>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -72,6 +74,31 @@ inline double TextContrast(const QImage& image, QRgb background) {
     }
   }
   return best;
+}
+
+// What `widget` shows once the events waiting are handled, in a format
+// whose pixels compare plainly.
+inline QImage Grabbed(QWidget& widget) {
+  QApplication::processEvents();
+  return widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The height of what is drawn in `rect` that stands out from `background`:
+// from the first to the last row with a pixel of contrast above 3.
+inline int InkHeight(const QImage& image, const QRect& rect, QRgb background) {
+  int top = -1;
+  int bottom = -1;
+  const QRect inside = rect.intersected(image.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      if (ContrastRatio(image.pixel(x, y), background) > 3.0) {
+        if (top < 0) top = y;
+        bottom = y;
+        break;
+      }
+    }
+  }
+  return top < 0 ? 0 : bottom - top + 1;
 }
 
 // While alive, the desktop is dark: Qt's Fusion style with a dark palette.

@@ -8,7 +8,6 @@ import json
 import os
 import secrets
 import sys
-import tempfile
 import unittest
 
 from selenium.webdriver.common.by import By
@@ -16,7 +15,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from caller_draw_order import draw_order  # noqa: E402
-from phone_browser import new_driver, phone  # noqa: E402
+from phone_browser import ChromiumPerClass, phone  # noqa: E402
 from room_fake_caller import RoomTestCase  # noqa: E402
 
 AXE = None
@@ -82,17 +81,7 @@ class Page:
         return result
 
 
-class BrowserTest(RoomTestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.work = tempfile.TemporaryDirectory()
-        cls.driver = new_driver(cls.work.name)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        cls.work.cleanup()
-
+class BrowserTest(ChromiumPerClass, RoomTestCase):
     def call_marked(self, caller, page, ball):
         caller.call(ball)
         page.wait(lambda: f"{ball} called" in page.cells(), MARK_WITHIN,

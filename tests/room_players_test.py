@@ -9,7 +9,6 @@ before the page's own scripts run.
 
 import os
 import sys
-import tempfile
 import unittest
 
 from selenium.common.exceptions import WebDriverException
@@ -17,7 +16,7 @@ from selenium.webdriver.common.by import By
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import room_browser_test  # noqa: E402
-from phone_browser import new_driver, phone  # noqa: E402
+from phone_browser import ChromiumPerClass, phone  # noqa: E402
 from room_fake_caller import RoomTestCase  # noqa: E402
 
 BINGO = "Bingo! Press Bingo! to claim"
@@ -56,17 +55,7 @@ def shown(page, name):
         return False
 
 
-class PlayersTest(RoomTestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.work = tempfile.TemporaryDirectory()
-        cls.driver = new_driver(cls.work.name)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.driver.quit()
-        cls.work.cleanup()
-
+class PlayersTest(ChromiumPerClass, RoomTestCase):
     def setUp(self):
         super().setUp()
         self.recorders = self.driver.execute_cdp_cmd(
