@@ -383,7 +383,9 @@ TEST_F(GameNightTest, ClaimsAndEachStagesWinnersStayAsTheyStoodThroughAResume) {
     EXPECT_EQ(is.check.verdict, was.check.verdict) << i;
     EXPECT_EQ(is.source, was.source) << i;
     ASSERT_EQ(is.check.claim.has_value(), was.check.claim.has_value()) << i;
-    if (was.check.claim) EXPECT_EQ(Dabbed(is), Dabbed(was)) << i;
+    if (was.check.claim) {
+      EXPECT_EQ(Dabbed(is), Dabbed(was)) << i;
+    }
   }
   // The losing card has been marked since its claim; its claim has not.
   const ClaimCheck now = game->Cards().CheckClaim(loser->serial);

@@ -649,7 +649,9 @@ TEST_P(SetUpMistakeTest, IsShownBesideItsFieldAndRefusesTheStart) {
   EXPECT_GT(InkHeight(drawn, drawn.rect(), label->palette().color(QPalette::Window).rgb()), 5);
   // Every other field is right.
   for (const char* other : {"Cards folder mistake", "Stages mistake", "Port mistake"}) {
-    if (other != beside) EXPECT_EQ(Shown(other), QString()) << other;
+    if (other != beside) {
+      EXPECT_EQ(Shown(other), QString()) << other;
+    }
   }
 
   window_.StartFromSetUp();

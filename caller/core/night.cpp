@@ -76,6 +76,8 @@ GameSummary SummaryOf(const GameRecord& record, const std::string& path,
         }
         ++dealt_seen;
         break;
+      case GameEvent::Type::kClaim:
+        break;  // a claim changes no card
     }
   }
   summary.winners.push_back(Serials(hall));
