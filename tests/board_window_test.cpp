@@ -34,7 +34,7 @@ using testing::InkHeight;
 using testing::MaskDrawing;
 using testing::TempDir;
 
-const QString kJoin = QStringLiteral("http://192.168.100.200:8080/");
+const QString kJoin = QStringLiteral("http://127.0.0.1:8080/");
 
 std::vector<Mask> MasksOf(const char* word, std::int32_t size) {
   return Pattern::Named(word)->Masks(size);

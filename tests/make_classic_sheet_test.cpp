@@ -404,8 +404,8 @@ TEST_P(JoinedSheetTest, EachCardsCodeIsTheLinkToFollowIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Links, JoinedSheetTest,
-    ::testing::Values(JoinCase{"the caller's address", "http://192.168.1.20:8080/",
-                               "http://192.168.1.20:8080/?serial=", 6, 1},
+    ::testing::Values(JoinCase{"the caller's address", "http://127.0.0.1:8080/",
+                               "http://127.0.0.1:8080/?serial=", 6, 1},
                       JoinCase{"an address with a query", "https://bingo.example/room?night=fri",
                                "https://bingo.example/room?night=fri&serial=", 8, 2},
                       // 64 bytes, the longest taken, and five-digit serials.
@@ -430,8 +430,8 @@ TEST(ClassicSheetBytesTest, TheSameRunMakesTheSameBytes) {
       {"dated", {"--count", "40", "--seed", "5"}, "SOURCE_DATE_EPOCH=1700000000"},
       {"dated again", {"--count", "40", "--seed", "5"}, "SOURCE_DATE_EPOCH=1700000000"},
       {"other seed", {"--count", "40", "--seed", "6"}, ""},
-      {"joined", {"--count", "40", "--seed", "5", "--join", "http://10.0.0.2:8080/"}, ""},
-      {"joined again", {"--join", "http://10.0.0.2:8080/", "--seed", "5", "--count", "40"}, ""},
+      {"joined", {"--count", "40", "--seed", "5", "--join", "http://127.0.0.1:8080/"}, ""},
+      {"joined again", {"--join", "http://127.0.0.1:8080/", "--seed", "5", "--count", "40"}, ""},
   };
   std::map<std::string, std::string> sheets;
   for (const Run& run : runs) {

@@ -31,8 +31,8 @@ TEST_P(JoinLinkTest, AddsTheSerialToTheQuery) {
 INSTANTIATE_TEST_SUITE_P(
     Table, JoinLinkTest,
     ::testing::Values(
-        LinkCase{"the caller's address", "http://192.168.1.20:8080/", "0017",
-                 "http://192.168.1.20:8080/?serial=0017"},
+        LinkCase{"the caller's address", "http://127.0.0.1:8080/", "0017",
+                 "http://127.0.0.1:8080/?serial=0017"},
         LinkCase{"a scheme in capitals", "HTTPS://H/", "0017", "HTTPS://H/?serial=0017"},
         LinkCase{"no path", "https://bingo.example", "00017", "https://bingo.example?serial=00017"},
         LinkCase{"a query of its own", "http://h/room?night=fri", "0017",
