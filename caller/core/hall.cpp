@@ -158,6 +158,10 @@ std::size_t Hall::WinnerCountOf(std::size_t stage) const {
   return stage < earlier_.size() ? earlier_[stage].size() : Winners().size();
 }
 
+std::int32_t Hall::WinnerCardOf(std::size_t stage, std::size_t row) const {
+  return stage < earlier_.size() ? earlier_[stage][row].card : Winners()[row].card;
+}
+
 std::string Hall::WinnerLineOf(std::size_t stage, std::size_t row) const {
   if (stage >= earlier_.size()) return WinnerLine(Winners()[row]);
   const PastWinner& winner = earlier_[stage][row];

@@ -87,6 +87,7 @@ class Hall {
   // began: "0017  ball 23 (B 7)".
   std::size_t StagesBegun() const { return earlier_.size() + 1; }
   std::size_t WinnerCountOf(std::size_t stage) const;
+  std::int32_t WinnerCardOf(std::size_t stage, std::size_t row) const;
   std::string WinnerLineOf(std::size_t stage, std::size_t row) const;
 
   BingoKind GameKind() const { return kind_; }

@@ -22,11 +22,6 @@ std::string Joined(const std::vector<std::string>& parts, const std::string& bet
   return text;
 }
 
-std::vector<std::string> Serials(const Hall& hall) {
-  std::vector<std::string> serials;
-  for (const Winner& winner : hall.Winners()) serials.push_back(hall.Serial(winner.card));
-  return serials;
-}
 
 }  // namespace
 
@@ -49,38 +44,14 @@ GameSummary SummaryOf(const GameRecord& record, const std::string& path,
   summary.calls = record.Calls().size();
   summary.dealt = record.dealt.size();
   summary.ended = record.ended;
-  GameRecord start = record;
-  start.events.clear();
-  Hall hall(start);
-  const std::vector<bool> gone = UndoesOfGoneCalls(record);
-  std::size_t dealt_seen = 0;
-  for (std::size_t at = 0; at < record.events.size(); ++at) {
-    const GameEvent& event = record.events[at];
-    switch (event.type) {
-      case GameEvent::Type::kCall:
-      case GameEvent::Type::kTakenBack:
-        hall.Call(event.ball);
-        break;
-      case GameEvent::Type::kUndo:
-        if (!gone[at]) hall.Undo();
-        break;
-      case GameEvent::Type::kNextStage:
-        summary.winners.push_back(Serials(hall));
-        hall.NextStage();
-        break;
-      case GameEvent::Type::kDealt:
-        for (const CardEntry& entry : dealt) {
-          if (dealt_seen < record.dealt.size() && entry.serial == record.dealt[dealt_seen]) {
-            hall.AddCard(entry);
-          }
-        }
-        ++dealt_seen;
-        break;
-      case GameEvent::Type::kClaim:
-        break;  // a claim changes no card
+  // The hall replays the record as it went, each stage's winners kept.
+  const Hall hall(record, dealt);
+  for (std::size_t stage = 0; stage < hall.StagesBegun(); ++stage) {
+    std::vector<std::string>& serials = summary.winners.emplace_back();
+    for (std::size_t row = 0; row < hall.WinnerCountOf(stage); ++row) {
+      serials.push_back(hall.Serial(hall.WinnerCardOf(stage, row)));
     }
   }
-  summary.winners.push_back(Serials(hall));
   return summary;
 }
 
