@@ -22,7 +22,6 @@ std::string Joined(const std::vector<std::string>& parts, const std::string& bet
   return text;
 }
 
-
 }  // namespace
 
 std::string NightGamePath(const std::string& first, int number) {
