@@ -544,7 +544,12 @@ class RoomTest(RoomTestCase):
         # It saves its tokens sandboxed (the restart test reads them back).
         self.deal()
         # Of the files it holds, none is the caller's: only its state folder.
-        held = {os.readlink(f"/proc/{pid}/fd/{fd}") for fd in os.listdir(f"/proc/{pid}/fd")}
+        held = set()
+        for fd in os.listdir(f"/proc/{pid}/fd"):
+            try:
+                held.add(os.readlink(f"/proc/{pid}/fd/{fd}"))
+            except FileNotFoundError:
+                pass  # a connection closed between the listing and the look
         self.assertNotIn(self.caller.leaked, held)
         files = {path for path in held if path.startswith("/") and not path.startswith("/dev/")}
         self.assertEqual(files, {os.path.realpath(self.state)})
