@@ -195,8 +195,20 @@ class Caller:
             delete = screen.intern_atom("WM_DELETE_WINDOW")
             event = protocol.event.ClientMessage(window=target, client_type=protocols,
                                                  data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-            target.send_event(event, event_mask=X.NoEventMask)
-            screen.flush()
+
+            # Asked again when no question shows within a while: a busy
+            # program (a sanitizer build) may not have taken the first ask.
+            sent = [None]
+
+            def asked():
+                if self.process.poll() is not None or self.question() is not None:
+                    return True
+                if sent[0] is None or time.monotonic() - sent[0] > 5.0:
+                    target.send_event(event, event_mask=X.NoEventMask)
+                    screen.flush()
+                    sent[0] = time.monotonic()
+                return False
+            wait_for(f"the window {title!r} asked to close", asked, quiet=0.1)
         finally:
             screen.close()
 
