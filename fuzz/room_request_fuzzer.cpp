@@ -275,7 +275,7 @@ bool Serve(Exchange& exchange, Site& site, const Request& request, std::string_v
   std::vector<Response> answers;
   exchange.verdict_keys.clear();
   const auto stream = Route(
-      site, request, [&answers](Response response) { answers.push_back(std::move(response)); },
+      site, request, Peer{"127.0.0.1"}, [&answers](Response response) { answers.push_back(std::move(response)); },
       exchange.now);
   AnswerQuestions(exchange, shown);
   if (answers.size() + (stream ? 1 : 0) != 1) {

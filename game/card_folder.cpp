@@ -69,6 +69,16 @@ FolderCards ReadCardFolder(const std::string& folder) {
   return read;
 }
 
+bool IsPlainSerial(std::string_view serial) {
+  if (serial.empty() || serial.size() > kMostSerialBytes) return false;
+  for (const char byte : serial) {
+    const bool letter_or_digit = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                                 (byte >= '0' && byte <= '9');
+    if (!letter_or_digit && byte != '-' && byte != '_' && byte != '.') return false;
+  }
+  return true;
+}
+
 std::string SerialKey(std::string_view serial) {
   while (serial.size() > 1 && serial.front() == '0') serial.remove_prefix(1);
   return std::string(serial);

@@ -17,6 +17,9 @@ struct CardEntry {
   std::string serial;  // the last word of the title line, or the file name
   std::string path;    // as read
   Card card;           // as read, before any call
+  // The claim code printed beside the serial ("# code K7Q2PX" before the
+  // table): what a phone shows to claim this printed card. Empty: none.
+  std::string code = {};
 };
 
 // A file of a folder that could not be read.
@@ -42,5 +45,12 @@ FolderCards ReadCardFolder(const std::string& folder);
 
 // Serials compare with leading zeros dropped: "17" is "0017".
 std::string SerialKey(std::string_view serial);
+
+// The longest serial a card in play may have.
+inline constexpr std::size_t kMostSerialBytes = 32;
+// Whether a card's serial can go wherever a card in play goes (a phone's
+// address, a page, a file name, the room's link): 1 to kMostSerialBytes
+// ASCII letters and digits, "-", "_" and ".". The one rule for every program.
+bool IsPlainSerial(std::string_view serial);
 
 }  // namespace tallumo

@@ -276,7 +276,7 @@ Respond ForMethod(const Request& request, const Respond& respond) {
   };
 }
 
-std::optional<StreamRequest> RouteRequest(Site& site, const Request& request,
+std::optional<StreamRequest> RouteRequest(Site& site, const Request& request, const Peer& peer,
                                           const Respond& respond, Clock::time_point now);
 
 }  // namespace
@@ -316,20 +316,21 @@ Response ErrorResponse(http::status status, std::string_view text, unsigned vers
   return response;
 }
 
-std::optional<StreamRequest> Route(Site& site, const Request& request, const Respond& respond,
-                                   Clock::time_point now) {
+std::optional<StreamRequest> Route(Site& site, const Request& request, const Peer& peer,
+                                   const Respond& respond, Clock::time_point now) {
   if (request.version() != 10 && request.version() != 11) {
     respond(ErrorResponse(http::status::http_version_not_supported, "HTTP/1.1 or HTTP/1.0 only", 11,
                           false));
     return std::nullopt;
   }
-  return RouteRequest(site, request, ForMethod(request, respond), now);
+  return RouteRequest(site, request, peer, ForMethod(request, respond), now);
 }
 
 namespace {
 
 std::optional<StreamRequest> RouteRequest(Site& site, const Request& request,
-                                          const Respond& respond, Clock::time_point now) {
+                                          [[maybe_unused]] const Peer& peer, const Respond& respond,
+                                          Clock::time_point now) {
   Room& room = site.room;
   const std::string_view target = request.target();
   const auto segments = Segments(target);

@@ -39,6 +39,12 @@ struct StreamRequest {
 
 using Respond = std::function<void(Response)>;
 
+// Who sent a request: the client's address as text ("127.0.0.1", "::1"),
+// by which the room holds each client to its share.
+struct Peer {
+  std::string address;
+};
+
 // What a request may hold: the parser stops at these, and the answer is
 // 431 or 413.
 inline constexpr std::size_t kHeaderLimit = std::size_t{8} * 1024;
@@ -59,8 +65,8 @@ struct Site {
 
 // Answers `request` through `respond`, now or once the caller has answered
 // the room's question, exactly once; or gives the stream to start instead.
-std::optional<StreamRequest> Route(Site& site, const Request& request, const Respond& respond,
-                                   Clock::time_point now);
+std::optional<StreamRequest> Route(Site& site, const Request& request, const Peer& peer,
+                                   const Respond& respond, Clock::time_point now);
 
 // An error answer: {"error": TEXT}.
 Response ErrorResponse(http::status status, std::string_view text, unsigned version,

@@ -407,13 +407,24 @@ void StreamLane::Tick() {
   });
 }
 
+// The client's address as text; empty when the socket has none (it went).
+std::string PeerAddress(const tcp::socket& socket) {
+  beast::error_code error;
+  const auto endpoint = socket.remote_endpoint(error);
+  return error ? std::string{} : endpoint.address().to_string();
+}
+
 // One connection's requests, read and answered one at a time: read and
 // written on the streams' thread that accepted it, answered by the routes
 // on the link thread.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   HttpSession(Hub& hub, StreamLane& lane, tcp::socket socket)
-      : hub_(hub), lane_(lane), stream_(std::move(socket)), buffer_(kReadBufferLimit) {
+      : hub_(hub),
+        lane_(lane),
+        peer_{PeerAddress(socket)},
+        stream_(std::move(socket)),
+        buffer_(kReadBufferLimit) {
     ++hub_.Open();
   }
   ~HttpSession() { --hub_.Open(); }
@@ -448,7 +459,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       auto kept = std::make_shared<Response>(std::move(response));
       asio::post(self->lane_.Io(), [self, kept] { self->Write(std::move(*kept)); });
     };
-    const auto stream = Route(hub_.SiteOf(), request, respond, Clock::now());
+    const auto stream = Route(hub_.SiteOf(), request, peer_, respond, Clock::now());
     if (!stream) return;
     // Posted after every event so far: the lane's log then is the link
     // thread's, place for place, when the stream starts.
@@ -476,6 +487,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   Hub& hub_;
   StreamLane& lane_;
+  const Peer peer_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;

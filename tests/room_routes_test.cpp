@@ -38,7 +38,7 @@ class RoomRoutes : public ::testing::Test {
     request.prepare_payload();
     answer.reset();
     stream = Route(
-        site, request, [this](Response response) { answer = std::move(response); }, now);
+        site, request, peer, [this](Response response) { answer = std::move(response); }, now);
     return answer;
   }
 
@@ -55,6 +55,7 @@ class RoomRoutes : public ::testing::Test {
   std::vector<json> to_caller;
   Room room;
   Site site{room, "http://hall.example/"};
+  Peer peer{"127.0.0.1"};
   Clock::time_point now = Clock::now();
   std::optional<Response> answer;
   std::optional<StreamRequest> stream;
@@ -143,7 +144,7 @@ TEST_F(RoomRoutes, StreamsResumeFromTheirHeaderOrTheirQuery) {
   Request request{http::verb::get, "/events", 11};
   request.set("Last-Event-ID", "12");
   Route(
-      site, request, [](const Response&) { FAIL(); }, now);
+      site, request, peer, [](const Response&) { FAIL(); }, now);
   EXPECT_EQ(Ask(http::verb::get, "/events?after=7"), std::nullopt);
   ASSERT_TRUE(stream);
   EXPECT_EQ(stream->after, 7);

@@ -12,7 +12,6 @@ using nlohmann::json;
 constexpr std::size_t kMaxMasks = 20000;
 constexpr std::size_t kMaxWinners = 100000;
 constexpr std::size_t kMaxPatternName = 200;
-constexpr std::size_t kMaxSerial = 32;
 constexpr std::size_t kMaxGameId = 80;
 constexpr int kMaxSize = 15;
 // As many games as a night's ids have room for.
@@ -176,20 +175,6 @@ void LineReader::Feed(std::string_view bytes, const std::function<void(std::stri
     skipping_ = false;
     bytes.remove_prefix(end + 1);
   }
-}
-
-bool IsSerial(std::string_view serial) {
-  return !serial.empty() && serial.size() <= kMaxSerial &&
-         std::all_of(serial.begin(), serial.end(), [](char c) {
-           return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_' ||
-                  c == '.';
-         });
-}
-
-std::string SerialKey(std::string_view serial) {
-  const auto first = serial.find_first_not_of('0');
-  if (first == std::string_view::npos) return serial.empty() ? "" : "0";
-  return std::string(serial.substr(first));
 }
 
 std::optional<Cells> ParseCells(const json& cells, int size, int kind) {

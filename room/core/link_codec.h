@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game/card_folder.h"
+
 namespace tallumo::room {
 
 inline constexpr std::size_t kMaxLinkLine = std::size_t{256} * 1024;
@@ -93,8 +95,9 @@ std::string PlayersLine(std::size_t count);
 
 // The checks the answers need.
 std::optional<Cells> ParseCells(const nlohmann::json& cells, int size, int kind);
-bool IsSerial(std::string_view serial);
-// The serial as the caller matches it: leading zeros ignored ("0017" is "17").
-std::string SerialKey(std::string_view serial);
+// The serials the room carries, matched with leading zeros ignored ("0017"
+// is "17"): the game core's one rule, which the caller holds its cards to.
+inline bool IsSerial(std::string_view serial) { return IsPlainSerial(serial); }
+using tallumo::SerialKey;
 
 }  // namespace tallumo::room
