@@ -275,8 +275,8 @@ bool Serve(Exchange& exchange, Site& site, const Request& request, std::string_v
   std::vector<Response> answers;
   exchange.verdict_keys.clear();
   const auto stream = Route(
-      site, request, Peer{"127.0.0.1"}, [&answers](Response response) { answers.push_back(std::move(response)); },
-      exchange.now);
+      site, request, Peer{"127.0.0.1"},
+      [&answers](Response response) { answers.push_back(std::move(response)); }, exchange.now);
   AnswerQuestions(exchange, shown);
   if (answers.size() + (stream ? 1 : 0) != 1) {
     Broken(std::to_string(answers.size()) + " answers to one request", shown);
