@@ -11,9 +11,13 @@ constexpr double kFreeFill = 0.78;   // of a cell's width, FREE at most
 constexpr double kBandInset = 0.06;  // of a cell, either side
 constexpr double kBandHeight = 0.7;  // of the header
 constexpr double kSerialSize = 4;    // the footer's font sizes
-constexpr double kSeedSize = 2.5;
+// The claim code is typed off the card: as large as the serial, larger with
+// large numbers, up to what the footer holds under the serial.
+constexpr double kCodeSize = 4;
+constexpr double kLargestCodeSize = 6;
+constexpr double kCodeToNumbers = 0.3;
 constexpr double kSerialBaseline = 6;  // below the grid
-constexpr double kSeedBaseline = 10.5;
+constexpr double kCodeBaseline = 12.5;
 // The default sheets' cells: six 75-ball cards to an A4 page, three rows
 // of two, and twelve 80-ball ones, four rows of three.
 constexpr double kDefaultCell75 = (((297.0 - 20) - 2 * 8) / 3 - kClassicFooter) / 5.6;
@@ -135,13 +139,14 @@ ClassicCardDrawing LayOutClassicCard(const ClassicCardShape& shape, double left,
   drawing.serial = {ClassicFont::kBold,
                     kSerialSize,
                     {{left, grid_bottom + kSerialBaseline, std::string(label.serial)}}};
-  drawing.seed = {ClassicFont::kRegular, kSeedSize, {}};
-  if (!label.seed.empty()) {
-    // The seed in small print, smaller still where the code leaves less room.
-    const std::string seed = "seed " + std::string(label.seed);
+  drawing.code = {ClassicFont::kBold, kCodeSize, {}};
+  if (!label.code.empty()) {
+    // Smaller only where the QR code leaves less room.
+    const std::string code = "code " + std::string(label.code);
     const double room = width - kQrSide - 4 * kQrModule;
-    drawing.seed.size = std::min(kSeedSize, room / metrics.width(ClassicFont::kRegular, seed));
-    drawing.seed.texts.push_back({left, grid_bottom + kSeedBaseline, seed});
+    const double size = std::clamp(shape.number_size * kCodeToNumbers, kCodeSize, kLargestCodeSize);
+    drawing.code.size = std::min(size, room / metrics.width(ClassicFont::kBold, code));
+    drawing.code.texts.push_back({left, grid_bottom + kCodeBaseline, code});
   }
   drawing.qr_code = {left + width - kQrSide, grid_bottom + kQrGap, kQrSide, kQrSide};
   return drawing;

@@ -5,9 +5,9 @@
 // card. A thin black grid of square cells, the numbers large, bold and
 // centred, FREE in the free cell; over the columns B I N G O (5 x 5 cards)
 // or a thin band of its own colour over each (4 x 4 cards); under the grid
-// the card's serial and the set's seed in small print, and a QR code
-// holding the serial alone, which a scanner types into the caller's claim
-// field.
+// the card's serial and its claim code, and a QR code holding the serial
+// alone, which a scanner types into the caller's claim field. The set's seed
+// is never printed: it would give away every card's claim code.
 //
 // Units are the sheet's millimetres, y going down, from wherever the back
 // end puts the card's top-left corner. A text is placed by the left end of
@@ -51,7 +51,7 @@ ClassicHeading ClassicHeadingOf(std::int32_t size);
 double ClassicHeaderCells(std::int32_t size);
 
 // The footer's height under the grid, whatever the cell: the serial, the
-// seed and the code keep their size.
+// claim code and the QR code keep their place.
 inline constexpr double kClassicFooter = 14;
 // The numbers' usual font size, in cells.
 inline constexpr double kClassicNumberSize = 0.5;
@@ -71,11 +71,11 @@ struct ClassicColour {
 inline constexpr std::array<ClassicColour, 4> kClassicBandColours{
     {{0.93, 0.35, 0.35}, {0.95, 0.75, 0.1}, {0.3, 0.7, 0.4}, {0.4, 0.55, 0.95}}};
 
-// What goes under a card: its serial ("0017") and its set's seed, none
-// when empty.
+// What goes under a card: its serial ("0017") and its claim code
+// ("K7Q2PX"), none when empty.
 struct ClassicCardLabel {
   std::string_view serial;
-  std::string_view seed;
+  std::string_view code;
 };
 
 struct ClassicBox {
@@ -115,7 +115,7 @@ struct ClassicCardDrawing {
   ClassicTextRun numbers;         // in their cells, column by column
   ClassicTextRun frees;           // FREE, smaller to fit its cell
   ClassicTextRun serial;
-  ClassicTextRun seed;  // empty without a seed
+  ClassicTextRun code;  // "code K7Q2PX"; empty without a claim code
   ClassicBox qr_code;   // kQrModule modules from its top-left corner
 
   // Cell (col, row) of the grid.

@@ -49,7 +49,7 @@ TEST_P(ClassicCardLayoutTest, PutsEveryPartInItsPlaceForTheBackEndsMetrics) {
   const Card card = MakeDistinctCards(GetParam(), 1, 3).front();
   const ClassicCardShape shape = DefaultClassicCard(card.CardCols());
   const ClassicCardDrawing drawing =
-      LayOutClassicCard(shape, 20, 30, card, {"0017", "12345"}, kWideFace);
+      LayOutClassicCard(shape, 20, 30, card, {"0017", "K7Q2PX"}, kWideFace);
   EXPECT_EQ(drawing.card.left, 20);
   EXPECT_EQ(drawing.card.top, 30);
   EXPECT_TRUE(Inside(drawing.card, drawing.grid));
@@ -90,20 +90,23 @@ TEST_P(ClassicCardLayoutTest, PutsEveryPartInItsPlaceForTheBackEndsMetrics) {
       EXPECT_TRUE(Inside(cell, box)) << text.text;
     }
   }
-  // Under the grid: the serial and the seed at its left, the code at its
-  // right, clear of the grid and of each other, all inside the card.
+  // Under the grid: the serial and the claim code under it at its left, as
+  // large, the QR code at its right, clear of the grid and of each other,
+  // all inside the card.
   const double grid_bottom = drawing.grid.top + drawing.grid.height;
   ASSERT_EQ(drawing.serial.texts.size(), 1U);
-  ASSERT_EQ(drawing.seed.texts.size(), 1U);
+  ASSERT_EQ(drawing.code.texts.size(), 1U);
   EXPECT_EQ(drawing.serial.texts[0].text, "0017");
-  EXPECT_EQ(drawing.seed.texts[0].text, "seed 12345");
-  for (const ClassicTextRun* run : {&drawing.serial, &drawing.seed}) {
+  EXPECT_EQ(drawing.code.texts[0].text, "code K7Q2PX");
+  EXPECT_GE(drawing.code.size, drawing.serial.size);
+  for (const ClassicTextRun* run : {&drawing.serial, &drawing.code}) {
     const ClassicBox box = TextBox(*run, run->texts[0]);
     EXPECT_EQ(box.left, drawing.grid.left);
     EXPECT_GT(box.top, grid_bottom);
     EXPECT_TRUE(Inside(drawing.card, box));
     EXPECT_LT(box.left + box.width, drawing.qr_code.left);
   }
+  EXPECT_GT(TextBox(drawing.code, drawing.code.texts[0]).top, drawing.serial.texts[0].baseline);
   EXPECT_DOUBLE_EQ(drawing.qr_code.top, grid_bottom + kQrGap);
   EXPECT_DOUBLE_EQ(drawing.qr_code.left + drawing.qr_code.width,
                    drawing.grid.left + drawing.grid.width);
@@ -129,13 +132,30 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ClassicCardLayoutTest,
                            return info.param == BingoKind::k75 ? "Ball75" : "Ball80";
                          });
 
-// Without a seed nothing stands for it; a card of a size no sheet prints
-// has no heading.
+// Large numbers get a larger claim code, still under the serial and clear
+// of the QR code.
+TEST(ClassicCardLayoutLargeTest, TheCodeGrowsWithTheNumbers) {
+  const Card card = MakeDistinctCards(BingoKind::k75, 1, 3).front();
+  const ClassicCardShape usual = DefaultClassicCard(5);
+  const ClassicCardShape large{5, 37, 20, 0.5};
+  const ClassicCardDrawing small_print =
+      LayOutClassicCard(usual, 0, 0, card, {"0017", "K7Q2PX"}, kWideFace);
+  const ClassicCardDrawing large_print =
+      LayOutClassicCard(large, 0, 0, card, {"0017", "K7Q2PX"}, kWideFace);
+  EXPECT_GT(large_print.code.size, small_print.code.size * 1.4);
+  const ClassicBox box = TextBox(large_print.code, large_print.code.texts[0]);
+  EXPECT_GT(box.top, large_print.serial.texts[0].baseline);
+  EXPECT_TRUE(Inside(large_print.card, box));
+  EXPECT_LT(box.left + box.width, large_print.qr_code.left);
+}
+
+// Without a claim code nothing stands for it (the caller's claimed card
+// never shows one); a card of a size no sheet prints has no heading.
 TEST(ClassicCardLayoutOddTest, LeavesOutWhatItHasNot) {
   const Card card(3);
   const ClassicCardDrawing drawing =
       LayOutClassicCard({3, 10, 5, 0.25}, 0, 0, card, {"7", ""}, kWideFace);
-  EXPECT_TRUE(drawing.seed.texts.empty());
+  EXPECT_TRUE(drawing.code.texts.empty());
   EXPECT_EQ(drawing.heading, ClassicHeading::kNone);
   EXPECT_EQ(drawing.grid.top, 0);
   EXPECT_TRUE(drawing.bands.empty());

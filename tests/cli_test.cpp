@@ -156,6 +156,19 @@ TEST_F(CheckProgramTest, ReportsACompleteRowAndTheDiagonalThroughTheFreeCell) {
   EXPECT_EQ(outcome.err, "");
 }
 
+// A made card's title and claim code lines, before its table, are no part
+// of the card and no misread: the same words as the card alone.
+TEST_F(CheckProgramTest, AMadeCardsTitleAndCodeLinesChangeNothing) {
+  Write("plain.txt", kCard3);
+  Write("made.txt", "card 0017\r\n# code K7Q2PX\r\n" + kCard3);
+  const Outcome plain = Start({"1, 5,9,4,6", "plain.txt"});
+  const Outcome made = Start({"1, 5,9,4,6", "made.txt"});
+  EXPECT_EQ(made.exit_code, plain.exit_code);
+  EXPECT_EQ(made.out, "made.txt" + plain.out.substr(std::string("plain.txt").size()));
+  EXPECT_EQ(made.err, "");
+  EXPECT_EQ(plain.err, "");
+}
+
 // The game core's register and tallumo-check find the same winners at the
 // same calls, for any cards and calls.
 TEST_F(CheckProgramTest, WinnersAreTheRegistersOverRandomCardsAndCalls) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cli/make/classic_layout.h"
+#include "game/card_folder.h"
 #include "tests/made_cards.h"
 #include "tests/rendered_page.h"
 #include "tests/table_rows.h"
@@ -43,6 +44,15 @@ std::string Serial(int serial) {
   std::string text = std::to_string(serial);
   text.insert(0, 4 - text.size(), '0');
   return text;
+}
+
+// The claim code of the card file at `path`, as the caller reads it for
+// play: what the sheet must print for that card.
+std::string CodeInFile(const std::string& path) {
+  CardEntry entry;
+  EXPECT_EQ(ReadCardEntry(path, entry), std::nullopt) << path;
+  EXPECT_FALSE(entry.code.empty()) << path;
+  return entry.code;
 }
 
 struct LayoutCase {
@@ -234,8 +244,9 @@ TEST_P(ClassicSheetTest, LeavesMostOfEachCardPaper) {
 }
 
 // Over each column its letter (75-ball); under each card its serial at the
-// left and the seed.
-TEST_P(ClassicSheetTest, LabelsEachCardWithLettersSerialAndSeed) {
+// left and its claim code, the one in its file; the seed, which would give
+// away every code, nowhere.
+TEST_P(ClassicSheetTest, LabelsEachCardWithLettersSerialAndClaimCode) {
   const std::vector<Word> words = WordsOfPage1(Sheet());
   const auto found = [&](const std::string& text, double x, double from, double to) {
     return std::any_of(words.begin(), words.end(), [&](const Word& w) {
@@ -256,8 +267,21 @@ TEST_P(ClassicSheetTest, LabelsEachCardWithLettersSerialAndSeed) {
     }
     EXPECT_TRUE(found(Serial(slot + 1), layout_.CardLeft(slot) + 1, grid_bottom, bottom))
         << "card " << slot;
-    EXPECT_TRUE(found("2024", layout_.CardLeft(slot) + 8, grid_bottom, bottom)) << "card " << slot;
+    const std::string code = CodeInFile(dir_.File("cards/card-" + Serial(slot + 1) + ".txt"));
+    const auto code_word = std::find_if(words.begin(), words.end(), [&](const Word& w) {
+      return w.text == code && w.top >= grid_bottom && w.bottom <= bottom &&
+             w.left >= layout_.CardLeft(slot) &&
+             w.right <= layout_.CardLeft(slot) + layout_.card_width;
+    });
+    ASSERT_NE(code_word, words.end()) << "card " << slot << " " << code;
+    EXPECT_TRUE(found("code", code_word->left - 2, code_word->top - 0.5, code_word->bottom + 0.5))
+        << "card " << slot;
+    // Legible, and larger in large print.
+    EXPECT_GE(code_word->bottom - code_word->top, GetParam().large ? 4.0 : 2.5) << "card " << slot;
   }
+  EXPECT_FALSE(std::any_of(words.begin(), words.end(), [](const Word& w) {
+    return w.text.find("2024") != std::string::npos || w.text == "seed";
+  }));
 }
 
 // Each card's code reads as its serial.
@@ -345,7 +369,7 @@ TEST(ClassicSheetCodesTest, EveryCodeOfASheetReadsAsItsCardsSerial) {
 struct JoinCase {
   const char* name;
   const char* url;
-  const char* link;  // each code: this and the card's serial
+  const char* link;  // each code: this, the card's serial and its claim code
   int count;
   int page;  // the page read, of 6 cards
 };
@@ -354,9 +378,10 @@ void PrintTo(const JoinCase& row, std::ostream* out) { *out << row.name; }
 
 class JoinedSheetTest : public ::testing::TestWithParam<JoinCase> {};
 
-// With --join every card's code is the link that follows it, the serial
-// added to the address's query, and each reads from its own card's part of
-// the page, where no ink leaves the card: the code keeps a serial's place.
+// With --join every card's code is the link that follows it, the serial and
+// the claim code added to the address's query, and each reads from its own
+// card's part of the page, where no ink leaves the card: the code keeps a
+// serial's place.
 // A link's modules are finer than a serial's: the page is read at 300 dpi,
 // as a printer prints it.
 TEST_P(JoinedSheetTest, EachCardsCodeIsTheLinkToFollowIt) {
@@ -371,7 +396,7 @@ TEST_P(JoinedSheetTest, EachCardsCodeIsTheLinkToFollowIt) {
   for (int serial = (c.page - 1) * 6 + 1; serial <= std::min(c.count, c.page * 6); ++serial) {
     std::string text = std::to_string(serial);
     text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
-    links.push_back(c.link + text);
+    links.push_back(c.link + text + "&code=" + CodeInFile(dir.File("c/card-" + text + ".txt")));
   }
   const ClassicRequest request{Paper::kA4, 5, 6, false};
   EXPECT_EQ(CodesOfPages(dir, request, c.count, c.page, c.page, 300), links);

@@ -12,6 +12,8 @@
 
 #include "card/card_file.h"
 #include "cli/make/card_maker.h"
+#include "game/card_folder.h"
+#include "game/claim_code.h"
 #include "platform/cmdline/options.h"
 #include "tests/made_cards.h"
 #include "tests/saved_card.h"
@@ -61,26 +63,36 @@ struct KindCase {
 // Names the row in test listings instead of dumping its bytes.
 void PrintTo(const KindCase& row, std::ostream* out) { *out << row.name; }
 
+// Claim codes of the alphabet, one a card.
+std::vector<std::string> Codes(std::size_t count) {
+  std::vector<std::string> codes;
+  for (std::size_t i = 0; i < count; ++i) codes.push_back(MakeClaimCode("5", std::to_string(i)));
+  return codes;
+}
+
 class CardFileTest : public ::testing::TestWithParam<KindCase> {
  protected:
   TempDir dir_;
 };
 
-// The file is the title line and then exactly what Save writes.
-TEST_P(CardFileTest, IsTheTitleLineAndThenTheCardAsSaveWritesIt) {
+// The file is the title line, the claim code's line and then exactly what
+// Save writes.
+TEST_P(CardFileTest, IsTheTitleLineTheCodeLineAndThenTheCardAsSaveWritesIt) {
   const Card card = MakeDistinctCards(GetParam().kind, 1, 4).front();
   CardFileWriter writer(dir_.File("cards"), 1);
-  writer.WriteAll({&card, 1});
+  const std::string code = "K7Q2PX";
+  writer.WriteAll({&card, 1}, {&code, 1});
 
   const std::string saved = dir_.File("saved.txt");
   testing::WriteCardFile(saved, card);
-  EXPECT_EQ(ReadBytes(writer.PathOf(0)), "card 0001\r\n" + ReadBytes(saved));
+  EXPECT_EQ(ReadBytes(writer.PathOf(0)), "card 0001\r\n# code K7Q2PX\r\n" + ReadBytes(saved));
 }
 
 TEST_P(CardFileTest, ReadsBackToTheSameCardWithEveryLineInItsPlace) {
   const std::vector<Card> cards = MakeDistinctCards(GetParam().kind, 20, 5);
   CardFileWriter writer(dir_.File("cards"), cards.size());
-  writer.WriteAll(cards);
+  const std::vector<std::string> codes = Codes(cards.size());
+  writer.WriteAll(cards, codes);
   for (std::size_t i = 0; i < cards.size(); ++i) {
     const std::string path = writer.PathOf(i);
     Card read;
@@ -88,6 +100,12 @@ TEST_P(CardFileTest, ReadsBackToTheSameCardWithEveryLineInItsPlace) {
     LoadCardLines(file, path, read, [](std::int32_t) {});
     file.Close();
     EXPECT_EQ(read, cards[i]) << path;
+    // As the caller reads it for play: the title's serial and the code.
+    CardEntry entry;
+    ASSERT_EQ(ReadCardEntry(path, entry), std::nullopt) << path;
+    EXPECT_EQ(entry.card, cards[i]) << path;
+    EXPECT_EQ(entry.serial, SerialText(i + 1, cards.size())) << path;
+    EXPECT_EQ(entry.code, codes[i]) << path;
 
     const std::string bytes = ReadBytes(path);
     ASSERT_TRUE(bytes.ends_with("\r\n")) << path;
@@ -106,7 +124,7 @@ TEST_P(CardFileTest, ReadsBackToTheSameCardWithEveryLineInItsPlace) {
       start = end + 2;
       ++lines;
     }
-    EXPECT_EQ(lines, 2u * static_cast<std::size_t>(cards[i].CardRows()) + 2) << path;
+    EXPECT_EQ(lines, 2u * static_cast<std::size_t>(cards[i].CardRows()) + 3) << path;
   }
 }
 
@@ -124,7 +142,7 @@ class CardFileWriterTest : public ::testing::Test {
 TEST_F(CardFileWriterTest, MakesTheFolderAndItsParentsAndUndoTakesThemBack) {
   CardFileWriter writer(dir_.File("a/b/c/"), 3);
   writer.RequireNoTargets();
-  writer.WriteAll(Cards(3));
+  writer.WriteAll(Cards(3), Codes(3));
   EXPECT_EQ(NamesIn(dir_.Path() / "a/b/c"),
             (std::vector<std::string>{"card-0001.txt", "card-0002.txt", "card-0003.txt"}));
   writer.Undo();
@@ -135,7 +153,7 @@ TEST_F(CardFileWriterTest, UndoLeavesWhatWasThereBefore) {
   std::filesystem::create_directory(dir_.File("cards"));
   testing::WriteBytes(dir_.File("cards/notes.txt"), "mine");
   CardFileWriter writer(dir_.File("cards"), 2);
-  writer.WriteAll(Cards(2));
+  writer.WriteAll(Cards(2), Codes(2));
   writer.Undo();
   EXPECT_EQ(NamesIn(dir_.Path() / "cards"), std::vector<std::string>{"notes.txt"});
 }
@@ -144,7 +162,7 @@ TEST_F(CardFileWriterTest, AFailedFileNamesItselfAndUndoRemovesTheOnesBefore) {
   std::filesystem::create_directories(dir_.File("cards/card-0002.txt"));
   CardFileWriter writer(dir_.File("cards"), 3);
   try {
-    writer.WriteAll(Cards(3));
+    writer.WriteAll(Cards(3), Codes(3));
     FAIL() << "a folder in the way was written over";
   } catch (const WriteFailure& failure) {
     EXPECT_EQ(failure.Path(), dir_.File("cards/card-0002.txt"));

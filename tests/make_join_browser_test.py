@@ -27,6 +27,12 @@ def card_rows(path):
     return [[0 if cell.strip() == "FREE" else int(cell) for cell in row] for row in rows]
 
 
+def claim_code(path):
+    """The claim code on the '# code' line of a card file."""
+    with open(path, encoding="ascii") as card:
+        return next(line.split()[2] for line in card if line.startswith("# code "))
+
+
 def codes_on_page(pdf, page, work):
     """The QR codes zbarimg reads on `page` of `pdf`, rendered at 300 dpi as
     a printer prints it."""
@@ -59,7 +65,9 @@ class JoinLinkTest(RoomTestCase):
 
         # Page 3 of six cards a page holds cards 13 to 17.
         codes = codes_on_page(sheet, 3, self.dir.name)
-        self.assertEqual(codes, [f"{url}?serial={n:04d}" for n in range(13, 18)])
+        self.assertEqual(codes, sorted(
+            f"{url}?serial={n:04d}&code={claim_code(os.path.join(cards, f'card-{n:04d}.txt'))}"
+            for n in range(13, 18)))
         self.driver.get(codes[-1])
         page = Page(self.driver, caller.port)
         page.wait(lambda: page.named("Card"))

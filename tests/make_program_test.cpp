@@ -74,15 +74,24 @@ TEST_F(MakeProgramTest, WritesValidDistinctCardsThatReadBackUnderTheirSerials) {
     EXPECT_EQ(outcome.err, "");
     ASSERT_EQ(NamesIn(dir_.Path() / folder), SerialNames(40));
     std::set<std::string> seen;
+    std::set<std::string> codes;
     for (int i = 1; i <= 40; ++i) {
       const std::string name = SerialNames(40)[static_cast<std::size_t>(i - 1)];
       const std::string path = dir_.File(folder + "/" + name);
       const Card card = ReadCard(path);
       EXPECT_EQ(BrokenRules(card, run.rules), std::vector<std::string>{}) << path;
       seen.insert(CellsOf(card));
-      EXPECT_TRUE(ReadBytes(path).starts_with("card " + name.substr(5, 4) + "\r\n+----+")) << path;
+      // The title, the claim code's line, then the table.
+      const std::string bytes = ReadBytes(path);
+      std::smatch head;
+      ASSERT_TRUE(std::regex_search(bytes, head,
+                                    std::regex("^card " + name.substr(5, 4) +
+                                               "\r\n# code ([2-9A-HJKMNP-Z]{6})\r\n\\+----\\+")))
+          << path;
+      codes.insert(head[1].str());
     }
     EXPECT_EQ(seen.size(), 40u) << run.kind;
+    EXPECT_EQ(codes.size(), 40u) << run.kind;
   }
 }
 
@@ -94,8 +103,15 @@ TEST_F(MakeProgramTest, TheSameSeedWritesTheSameBytesAndAnotherSeedOtherCards) {
   EXPECT_EQ(Files("again"), first);
   const auto other = Files("other");
   ASSERT_EQ(other.size(), first.size());
+  // The second line of a card file: its claim code's.
+  const auto code_line = [](const std::string& bytes) {
+    const std::size_t start = bytes.find("\r\n") + 2;
+    return bytes.substr(start, bytes.find("\r\n", start) - start);
+  };
   for (std::size_t i = 0; i < first.size(); ++i) {
     EXPECT_NE(other[i].second, first[i].second) << first[i].first;
+    EXPECT_TRUE(code_line(first[i].second).starts_with("# code ")) << first[i].first;
+    EXPECT_NE(code_line(other[i].second), code_line(first[i].second)) << first[i].first;
   }
 }
 

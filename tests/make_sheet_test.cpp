@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/make/sheet_layout.h"
+#include "game/card_folder.h"
 #include "tests/made_cards.h"
 #include "tests/rendered_page.h"
 #include "tests/table_rows.h"
@@ -89,7 +90,7 @@ TEST_P(SheetTest, HasThePaperItWasAskedForAndOneMorePageForTheLastCard) {
   EXPECT_NE(info.find(GetParam().page_size), std::string::npos) << info;
 }
 
-TEST_P(SheetTest, EmbedsTheTextWithEveryCardsSerialAndKind) {
+TEST_P(SheetTest, EmbedsTheTextWithEveryCardsSerialKindAndClaimCode) {
   MakeSheet();
   const std::string fonts = Output("pdffonts " + Sheet());
   EXPECT_NE(fonts.find("IPAPGothic"), std::string::npos) << fonts;
@@ -105,7 +106,14 @@ TEST_P(SheetTest, EmbedsTheTextWithEveryCardsSerialAndKind) {
     std::string serial = std::to_string(slot);
     serial.insert(0, 4 - serial.size(), '0');
     EXPECT_NE(text.find("card " + serial), std::string::npos) << serial << "\n" << text;
+    // The claim code the caller reads from the card's file.
+    CardEntry entry;
+    ASSERT_EQ(ReadCardEntry(dir_.File("cards/card-" + serial + ".txt"), entry), std::nullopt);
+    ASSERT_FALSE(entry.code.empty()) << serial;
+    EXPECT_NE(text.find("code " + entry.code), std::string::npos) << serial << "\n" << text;
   }
+  // The seed, which would give away every code, is not printed.
+  EXPECT_EQ(text.find("seed"), std::string::npos) << text;
   EXPECT_NE(text.find(std::string(GetParam().kind) + "-ball"), std::string::npos) << text;
 }
 

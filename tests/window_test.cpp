@@ -250,6 +250,24 @@ TEST_F(WindowTest, ACardWithLfLineEndsIsReadAsWritten) {
   EXPECT_EQ(Shown(), from_crlf);
 }
 
+// A card file from tallumo-make: its title and claim code lines before the
+// table are no part of the card.
+TEST_F(WindowTest, TheTitleAndCodeLinesOfAMadeCardAreNoPartOfIt) {
+  const std::string plain = WriteCard("plain.txt", kFiveByFive);
+  const std::string made = dir_.File("made.txt");
+  WriteBytes(made, "card 0017\r\n# code K7Q2PX\r\n" + ReadBytes(plain));
+  Read(plain);
+  const QImage from_plain = Shown();
+  const Card card = the_card;
+  // An empty card between, so that a failed read cannot pass for this one.
+  WriteBytes(dir_.File("empty.txt"), "");
+  Read(dir_.File("empty.txt"));
+  ASSERT_EQ(form_->DrawGrid1->ColCount(), 1);
+  Read(made);
+  EXPECT_EQ(the_card, card);
+  EXPECT_EQ(Shown(), from_plain);
+}
+
 TEST_F(WindowTest, AOneByteNumberIsDrawnWithABlankInFront) {
   Read(WriteCard("five.txt", kFiveByFive));
   const QImage shown = Shown();

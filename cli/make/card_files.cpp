@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "card/card_file.h"
+#include "game/claim_code.h"
 #include "platform/cmdline/options.h"
 #include "platform/runtime/error_text.h"
 
@@ -41,8 +42,10 @@ std::string CardTitle(std::size_t serial, std::size_t count) {
   return "card " + SerialText(serial, count);
 }
 
-void WriteCardLines(TextFile& file, std::string_view title, const Card& card) {
+void WriteCardLines(TextFile& file, std::string_view title, std::string_view code,
+                    const Card& card) {
   file.WriteLine(title);
+  if (!code.empty()) file.WriteLine(ClaimCodeLine(code));
   WriteCardText(file, card);
 }
 
@@ -92,7 +95,7 @@ void CardFileWriter::CreateDir() {
   }
 }
 
-void CardFileWriter::WriteAll(std::span<const Card> cards) {
+void CardFileWriter::WriteAll(std::span<const Card> cards, std::span<const std::string> codes) {
   CreateDir();
   for (std::size_t index = 0; index < cards.size(); ++index) {
     const std::string path = PathOf(index);
@@ -102,7 +105,7 @@ void CardFileWriter::WriteAll(std::span<const Card> cards) {
       // far more than making it.
       TextFile file;
       file.BeginWriting(path, TextFile::Durability::kBatch);
-      WriteCardLines(file, CardTitle(index + 1, count_), cards[index]);
+      WriteCardLines(file, CardTitle(index + 1, count_), codes[index], cards[index]);
       file.Close();
     } catch (const std::exception& error) {
       throw WriteFailure(path, ExceptionText(error, OwnWords::kAsTheBoxShows));

@@ -1,7 +1,8 @@
 #pragma once
 
-// The card files of one run: DIR/card-0001.txt and on, each a title line
-// and the card as the card writer lays it out, written all or none.
+// The card files of one run: DIR/card-0001.txt and on, each a title line,
+// the claim code's line and the card as the card writer lays it out,
+// written all or none.
 
 #include <cstddef>
 #include <optional>
@@ -25,9 +26,11 @@ std::string CardFileName(std::size_t serial, std::size_t count);
 // "card 0007": no "|", so a reader takes it for no card line.
 std::string CardTitle(std::size_t serial, std::size_t count);
 
-// Writes `title`, then `card` as border lines and row lines, to `file`,
+// Writes `title`, then the line of the claim code `code` ("# code K7Q2PX",
+// none when empty), then `card` as border lines and row lines, to `file`,
 // which is open for writing.
-void WriteCardLines(TextFile& file, std::string_view title, const Card& card);
+void WriteCardLines(TextFile& file, std::string_view title, std::string_view code,
+                    const Card& card);
 
 // A file that could not be made, and why (a message for a person).
 class WriteFailure : public std::runtime_error {
@@ -56,10 +59,10 @@ class CardFileWriter {
   // that is not a folder.
   void RequireNoTargets() const;
 
-  // Writes card i of `cards` to PathOf(i), each file in place only once
-  // written whole. Throws WriteFailure for the first file that failed; the
-  // files written before it stay until Undo().
-  void WriteAll(std::span<const Card> cards);
+  // Writes card i of `cards`, with claim code i of `codes`, to PathOf(i),
+  // each file in place only once written whole. Throws WriteFailure for the
+  // first file that failed; the files written before it stay until Undo().
+  void WriteAll(std::span<const Card> cards, std::span<const std::string> codes);
 
   // Removes every file and folder this writer made.
   void Undo();

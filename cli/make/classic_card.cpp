@@ -173,7 +173,7 @@ void AppendClassicCard(std::string& out, const ClassicLayout& layout, std::int32
   AppendTextRun(out, drawing.numbers);
   AppendTextRun(out, drawing.frees);
   AppendTextRun(out, drawing.serial);
-  if (!drawing.seed.texts.empty()) AppendTextRun(out, drawing.seed);
+  if (!drawing.code.texts.empty()) AppendTextRun(out, drawing.code);
   out += "ET\n";
   AppendQrCode(out, drawing.qr_code.left, drawing.qr_code.top, code);
 }

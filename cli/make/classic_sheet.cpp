@@ -27,7 +27,8 @@ std::optional<std::int64_t> SourceDateEpoch() {
 }
 
 void WritePages(TextFile& file, std::span<const Card> cards, const ClassicRequest& request,
-                std::string_view seed, const CardSerialOf& serial_of, const CardCodeOf& code_of) {
+                const CardSerialOf& serial_of, const CardClaimCodeOf& claim_code_of,
+                const CardCodeOf& code_of) {
   const ClassicLayout layout = LayOutClassicSheet(request);
   PdfWriter pdf([&](std::string_view bytes) { file.WriteBytes(bytes); },
                 layout.page_width * kPointsPerMm, layout.page_height * kPointsPerMm, "Bingo cards",
@@ -40,8 +41,9 @@ void WritePages(TextFile& file, std::span<const Card> cards, const ClassicReques
     AppendCutLines(content, layout);
     for (std::size_t index = first; index < std::min(cards.size(), first + per_page); ++index) {
       const std::string serial = serial_of(index);
+      const std::string claim_code = claim_code_of(index);
       AppendClassicCard(content, layout, static_cast<std::int32_t>(index - first), cards[index],
-                        {serial, seed}, code_of(serial));
+                        {serial, claim_code}, code_of(serial, claim_code));
     }
     pdf.AddPage(content);
   }
@@ -51,12 +53,12 @@ void WritePages(TextFile& file, std::span<const Card> cards, const ClassicReques
 }  // namespace
 
 void WriteClassicSheet(const std::string& path, std::span<const Card> cards,
-                       const ClassicRequest& request, std::string_view seed,
-                       const CardSerialOf& serial_of, const CardCodeOf& code_of) {
+                       const ClassicRequest& request, const CardSerialOf& serial_of,
+                       const CardClaimCodeOf& claim_code_of, const CardCodeOf& code_of) {
   try {
     TextFile file;
     file.BeginWriting(path, TextFile::Durability::kEachFile, TextFile::Existing::kRefuse);
-    WritePages(file, cards, request, seed, serial_of, code_of);
+    WritePages(file, cards, request, serial_of, claim_code_of, code_of);
     file.Close();
   } catch (const std::exception& error) {
     throw WriteFailure(path, ExceptionText(error, OwnWords::kAsTheBoxShows));

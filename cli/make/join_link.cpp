@@ -63,13 +63,17 @@ std::optional<std::string> JoinUrlProblem(std::string_view url) {
   return std::nullopt;
 }
 
-std::string JoinLink(std::string_view url, std::string_view serial) {
+std::string JoinLink(std::string_view url, std::string_view serial, std::string_view code) {
   std::string link(url);
   if (!link.ends_with('?') && !link.ends_with('&')) {
     link += link.find('?') == std::string::npos ? '?' : '&';
   }
   link += "serial=";
   AppendPercentEncoded(link, serial);
+  if (!code.empty()) {
+    link += "&code=";
+    AppendPercentEncoded(link, code);
+  }
   return link;
 }
 

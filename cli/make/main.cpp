@@ -23,6 +23,7 @@
 #include "cli/make/classic_sheet.h"
 #include "cli/make/join_link.h"
 #include "cli/make/sheet_layout.h"
+#include "game/claim_code.h"
 #include "platform/cmdline/options.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/process_signals.h"
@@ -60,8 +61,9 @@ constexpr char kHelp[] =
     "  --pdf FILE      also write the cards to FILE, a PDF sheet to print\n"
     "  --paper PAPER   the sheet's paper: a4 (the default) or letter\n"
     "  --style classic the sheet's cards black on white, with B I N G O (or\n"
-    "                  coloured bands) over the columns, the serial, the seed\n"
-    "                  and a QR code of the serial under each (the default)\n"
+    "                  coloured bands) over the columns, the serial, the claim\n"
+    "                  code and a QR code of the serial under each (the\n"
+    "                  default)\n"
     "  --style window  the sheet's cards as the window draws them, red\n"
     "  --per-page N    classic cards a page: 1, 2, 4 or 6 (the default) of\n"
     "                  75-ball cards; 1, 2, 4, 6, 9 or 12 (the default; 9 on\n"
@@ -69,10 +71,15 @@ constexpr char kHelp[] =
     "  --large         large print, numbers at least 14 mm high: 1 card a\n"
     "                  page, or 2 80-ball cards with --per-page 2\n"
     "  --join URL      the QR code under each classic card holds the link\n"
-    "                  URL?serial=0017 (URL&serial=0017 when URL has a\n"
-    "                  query), which a phone opens to follow the card, in\n"
-    "                  place of the serial alone; URL is the room's address\n"
-    "                  to join, http:// or https://, at most 64 bytes\n"
+    "                  URL?serial=0017&code=K7Q2PX (URL&serial=... when URL\n"
+    "                  has a query), which a phone opens to follow the card\n"
+    "                  and claim it, in place of the serial alone; URL is the\n"
+    "                  room's address to join, http:// or https://, at most\n"
+    "                  64 bytes\n"
+    "\n"
+    "Each card has a claim code, K7Q2PX, made from the seed: a line\n"
+    "'# code K7Q2PX' in its file and printed beside its serial. A claim from a\n"
+    "phone needs it: keep the sheet to yourself, and let the seed be drawn.\n"
     "\n"
     "Nothing is replaced: when any file to be written exists already, nothing\n"
     "is written. A run that fails takes back the files it wrote.\n"
@@ -281,7 +288,20 @@ void TellQtErrorsOnly(QtMsgType type, const QMessageLogContext&, const QString& 
 }
 #endif
 
-void PrintWindowSheet(const Request& request, const std::vector<Card>& cards) {
+// The claim code of each card: keyed by the seed, so that the same run makes
+// the same codes and no one without the seed can work one out.
+std::vector<std::string> ClaimCodes(std::uint64_t seed, std::size_t count) {
+  const std::string key = std::to_string(seed);
+  std::vector<std::string> codes;
+  codes.reserve(count);
+  for (std::size_t serial = 1; serial <= count; ++serial) {
+    codes.push_back(MakeClaimCode(key, SerialText(serial, count)));
+  }
+  return codes;
+}
+
+void PrintWindowSheet(const Request& request, const std::vector<Card>& cards,
+                      const std::vector<std::string>& codes) {
 #ifdef TALLUMO_MAKE_PRINTS
   qInstallMessageHandler(TellQtErrorsOnly);
   // Drawing text needs an application; nothing is ever shown.
@@ -291,24 +311,29 @@ void PrintWindowSheet(const Request& request, const std::vector<Card>& cards) {
   char* argv[] = {program, platform_option, offscreen, nullptr};
   int argc = 3;
   QGuiApplication application(argc, argv);
-  WriteCardSheet(*request.pdf, cards, KindName(request.kind) + "-ball", request.paper,
-                 [&](std::size_t index) { return CardTitle(index + 1, request.count); });
+  WriteCardSheet(
+      *request.pdf, cards, KindName(request.kind) + "-ball", request.paper,
+      [&](std::size_t index) { return CardTitle(index + 1, request.count); },
+      [&](std::size_t index) { return codes[index]; });
 #else
   (void)request;
   (void)cards;
+  (void)codes;
 #endif
 }
 
-void PrintSheet(const Request& request, const std::vector<Card>& cards, std::uint64_t seed) {
+void PrintSheet(const Request& request, const std::vector<Card>& cards,
+                const std::vector<std::string>& codes) {
   if (request.style == SheetStyle::kWindow) {
-    PrintWindowSheet(request, cards);
+    PrintWindowSheet(request, cards, codes);
     return;
   }
   WriteClassicSheet(
-      *request.pdf, cards, ClassicRequestOf(request), std::to_string(seed),
+      *request.pdf, cards, ClassicRequestOf(request),
       [&](std::size_t index) { return SerialText(index + 1, request.count); },
-      [&](std::string_view serial) {
-        return request.join ? JoinLink(*request.join, serial) : std::string(serial);
+      [&](std::size_t index) { return codes[index]; },
+      [&](std::string_view serial, std::string_view code) {
+        return request.join ? JoinLink(*request.join, serial, code) : std::string(serial);
       });
 }
 
@@ -316,6 +341,7 @@ int Make(const Program& program, const Request& request) {
   const std::uint64_t seed = request.seed ? *request.seed : RandomSeed();
   if (!request.seed) program.Tell("seed " + std::to_string(seed));
   const std::vector<Card> cards = MakeDistinctCards(request.kind, request.count, seed);
+  const std::vector<std::string> codes = ClaimCodes(seed, request.count);
   CardFileWriter writer(request.dir, request.count);
   try {
 #ifndef TALLUMO_MAKE_PRINTS
@@ -325,8 +351,8 @@ int Make(const Program& program, const Request& request) {
 #endif
     writer.RequireNoTargets();
     if (request.pdf) RequireNoSheet(*request.pdf);
-    writer.WriteAll(cards);
-    if (request.pdf) PrintSheet(request, cards, seed);
+    writer.WriteAll(cards, codes);
+    if (request.pdf) PrintSheet(request, cards, codes);
   } catch (const WriteFailure& failure) {
     writer.Undo();
     program.Tell(failure.Path(), failure.what());
