@@ -133,7 +133,7 @@ void PaintClassicCard(QPainter& painter, const ClassicCardDrawing& drawing,
   PaintRun(painter, drawing.numbers, drawing, marks.dabbed);
   // FREE is covered from the start, and printed so: no player dabs it.
   for (const ClassicTextRun* run :
-       {&drawing.letters, &drawing.frees, &drawing.serial, &drawing.seed}) {
+       {&drawing.letters, &drawing.frees, &drawing.serial, &drawing.code}) {
     PaintRun(painter, *run, drawing, {});
   }
   PaintOutlines(painter, drawing, marks);
