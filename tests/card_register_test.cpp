@@ -486,7 +486,7 @@ TEST_P(CardCodeTest, IsReadFromTheCodeLineBeforeTheTable) {
   ASSERT_EQ(ReadCardEntry(dir.File("card-0017.txt"), entry), std::nullopt);
   EXPECT_EQ(entry.serial, row.serial);
   EXPECT_EQ(entry.code, row.code);
-  // The code line is no part of the card.
+  // The code line adds no row to the card.
   EXPECT_EQ(entry.card, DrawnCard({"12", "3F"}));
 }
 

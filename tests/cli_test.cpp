@@ -156,8 +156,8 @@ TEST_F(CheckProgramTest, ReportsACompleteRowAndTheDiagonalThroughTheFreeCell) {
   EXPECT_EQ(outcome.err, "");
 }
 
-// A made card's title and claim code lines, before its table, are no part
-// of the card and no misread: the same words as the card alone.
+// A made card's title and claim code lines, before its table, add no row
+// and no misread: the same words as the card alone.
 TEST_F(CheckProgramTest, AMadeCardsTitleAndCodeLinesChangeNothing) {
   Write("plain.txt", kCard3);
   Write("made.txt", "card 0017\r\n# code K7Q2PX\r\n" + kCard3);

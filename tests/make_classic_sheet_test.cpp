@@ -380,7 +380,7 @@ class JoinedSheetTest : public ::testing::TestWithParam<JoinCase> {};
 
 // With --join every card's code is the link that follows it, the serial and
 // the claim code added to the address's query, and each reads from its own
-// card's part of the page, where no ink leaves the card: the code keeps a
+// card's place on the page, where no ink leaves the card: the code keeps a
 // serial's place.
 // A link's modules are finer than a serial's: the page is read at 300 dpi,
 // as a printer prints it.

@@ -251,8 +251,8 @@ TEST_F(WindowTest, ACardWithLfLineEndsIsReadAsWritten) {
 }
 
 // A card file from tallumo-make: its title and claim code lines before the
-// table are no part of the card.
-TEST_F(WindowTest, TheTitleAndCodeLinesOfAMadeCardAreNoPartOfIt) {
+// table leave the card as it is.
+TEST_F(WindowTest, TheTitleAndCodeLinesOfAMadeCardLeaveItAsItIs) {
   const std::string plain = WriteCard("plain.txt", kFiveByFive);
   const std::string made = dir_.File("made.txt");
   WriteBytes(made, "card 0017\r\n# code K7Q2PX\r\n" + ReadBytes(plain));
