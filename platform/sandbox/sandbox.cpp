@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/sandbox/capabilities.h"
 #include "platform/sandbox/landlock.h"
 #include "platform/sandbox/write_filter.h"
 
@@ -31,21 +32,33 @@ class RulesetFd {
   int fd_;
 };
 
-// Landlock with every write right the running ABI knows handled, and all of
-// them allowed beneath the state folder. Empty on success, else why not
-// (then nothing is restricted).
+// Adds `text` to the result's note.
+void Note(SandboxResult& result, const std::string& text) {
+  if (!result.note.empty()) result.note += "; ";
+  result.note += text;
+}
+
+// Landlock with every write right the running ABI knows handled (and the
+// read rights, the right to run a program, the scopes, as asked), all of
+// them allowed beneath the state folder but running a program, which is
+// allowed nowhere. Empty on success, else why not (then nothing is
+// restricted).
 std::string RestrictWithLandlock(int abi, int state_dir_fd, const SandboxOptions& options,
                                  SandboxResult& result) {
   const bool restrict_tcp = options.tcp_port.has_value() && abi >= 4;
+  const bool scoped = options.scoped && abi >= 6;
   landlock::RulesetAttr ruleset;
   ruleset.handled_access_fs = landlock::WriteRights(abi);
+  if (options.reads_only_in_state) ruleset.handled_access_fs |= landlock::ReadRights(abi);
+  if (options.no_programs) ruleset.handled_access_fs |= landlock::kExecute;
   if (restrict_tcp) ruleset.handled_access_net = landlock::kBindTcp | landlock::kConnectTcp;
+  if (scoped) ruleset.scoped = landlock::kScopeAbstractUnixSocket | landlock::kScopeSignal;
 
   const RulesetFd fd(landlock::CreateRuleset(&ruleset, sizeof ruleset, 0));
   if (fd.Get() < 0) return ErrnoText("landlock_create_ruleset");
 
   landlock_path_beneath_attr state{};
-  state.allowed_access = ruleset.handled_access_fs;
+  state.allowed_access = ruleset.handled_access_fs & ~landlock::kExecute;
   state.parent_fd = state_dir_fd;
   if (landlock::AddRule(fd.Get(), landlock::kRulePathBeneath, &state, 0) != 0) {
     return ErrnoText("landlock_add_rule (state folder)");
@@ -64,10 +77,27 @@ std::string RestrictWithLandlock(int abi, int state_dir_fd, const SandboxOptions
   result.landlock_abi = abi;
   result.tcp_restricted = restrict_tcp;
   if (restrict_tcp) result.tcp_port = *options.tcp_port;
+  result.reads_restricted = options.reads_only_in_state;
+  result.programs_refused = options.no_programs;
+  result.scoped = scoped;
+  const std::string abi_text = "Landlock ABI " + std::to_string(abi);
   if (options.tcp_port && !restrict_tcp) {
-    result.note = "TCP not restricted: Landlock ABI " + std::to_string(abi) + " has no TCP rights";
+    Note(result, "TCP not restricted: " + abi_text + " has no TCP rights");
+  }
+  if (options.scoped && !scoped) {
+    Note(result, "abstract UNIX sockets and signals not scoped: " + abi_text +
+                     " has no scopes (ABI 6, Linux 6.12)");
   }
   return {};
+}
+
+// What the seccomp fallback leaves alone of what was asked.
+void NoteSeccompGaps(const SandboxOptions& options, SandboxResult& result) {
+  if (options.reads_only_in_state) Note(result, "reads not restricted: seccomp cannot see paths");
+  if (options.scoped) {
+    Note(result, "abstract UNIX sockets and signals not scoped: seccomp cannot read addresses");
+  }
+  if (options.tcp_port) Note(result, "TCP not restricted: seccomp cannot read addresses");
 }
 
 // Why Landlock was not used, when the kernel's answer says so.
@@ -95,10 +125,16 @@ SandboxResult RestrictWritesTo(int state_dir_fd, const std::string& state_dir,
     result.note = "state folder " + state_dir + " is not an open folder";
     return result;
   }
+  // First, while the capability to drop the bounding set is still held.
+  if (options.drop_capabilities) {
+    const std::string kept = DropCapabilities();
+    result.capabilities_dropped = kept.empty();
+    if (!kept.empty()) Note(result, "capabilities kept: " + kept);
+  }
   // Landlock requires it of an unprivileged process, and both mechanisms
   // want it: nothing exec'd later gains privileges the filter would not bind.
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
-    result.note = ErrnoText("PR_SET_NO_NEW_PRIVS");
+    Note(result, ErrnoText("PR_SET_NO_NEW_PRIVS"));
     return result;
   }
 
@@ -112,14 +148,15 @@ SandboxResult RestrictWritesTo(int state_dir_fd, const std::string& state_dir,
     }
   }
 
-  const std::string seccomp_failed = LoadWriteFilter(state_dir_fd);
+  const std::string seccomp_failed = LoadWriteFilter(state_dir_fd, options.no_programs);
+  Note(result, landlock_failed);
   if (!seccomp_failed.empty()) {
-    result.note = landlock_failed + "; " + seccomp_failed;
+    Note(result, seccomp_failed);
     return result;
   }
   result.mechanism = SandboxMechanism::kSeccomp;
-  result.note = landlock_failed;
-  if (options.tcp_port) result.note += "; TCP not restricted: seccomp cannot read addresses";
+  result.programs_refused = options.no_programs;
+  NoteSeccompGaps(options, result);
   return result;
 }
 
@@ -136,9 +173,13 @@ std::string DescribeSandbox(const SandboxResult& result) {
       line = "seccomp: writes only through the descriptor of " + result.state_dir;
       break;
   }
+  if (result.reads_restricted) line += "; reads only in " + result.state_dir;
+  if (result.programs_refused) line += "; runs no program";
   if (result.tcp_restricted) {
     line += "; TCP: bind port " + std::to_string(result.tcp_port) + " only, connect none";
   }
+  if (result.scoped) line += "; no abstract UNIX socket or signal out";
+  if (result.capabilities_dropped) line += "; capabilities: none";
   if (!result.note.empty()) line += " (" + result.note + ")";
   return line;
 }

@@ -109,7 +109,7 @@ void AddWriteRules(Rules& rules) {
 
 }  // namespace
 
-std::string LoadWriteFilter(int state_dir_fd) {
+std::string LoadWriteFilter(int state_dir_fd, bool refuse_exec) {
   const Filter filter(seccomp_init(SCMP_ACT_ALLOW), &seccomp_release);
   if (!filter) return "seccomp_init failed";
   // Every thread, not only the caller: a filter on one thread alone would
@@ -119,6 +119,10 @@ std::string LoadWriteFilter(int state_dir_fd) {
   }
   Rules rules(filter.get(), state_dir_fd);
   AddWriteRules(rules);
+  if (refuse_exec) {
+    rules.Always("execve");
+    rules.Always("execveat");
+  }
   if (!rules.Error().empty()) return rules.Error();
   if (const int failed = seccomp_load(filter.get()); failed != 0) {
     return std::string("seccomp_load: ") + std::strerror(-failed);
