@@ -56,7 +56,7 @@ class StatusFile {
     for (const char* set : {"CapInh:", "CapPrm:", "CapEff:", "CapAmb:", "CapBnd:"}) {
       if (!with_bounding && std::string_view(set) == "CapBnd:") continue;
       const std::string line = Line(set);
-      if (line.empty() || line.find_first_not_of("0", line.find('\t') + 1) != std::string::npos) {
+      if (line.empty() || line.find_first_not_of('0', line.find('\t') + 1) != std::string::npos) {
         held += (line.empty() ? std::string(set) + " missing" : line) + "\n";
       }
     }
