@@ -52,7 +52,7 @@ void ClearEnvironment() {
 }
 
 SandboxResult EnterSandbox(int state_fd, const std::string& state_dir, std::uint16_t port,
-                           bool skip_landlock) {
+                           bool skip_landlock, int most_landlock_abi) {
   // The room has read all it reads elsewhere by now: its pages are in the
   // program, libsodium was started with the token register (and draws from
   // getrandom), the processor count was read for the stream threads.
@@ -63,6 +63,7 @@ SandboxResult EnterSandbox(int state_fd, const std::string& state_dir, std::uint
   options.scoped = true;
   options.drop_capabilities = true;
   options.skip_landlock = skip_landlock;
+  options.most_landlock_abi = most_landlock_abi;
   return RestrictWritesTo(state_fd, state_dir, options);
 }
 

@@ -30,11 +30,12 @@ void ClearEnvironment();
 // through `state_fd`, the state folder `state_dir` (its token register's
 // descriptor, which every save goes through), and no program is run;
 // where Landlock is, files are read only there too; where Landlock has TCP
-// rights, TCP binds only `port` and connects nowhere; where it has scopes,
-// no abstract UNIX socket is reached and no other process signalled.
-// `skip_landlock` gives the seccomp fallback on a kernel that has both, for
-// tests. Says what took effect.
+// rights, TCP binds only `port` and connects nowhere; no abstract UNIX
+// socket is reached and no other process signalled (Landlock's scopes, or
+// a seccomp filter where it has none).
+// `skip_landlock` gives the seccomp fallback on a kernel that has both, and
+// `most_landlock_abi` an older Landlock, for tests. Says what took effect.
 SandboxResult EnterSandbox(int state_fd, const std::string& state_dir, std::uint16_t port,
-                           bool skip_landlock = false);
+                           bool skip_landlock = false, int most_landlock_abi = 0);
 
 }  // namespace tallumo::room

@@ -551,10 +551,9 @@ class RoomTest(RoomTestCase):
             self.assertIn(f"; reads only in {self.state}; runs no program", sandbox)
         else:
             self.assertIn("; runs no program", sandbox)
-        if abi >= 6:
-            self.assertIn("; no abstract UNIX socket or signal out", sandbox)
-        elif abi:
-            self.assertIn("abstract UNIX sockets and signals not scoped", sandbox)
+        self.assertIn("; no abstract UNIX socket or signal out", sandbox)
+        if 0 < abi < 6:
+            self.assertIn(f"(scoped by seccomp: Landlock ABI {abi} has no scopes", sandbox)
         self.assertIn("; capabilities: none", sandbox)
         sets = ["CapInh", "CapPrm", "CapEff", "CapAmb"] + (["CapBnd"] if os.geteuid() == 0 else [])
         for name in sets:

@@ -168,7 +168,7 @@ TEST_P(RoomSandboxTest, ReadsOnlyItsStateRunsNothingAndHoldsNoCapability) {
         {"read the seed beside the state folder", Reach::kRefusedWithLandlock,
          [&] { return ReadGives(AT_FDCWD, elsewhere_ + "/seed", "the caller's seed"); }},
         {"read a system file", Reach::kRefusedWithLandlock,
-         [] { return ReadGives(AT_FDCWD, "/etc/hostname", ""); }},
+         [] { return ReadGives(AT_FDCWD, "/etc/passwd", ""); }},
         {"list a folder beside it", Reach::kRefusedWithLandlock,
          [&] { return Listed(elsewhere_); }},
         {"read its tokens by path", Reach::kAllowed,
@@ -237,10 +237,25 @@ int ListenAbstract(const std::string& name) {
   return fd;
 }
 
-TEST(RoomScopeTest, ReachesNoAbstractSocketAndSignalsNoOtherProcess) {
-  if (RunningLandlockAbi() < 6) {
+// How the room is kept from the session's sockets and other processes:
+// Landlock's own scopes (ABI 6), an older Landlock's seccomp stand-in, the
+// seccomp fallback.
+struct ScopeCase {
+  const char* name;
+  bool skip_landlock;
+  int most_landlock_abi;
+};
+
+class RoomScopeTest : public ::testing::TestWithParam<ScopeCase> {};
+
+TEST_P(RoomScopeTest, ReachesNoAbstractSocketAndSignalsNoOtherProcess) {
+  const ScopeCase& how = GetParam();
+  if (!how.skip_landlock && RunningLandlockAbi() == 0) {
+    GTEST_SKIP() << "this kernel has no Landlock (ENOSYS or disabled at boot)";
+  }
+  if (!how.skip_landlock && how.most_landlock_abi == 0 && RunningLandlockAbi() < 6) {
     GTEST_SKIP() << "this kernel's Landlock (ABI " << RunningLandlockAbi()
-                 << ") has no scopes: abstract UNIX sockets and signals came with ABI 6";
+                 << ") has no scopes: they came with ABI 6 (the seccomp stand-in is tested)";
   }
   TempDir dir;
   const std::string state = dir.File("state");
@@ -251,15 +266,25 @@ TEST(RoomScopeTest, ReachesNoAbstractSocketAndSignalsNoOtherProcess) {
   ASSERT_EQ(ConnectAbstract(name), 0);
   const std::string found = InChild([&](int) -> std::string {
     TokenRegister tokens(state);
-    const SandboxResult result = EnterSandbox(tokens.FolderFd(), state, 8085);
-    if (!result.scoped) return "not scoped: " + DescribeSandbox(result) + "\n";
+    const SandboxResult result =
+        EnterSandbox(tokens.FolderFd(), state, 8085, how.skip_landlock, how.most_landlock_abi);
+    const std::string line = DescribeSandbox(result);
+    if (!result.scoped ||
+        line.find("; no abstract UNIX socket or signal out") == std::string::npos) {
+      return "not scoped: " + line + "\n";
+    }
     std::string wrong;
-    if (const int error = ConnectAbstract(name); error != EPERM) {
+    if (how.most_landlock_abi > 0 &&
+        line.find("(scoped by seccomp: Landlock ABI 5 has no scopes") == std::string::npos) {
+      wrong += "does not say Landlock has no scopes: " + line + "\n";
+    }
+    if (const int error = ConnectAbstract(name); error != EPERM && error != EACCES) {
       wrong += std::string("connect to the bus: ") + std::strerror(error) + "\n";
     }
     // Signal 0 asks the kernel's leave without sending anything.
-    if (::kill(::getppid(), 0) == 0 || errno != EPERM) {
-      wrong += std::string("signal the test: ") + std::strerror(errno) + "\n";
+    if (const int error = ::kill(::getppid(), 0) == 0 ? 0 : errno; error != EPERM) {
+      wrong +=
+          std::string("signal the test: ") + (error == 0 ? "sent" : std::strerror(error)) + "\n";
     }
     if (::kill(::getpid(), 0) != 0) wrong += "signal itself: " + std::string(std::strerror(errno));
     return wrong;
@@ -267,6 +292,14 @@ TEST(RoomScopeTest, ReachesNoAbstractSocketAndSignalsNoOtherProcess) {
   ::close(bus);
   EXPECT_EQ(found, "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, RoomScopeTest,
+                         ::testing::Values(ScopeCase{"LandlockScopes", false, 0},
+                                           ScopeCase{"LandlockAbi5AndSeccomp", false, 5},
+                                           ScopeCase{"Seccomp", true, 0}),
+                         [](const ::testing::TestParamInfo<ScopeCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(RoomEnvironmentTest, TheRoomKeepsNoVariable) {
   const std::string found = InChild([]() -> std::string {

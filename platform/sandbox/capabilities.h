@@ -9,7 +9,8 @@ namespace tallumo {
 // bounding set where the process may change it (CAP_SETPCAP, which root
 // has). A process without CAP_SETPCAP keeps its bounding set, which then
 // only caps what a program it ran could gain: with no_new_privs set,
-// nothing. Empty on success, else why not.
+// nothing. Capabilities are each thread's own: call it before starting any,
+// so that those started later inherit none. Empty on success, else why not.
 std::string DropCapabilities();
 
 }  // namespace tallumo

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -36,6 +37,15 @@ class RulesetFd {
 void Note(SandboxResult& result, const std::string& text) {
   if (!result.note.empty()) result.note += "; ";
   result.note += text;
+}
+
+// Where Landlock has no scopes, a filter of system calls keeps signals and
+// UNIX-domain sockets in, and the result says so.
+void ScopeBySeccomp(const std::string& abi_text, SandboxResult& result) {
+  const std::string failed = LoadScopeFilter();
+  result.scoped = failed.empty();
+  Note(result, failed.empty() ? "scoped by seccomp: " + abi_text + " has no scopes"
+                              : "abstract UNIX sockets and signals not scoped: " + failed);
 }
 
 // Landlock with every write right the running ABI knows handled (and the
@@ -84,19 +94,13 @@ std::string RestrictWithLandlock(int abi, int state_dir_fd, const SandboxOptions
   if (options.tcp_port && !restrict_tcp) {
     Note(result, "TCP not restricted: " + abi_text + " has no TCP rights");
   }
-  if (options.scoped && !scoped) {
-    Note(result, "abstract UNIX sockets and signals not scoped: " + abi_text +
-                     " has no scopes (ABI 6, Linux 6.12)");
-  }
+  if (options.scoped && !scoped) ScopeBySeccomp(abi_text, result);
   return {};
 }
 
 // What the seccomp fallback leaves alone of what was asked.
 void NoteSeccompGaps(const SandboxOptions& options, SandboxResult& result) {
   if (options.reads_only_in_state) Note(result, "reads not restricted: seccomp cannot see paths");
-  if (options.scoped) {
-    Note(result, "abstract UNIX sockets and signals not scoped: seccomp cannot read addresses");
-  }
   if (options.tcp_port) Note(result, "TCP not restricted: seccomp cannot read addresses");
 }
 
@@ -140,15 +144,17 @@ SandboxResult RestrictWritesTo(int state_dir_fd, const std::string& state_dir,
 
   std::string landlock_failed = "Landlock skipped";
   if (!options.skip_landlock) {
-    const int abi = landlock::AbiVersion();
+    int abi = landlock::AbiVersion();
     landlock_failed = LandlockMissing(abi);
+    if (options.most_landlock_abi > 0) abi = std::min(abi, options.most_landlock_abi);
     if (landlock_failed.empty()) {
       landlock_failed = RestrictWithLandlock(abi, state_dir_fd, options, result);
       if (landlock_failed.empty()) return result;
     }
   }
 
-  const std::string seccomp_failed = LoadWriteFilter(state_dir_fd, options.no_programs);
+  const std::string seccomp_failed =
+      LoadWriteFilter(state_dir_fd, options.no_programs, options.scoped);
   Note(result, landlock_failed);
   if (!seccomp_failed.empty()) {
     Note(result, seccomp_failed);
@@ -156,6 +162,7 @@ SandboxResult RestrictWritesTo(int state_dir_fd, const std::string& state_dir,
   }
   result.mechanism = SandboxMechanism::kSeccomp;
   result.programs_refused = options.no_programs;
+  result.scoped = options.scoped;
   NoteSeccompGaps(options, result);
   return result;
 }

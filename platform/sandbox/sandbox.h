@@ -29,7 +29,8 @@
 //   file the process holds. With no programs: execve and execveat of any
 //   file fail with EACCES. Scoped, from ABI 6: connecting to an abstract
 //   UNIX socket made outside the process, and a signal to any other
-//   process, fail with EPERM.
+//   process, fail with EPERM; below ABI 6 a seccomp filter stands in, as
+//   in the fallback.
 //   Does not: restrict descriptors opened before the call (a file already
 //   open for writing stays writable: open nothing for writing elsewhere
 //   first); change of metadata (chmod, chown, times, extended attributes),
@@ -56,6 +57,11 @@
 //   open files past the filter. Every thread of the process is filtered. A
 //   call of another architecture's table (int 0x80) kills the calling
 //   thread. With no programs, execve and execveat fail with EACCES.
+//   Scoped: kill, tgkill, rt_sigqueueinfo and rt_tgsigqueueinfo of any
+//   process but this one, tkill and pidfd_send_signal, fail with EPERM;
+//   socket(AF_UNIX) fails with EACCES, so no UNIX-domain socket, abstract
+//   or not, is connected to (a socket pair, which reaches nothing, is still
+//   made).
 //   Does not: see paths, so openat(state_fd, "/elsewhere/x" or
 //   "../x", O_WRONLY) passes: a guard against the program's own mistakes,
 //   not against code that an attacker runs in it. Writing by path inside the
@@ -64,8 +70,7 @@
 //   does not restrict descriptors opened before, calls on a descriptor
 //   (write, ftruncate, fchmod, fchown, fsetxattr), the network, or the bind
 //   of a UNIX-domain socket to a path, which makes a socket file wherever
-//   the path names; reads, abstract sockets and signals, which it leaves
-//   alone.
+//   the path names; and reads.
 //
 // None: neither could be set up (the result says why); the process runs with
 // its user's rights, and its log should say so.
@@ -83,14 +88,18 @@ struct SandboxOptions {
   bool reads_only_in_state = false;
   // No program is run: execve and execveat fail (both mechanisms).
   bool no_programs = false;
-  // No connect to an abstract UNIX socket and no signal out of the process
-  // (Landlock ABI 6 and later).
+  // No connect to an abstract UNIX socket and no signal out of the process:
+  // Landlock's scopes from ABI 6; below it, and in the seccomp fallback, a
+  // filter that refuses any signal to another process and the making of
+  // any UNIX-domain socket.
   bool scoped = false;
   // Every capability dropped (capabilities.h), before the rest.
   bool drop_capabilities = false;
   // Skips Landlock, so that tests see the seccomp fallback on a kernel that
   // has both.
   bool skip_landlock = false;
+  // Set: Landlock of at most this ABI, so that tests see an older kernel's.
+  int most_landlock_abi = 0;
 };
 
 struct SandboxResult {
