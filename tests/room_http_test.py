@@ -555,7 +555,12 @@ class RoomTest(RoomTestCase):
         if 0 < abi < 6:
             self.assertIn(f"(scoped by seccomp: Landlock ABI {abi} has no scopes", sandbox)
         self.assertIn("; capabilities: none", sandbox)
-        sets = ["CapInh", "CapPrm", "CapEff", "CapAmb"] + (["CapBnd"] if os.geteuid() == 0 else [])
+        # The bounding set goes too where the room could drop it: started
+        # with CAP_SETPCAP (8), as this test's root has it.
+        with open("/proc/self/status") as file:
+            ours = dict(line.rstrip("\n").split(":\t", 1) for line in file if ":\t" in line)
+        may_drop_bounding = (int(ours["CapEff"], 16) >> 8) & 1
+        sets = ["CapInh", "CapPrm", "CapEff", "CapAmb"] + (["CapBnd"] if may_drop_bounding else [])
         for name in sets:
             self.assertEqual(int(status[name], 16), 0, name)
         with open(f"/proc/{pid}/environ", "rb") as file:

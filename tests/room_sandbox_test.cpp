@@ -162,6 +162,7 @@ TEST_P(RoomSandboxTest, ReadsOnlyItsStateRunsNothingAndHoldsNoCapability) {
     const std::string serial = "S1";
     tokens.Issue(serial);
     const StatusFile status;
+    const bool bounding = status.MayDropBoundingSet();
     const SandboxResult result = EnterSandbox(tokens.FolderFd(), state_, 8085, SkipLandlock());
     if (result.mechanism != GetParam()) return "took effect: " + DescribeSandbox(result) + "\n";
     const std::vector<ReachCase> cases = {
@@ -201,9 +202,9 @@ TEST_P(RoomSandboxTest, ReadsOnlyItsStateRunsNothingAndHoldsNoCapability) {
       wrong += std::string(row.name) + ": " + (refused ? "expected EACCES" : "expected to work") +
                ", got " + (outcome == 0 ? "success" : std::strerror(outcome)) + "\n";
     }
-    // Root holds a bounding set to drop (CAP_SETPCAP); a user has none but
-    // that set, which no_new_privs keeps from mattering.
-    wrong += status.HeldCapabilities(::geteuid() == 0);
+    // Root may empty its bounding set too (CAP_SETPCAP); a user keeps it,
+    // and no_new_privs keeps it from mattering.
+    wrong += status.HeldCapabilities(bounding);
     return wrong;
   });
   EXPECT_EQ(found, "");

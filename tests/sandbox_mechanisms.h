@@ -49,6 +49,15 @@ class StatusFile {
     return {};
   }
 
+  // Whether the effective set holds CAP_SETPCAP (8), the right to empty the
+  // bounding set: root's, and not every container's root.
+  bool MayDropBoundingSet() const {
+    const std::string line = Line("CapEff:");
+    const std::size_t tab = line.find('\t');
+    return tab != std::string::npos &&
+           ((std::stoull(line.substr(tab + 1), nullptr, 16) >> 8) & 1) != 0;
+  }
+
   // Each capability set of the process that holds one, a line each
   // ("CapEff:\t000001ffffffffff"); the bounding set too when asked.
   std::string HeldCapabilities(bool with_bounding) const {
