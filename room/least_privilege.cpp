@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/runtime/decimal.h"
@@ -41,11 +42,28 @@ void CloseInheritedDescriptors(int link_fd) {
   if (!closed) CloseListed(link_fd);
 }
 
+void ClearEnvironment() {
+  // clearenv() lets go of the strings alone; those exec gave stay in memory
+  // and in /proc/PID/environ unless zeroed.
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    ::explicit_bzero(*entry, std::strlen(*entry));
+  }
+  ::clearenv();
+}
+
 SandboxResult EnterSandbox(int state_fd, const std::string& state_dir, std::uint16_t port,
-                           bool skip_landlock) {
+                           bool skip_landlock, int most_landlock_abi) {
+  // The room has read all it reads elsewhere by now: its pages are in the
+  // program, libsodium was started with the token register (and draws from
+  // getrandom), the processor count was read for the stream threads.
   SandboxOptions options;
   options.tcp_port = port;
+  options.reads_only_in_state = true;
+  options.no_programs = true;
+  options.scoped = true;
+  options.drop_capabilities = true;
   options.skip_landlock = skip_landlock;
+  options.most_landlock_abi = most_landlock_abi;
   return RestrictWritesTo(state_fd, state_dir, options);
 }
 

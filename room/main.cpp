@@ -126,7 +126,9 @@ int main(int argc, char** argv) {
   }
   if (!has_link) return program.UsageFailure("--link-fd is needed");
   if (options.state_folder.empty()) return program.UsageFailure("--state is needed");
-  // Before anything is opened: the room holds no file of the caller's.
+  // Before anything is opened: the room holds no file of the caller's, and
+  // none of its environment.
   tallumo::room::CloseInheritedDescriptors(options.link_fd);
+  tallumo::room::ClearEnvironment();
   return tallumo::room::RunServer(options, std::string(program.Name()));
 }

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -324,6 +325,33 @@ TEST(RoomProcessTest, StartsTheRoomAndSaysWhyItCannot) {
   EXPECT_EQ(ParseRoomLine(*error, problem)->type, RoomQuestion::Type::kError);
   room.Stop();
   EXPECT_FALSE(room.Running());
+}
+
+TEST(RoomProcessTest, StartsTheRoomWithNoneOfTheCallersEnvironment) {
+  // What a desktop session gives the caller, and a variable of our own.
+  const char* const session[] = {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "HOME",
+                                 "PATH",    "TALLUMO_TEST_SECRET"};
+  std::vector<const char*> set_here;
+  for (const char* name : session) {
+    if (std::getenv(name) == nullptr) set_here.push_back(name);
+    ::setenv(name, "/the-callers", 0);
+  }
+  // A room that writes down what it was started with, and ends.
+  TempDir dir;
+  const std::string program = dir.File("room");
+  testing::WriteBytes(
+      program, "#!/bin/sh\n/usr/bin/env > " + testing::Quoted(dir.File("environment")) + "\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  RoomProcess room;
+  room.Start({program, "127.0.0.1:0", dir.File("state"), ""});
+  std::string pending;
+  EXPECT_FALSE(NextLine(room, pending));  // its end: the link closed
+  room.Stop();
+  const std::string environment = "\n" + testing::ReadBytes(dir.File("environment"));
+  for (const char* name : session) {
+    EXPECT_EQ(environment.find("\n" + std::string(name) + "="), std::string::npos) << name;
+  }
+  for (const char* name : set_here) ::unsetenv(name);
 }
 
 }  // namespace

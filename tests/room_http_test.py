@@ -11,6 +11,7 @@ import socket
 import sys
 import time
 import unittest
+from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from room_fake_caller import RoomTestCase  # noqa: E402
@@ -528,6 +529,11 @@ class RoomTest(RoomTestCase):
         self.assertIn("in use", str(refused.exception))
 
     def test_the_room_runs_with_least_privilege(self):
+        # Started by hand from a desktop session, it keeps none of it.
+        self.caller.kill()
+        session = {"DISPLAY": ":7", "DBUS_SESSION_BUS_ADDRESS": "unix:path=/run/user/7/bus"}
+        with mock.patch.dict(os.environ, session):
+            self.caller = self.room()
         self.caller.start()
         pid = self.caller.process.pid
         self.assertRegex(self.caller.process.stdout.readline(), "^listening on 127.0.0.1:")
@@ -541,6 +547,26 @@ class RoomTest(RoomTestCase):
         abi = int(sandbox.split()[3].rstrip(":")) if "Landlock" in sandbox else 0
         if abi >= 4:
             self.assertIn(f"TCP: bind port {self.caller.port} only, connect none", sandbox)
+        if abi:
+            self.assertIn(f"; reads only in {self.state}; runs no program", sandbox)
+        else:
+            self.assertIn("; runs no program", sandbox)
+        self.assertIn("; no abstract UNIX socket or signal out", sandbox)
+        if 0 < abi < 6:
+            self.assertIn(f"(scoped by seccomp: Landlock ABI {abi} has no scopes", sandbox)
+        self.assertIn("; capabilities: none", sandbox)
+        # The bounding set goes too where the room could drop it: started
+        # with CAP_SETPCAP (8), as this test's root has it.
+        with open("/proc/self/status") as file:
+            ours = dict(line.rstrip("\n").split(":\t", 1) for line in file if ":\t" in line)
+        may_drop_bounding = (int(ours["CapEff"], 16) >> 8) & 1
+        sets = ["CapInh", "CapPrm", "CapEff", "CapAmb"] + (["CapBnd"] if may_drop_bounding else [])
+        for name in sets:
+            self.assertEqual(int(status[name], 16), 0, name)
+        with open(f"/proc/{pid}/environ", "rb") as file:
+            environment = file.read()
+        for name in session:
+            self.assertFalse(name.encode() in environment, f"{name} kept")
         # It saves its tokens sandboxed (the restart test reads them back).
         self.deal()
         # Of the files it holds, none is the caller's: only its state folder.

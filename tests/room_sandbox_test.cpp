@@ -1,22 +1,28 @@
 // The room's least privilege, as tallumo-room enters it: each case restricts
 // a forked child, Landlock and the seccomp fallback alike, and looks at what
-// the room still can do (save its tokens) and what it no longer can.
+// the room still can do (save and read its tokens) and what it no longer
+// can (write or read elsewhere, run a program, reach an abstract socket,
+// signal another process, hold a capability or a variable).
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/runtime/io_error.h"
 #include "platform/runtime/text_file.h"
@@ -34,16 +40,7 @@ namespace {
 using testing::TempDir;
 
 using testing::InChild;
-
-// The line of /proc/self/status that starts with `field`, or empty.
-std::string StatusLine(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with(field)) return line;
-  }
-  return {};
-}
+using testing::StatusFile;
 
 // 0 when the open for writing worked (and the file is closed again), else errno.
 int OpenedForWriting(const std::string& path) {
@@ -85,12 +82,13 @@ class RoomSandboxTest : public ::testing::TestWithParam<SandboxMechanism> {
 TEST_P(RoomSandboxTest, TheRoomSavesItsTokensAndWritesNothingElse) {
   const std::string found = InChild([&](int) -> std::string {
     TokenRegister tokens(state_);
+    const StatusFile status;
     const SandboxResult result = EnterSandbox(tokens.FolderFd(), state_, 8085, SkipLandlock());
     std::string wrong;
     if (result.mechanism != GetParam()) return "took effect: " + DescribeSandbox(result) + "\n";
-    if (StatusLine("NoNewPrivs:") != "NoNewPrivs:\t1") wrong += "no_new_privs not set\n";
-    if (GetParam() == SandboxMechanism::kSeccomp && StatusLine("Seccomp:") != "Seccomp:\t2") {
-      wrong += "no seccomp filter: " + StatusLine("Seccomp:") + "\n";
+    if (status.Line("NoNewPrivs:") != "NoNewPrivs:\t1") wrong += "no_new_privs not set\n";
+    if (GetParam() == SandboxMechanism::kSeccomp && status.Line("Seccomp:") != "Seccomp:\t2") {
+      wrong += "no seccomp filter: " + status.Line("Seccomp:") + "\n";
     }
     // Its own saves work: a file made, then replaced.
     for (int i = 0; i < 3; ++i) tokens.Issue("c" + std::to_string(i));
@@ -114,6 +112,209 @@ TEST_P(RoomSandboxTest, TheRoomSavesItsTokensAndWritesNothingElse) {
   EXPECT_FALSE(std::filesystem::exists(elsewhere_ + "/saved"));
   // What the sandboxed room saved is all there, as a room started again reads it.
   EXPECT_EQ(TokenRegister(state_).Count(), 3U);
+}
+
+// 0 when the file opened for reading and began with `bytes`, else errno
+// (EIO for other bytes).
+int ReadGives(int dir_fd, const std::string& path, std::string_view bytes) {
+  const int fd = ::openat(dir_fd, path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  std::string got(bytes.size(), '\0');
+  const ssize_t n = ::read(fd, got.data(), got.size());
+  ::close(fd);
+  return n == static_cast<ssize_t>(bytes.size()) && got == bytes ? 0 : EIO;
+}
+
+int Listed(const std::string& path) {
+  DIR* const dir = ::opendir(path.c_str());
+  if (dir == nullptr) return errno;
+  ::closedir(dir);
+  return 0;
+}
+
+// 0 when `run` started /bin/true in a child (which then exited 0), else the
+// errno its exec failed with.
+int Ran(const std::function<void()>& run) {
+  const pid_t child = ::fork();
+  if (child < 0) return errno;
+  if (child == 0) {
+    run();
+    ::_exit(errno == 0 ? 125 : errno);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : EINTR;
+}
+
+enum class Reach { kAllowed, kRefused, kRefusedWithLandlock };
+
+struct ReachCase {
+  const char* name;
+  Reach expect;
+  std::function<int()> run;  // 0 or errno
+};
+
+TEST_P(RoomSandboxTest, ReadsOnlyItsStateRunsNothingAndHoldsNoCapability) {
+  // The caller's seed, a file of the same owner beside the state folder.
+  testing::WriteBytes(elsewhere_ + "/seed", "the caller's seed");
+  const std::string found = InChild([&](int) -> std::string {
+    TokenRegister tokens(state_);
+    const std::string serial = "S1";
+    tokens.Issue(serial);
+    const StatusFile status;
+    const bool bounding = status.MayDropBoundingSet();
+    const SandboxResult result = EnterSandbox(tokens.FolderFd(), state_, 8085, SkipLandlock());
+    if (result.mechanism != GetParam()) return "took effect: " + DescribeSandbox(result) + "\n";
+    const std::vector<ReachCase> cases = {
+        {"read the seed beside the state folder", Reach::kRefusedWithLandlock,
+         [&] { return ReadGives(AT_FDCWD, elsewhere_ + "/seed", "the caller's seed"); }},
+        {"read a system file", Reach::kRefusedWithLandlock,
+         [] { return ReadGives(AT_FDCWD, "/etc/passwd", ""); }},
+        {"list a folder beside it", Reach::kRefusedWithLandlock,
+         [&] { return Listed(elsewhere_); }},
+        {"read its tokens by path", Reach::kAllowed,
+         [&] { return ReadGives(AT_FDCWD, state_ + "/tokens-0000.txt", "# tallumo room tokens"); }},
+        {"read its tokens through its folder", Reach::kAllowed,
+         [&] { return ReadGives(tokens.FolderFd(), "tokens-0000.txt", "# tallumo room tokens"); }},
+        {"list its folder", Reach::kAllowed, [&] { return Listed(state_); }},
+        {"run /bin/true (execve)", Reach::kRefused,
+         [] {
+           return Ran([] {
+             char* const argv[] = {const_cast<char*>("true"), nullptr};
+             ::execve("/bin/true", argv, nullptr);
+           });
+         }},
+        {"run /bin/true (execveat)", Reach::kRefused,
+         [] {
+           return Ran([] {
+             char* const argv[] = {const_cast<char*>("true"), nullptr};
+             ::syscall(SYS_execveat, AT_FDCWD, "/bin/true", argv, nullptr, 0);
+           });
+         }},
+    };
+    std::string wrong;
+    for (const ReachCase& row : cases) {
+      const int outcome = row.run();
+      const bool refused =
+          row.expect == Reach::kRefused ||
+          (row.expect == Reach::kRefusedWithLandlock && GetParam() == SandboxMechanism::kLandlock);
+      if (refused ? (outcome == EACCES || outcome == EPERM) : outcome == 0) continue;
+      wrong += std::string(row.name) + ": " + (refused ? "expected EACCES" : "expected to work") +
+               ", got " + (outcome == 0 ? "success" : std::strerror(outcome)) + "\n";
+    }
+    // Root may empty its bounding set too (CAP_SETPCAP); a user keeps it,
+    // and no_new_privs keeps it from mattering.
+    wrong += status.HeldCapabilities(bounding);
+    return wrong;
+  });
+  EXPECT_EQ(found, "");
+}
+
+// 0 when a socket connected to the abstract UNIX socket `name`, else errno.
+int ConnectAbstract(const std::string& name) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return errno;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  name.copy(address.sun_path + 1, sizeof address.sun_path - 2);
+  const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  const int outcome =
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0 ? 0 : errno;
+  ::close(fd);
+  return outcome;
+}
+
+int ListenAbstract(const std::string& name) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  name.copy(address.sun_path + 1, sizeof address.sun_path - 2);
+  const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0 ||
+      ::listen(fd, 4) != 0) {
+    if (fd >= 0) ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// How the room is kept from the session's sockets and other processes:
+// Landlock's own scopes (ABI 6), an older Landlock's seccomp stand-in, the
+// seccomp fallback.
+struct ScopeCase {
+  const char* name;
+  bool skip_landlock;
+  int most_landlock_abi;
+};
+
+class RoomScopeTest : public ::testing::TestWithParam<ScopeCase> {};
+
+TEST_P(RoomScopeTest, ReachesNoAbstractSocketAndSignalsNoOtherProcess) {
+  const ScopeCase& how = GetParam();
+  if (!how.skip_landlock && RunningLandlockAbi() == 0) {
+    GTEST_SKIP() << "this kernel has no Landlock (ENOSYS or disabled at boot)";
+  }
+  if (!how.skip_landlock && how.most_landlock_abi == 0 && RunningLandlockAbi() < 6) {
+    GTEST_SKIP() << "this kernel's Landlock (ABI " << RunningLandlockAbi()
+                 << ") has no scopes: they came with ABI 6 (the seccomp stand-in is tested)";
+  }
+  TempDir dir;
+  const std::string state = dir.File("state");
+  // A session bus stands for any: an abstract socket of a process outside.
+  const std::string name = "tallumo-test-bus-" + std::to_string(::getpid());
+  const int bus = ListenAbstract(name);
+  ASSERT_GE(bus, 0) << std::strerror(errno);
+  ASSERT_EQ(ConnectAbstract(name), 0);
+  const std::string found = InChild([&](int) -> std::string {
+    TokenRegister tokens(state);
+    const SandboxResult result =
+        EnterSandbox(tokens.FolderFd(), state, 8085, how.skip_landlock, how.most_landlock_abi);
+    const std::string line = DescribeSandbox(result);
+    if (!result.scoped ||
+        line.find("; no abstract UNIX socket or signal out") == std::string::npos) {
+      return "not scoped: " + line + "\n";
+    }
+    std::string wrong;
+    if (how.most_landlock_abi > 0 &&
+        line.find("(scoped by seccomp: Landlock ABI 5 has no scopes") == std::string::npos) {
+      wrong += "does not say Landlock has no scopes: " + line + "\n";
+    }
+    if (const int error = ConnectAbstract(name); error != EPERM && error != EACCES) {
+      wrong += std::string("connect to the bus: ") + std::strerror(error) + "\n";
+    }
+    // Signal 0 asks the kernel's leave without sending anything.
+    if (const int error = ::kill(::getppid(), 0) == 0 ? 0 : errno; error != EPERM) {
+      wrong +=
+          std::string("signal the test: ") + (error == 0 ? "sent" : std::strerror(error)) + "\n";
+    }
+    if (::kill(::getpid(), 0) != 0) wrong += "signal itself: " + std::string(std::strerror(errno));
+    return wrong;
+  });
+  ::close(bus);
+  EXPECT_EQ(found, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RoomScopeTest,
+                         ::testing::Values(ScopeCase{"LandlockScopes", false, 0},
+                                           ScopeCase{"LandlockAbi5AndSeccomp", false, 5},
+                                           ScopeCase{"Seccomp", true, 0}),
+                         [](const ::testing::TestParamInfo<ScopeCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(RoomEnvironmentTest, TheRoomKeepsNoVariable) {
+  const std::string found = InChild([]() -> std::string {
+    for (const char* name : {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "HOME"}) {
+      ::setenv(name, "inherited", 1);
+    }
+    ClearEnvironment();
+    std::string kept;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+      kept += std::string(*entry) + "\n";
+    }
+    return kept;
+  });
+  EXPECT_EQ(found, "");
 }
 
 TEST(RoomTcpTest, BindsOnlyTheRoomsPortAndConnectsNowhere) {

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,8 +17,10 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/sandbox/capabilities.h"
 #include "tests/in_child.h"
 #include "tests/sandbox_mechanisms.h"
 #include "tests/temp_dir.h"
@@ -366,6 +370,52 @@ TEST(SandboxTcpTest, BindsOnlyTheListeningPortAndConnectsNowhere) {
   EXPECT_EQ(restricted(std::nullopt), "");
   ::close(listening);
   ::close(state_fd);
+}
+
+// Drops the capabilities in a child that `become` made what the case
+// stands for; what is still held afterwards (the bounding set too where
+// CAP_SETPCAP was held), or why the case cannot be made here.
+std::string HeldAfterDropping(const std::function<std::string()>& become) {
+  return InChild([&]() -> std::string {
+    if (std::string unavailable = become(); !unavailable.empty()) return unavailable;
+    const testing::StatusFile status;
+    const bool bounding = status.MayDropBoundingSet();
+    if (std::string failed = DropCapabilities(); !failed.empty()) return "failed: " + failed;
+    return status.HeldCapabilities(bounding);
+  });
+}
+
+constexpr std::string_view kUnavailable = "unavailable: ";
+
+TEST(CapabilitiesTest, NoneLeftWhateverTheProcessStartedWith) {
+  // Root, or a user with none: either way every set ends empty, and the
+  // bounding set too where there was the right to change it.
+  EXPECT_EQ(HeldAfterDropping([] { return std::string(); }), "");
+}
+
+TEST(CapabilitiesTest, TheRootOfAUserNamespaceEndsWithNone) {
+  const std::string held = HeldAfterDropping([] {
+    // Every capability, within the new namespace.
+    return ::unshare(CLONE_NEWUSER) == 0 ? std::string()
+                                         : std::string(kUnavailable) + std::strerror(errno);
+  });
+  if (held.starts_with(kUnavailable)) GTEST_SKIP() << "no user namespace here: " << held;
+  EXPECT_EQ(held, "");
+}
+
+TEST(CapabilitiesTest, AUserThatKeptCapabilitiesFromRootEndsWithNone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to become a user that keeps its capabilities";
+  const std::string held = HeldAfterDropping([] {
+    // Permitted kept across the change of user, effective gone: no
+    // CAP_SETPCAP to change the bounding set with.
+    if (::prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+        ::setresuid(65534, 65534, 65534) != 0) {
+      return std::string(kUnavailable) + "becoming user 65534: " + std::strerror(errno);
+    }
+    return std::string();
+  });
+  if (held.starts_with(kUnavailable)) GTEST_SKIP() << held;
+  EXPECT_EQ(held, "");
 }
 
 }  // namespace

@@ -22,6 +22,27 @@ std::string SystemText(const char* what) { return std::string(what) + ": " + std
 
 bool IsProgram(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
 
+// The room reads no variable: it gets none of the caller's (no DISPLAY,
+// DBUS_SESSION_BUS_ADDRESS, XDG_*, HOME, PATH), but a sanitizer's options,
+// which a sanitizer build's runtime reads before main.
+std::vector<std::string> RoomEnvironment() {
+  std::vector<std::string> kept;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    const std::string_view variable(*entry);
+    const std::string_view name = variable.substr(0, variable.find('='));
+    if (name.ends_with("SAN_OPTIONS")) kept.emplace_back(variable);
+  }
+  return kept;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
+  for (std::string& text : strings) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 void CloseFd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
@@ -74,10 +95,9 @@ void RoomProcess::Start(const RoomOptions& options) {
     args.emplace_back("--join-url");
     args.push_back(options.join_url);
   }
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = Pointers(args);
+  std::vector<std::string> environment = RoomEnvironment();
+  std::vector<char*> envp = Pointers(environment);
 
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -89,7 +109,7 @@ void RoomProcess::Start(const RoomOptions& options) {
     } else if (::dup2(pair[1], kRoomLinkFd) < 0) {
       ::_exit(127);
     }
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   const int fork_error = errno;

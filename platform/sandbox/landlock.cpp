@@ -28,4 +28,10 @@ std::uint64_t WriteRights(int abi) {
   return rights;
 }
 
+std::uint64_t ReadRights(int abi) {
+  std::uint64_t rights = kReadFile | kReadDir;
+  if (abi >= 5) rights |= kIoctlDev;
+  return rights;
+}
+
 }  // namespace tallumo::landlock

@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <seccomp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -29,6 +32,16 @@ class Rules {
   // Refused whatever the arguments: a call naming a path from the working
   // folder or the root.
   void Always(const char* call, unsigned action = kRefused) { Add(call, action, {}); }
+
+  // Refused unless argument `arg` is `value`.
+  void Unless(const char* call, unsigned arg, scmp_datum_t value, unsigned action) {
+    Add(call, action, {Arg(arg, SCMP_CMP_NE, value)});
+  }
+
+  // Refused when argument `arg` is `value`.
+  void When(const char* call, unsigned arg, scmp_datum_t value, unsigned action) {
+    Add(call, action, {Arg(arg, SCMP_CMP_EQ, value)});
+  }
 
   // Refused unless argument `dir_arg` is the state folder's descriptor.
   void OutsideState(const char* call, unsigned dir_arg, unsigned action = kRefused) {
@@ -107,23 +120,51 @@ void AddWriteRules(Rules& rules) {
   rules.TimesOfName("utimensat");
 }
 
-}  // namespace
+// A signal only to the process itself (its own pid, its own threads); no
+// UNIX-domain socket made, so none is connected, abstract or not.
+void AddScopeRules(Rules& rules) {
+  const auto own = static_cast<scmp_datum_t>(::getpid());
+  const unsigned refused = SCMP_ACT_ERRNO(EPERM);
+  for (const char* call : {"kill", "tgkill", "rt_sigqueueinfo", "rt_tgsigqueueinfo"}) {
+    rules.Unless(call, 0, own, refused);
+  }
+  // tkill names a thread alone, pidfd_send_signal a descriptor: neither
+  // can be told apart, and glibc signals its own threads with tgkill.
+  rules.Always("tkill", refused);
+  rules.Always("pidfd_send_signal", refused);
+  rules.When("socket", 0, AF_UNIX, kRefused);
+}
 
-std::string LoadWriteFilter(int state_dir_fd) {
+// Loads `add`'s rules for every thread of the process: a filter on one
+// thread alone would leave the others free.
+std::string Load(int state_dir_fd, const std::function<void(Rules&)>& add) {
   const Filter filter(seccomp_init(SCMP_ACT_ALLOW), &seccomp_release);
   if (!filter) return "seccomp_init failed";
-  // Every thread, not only the caller: a filter on one thread alone would
-  // leave the others writing anywhere.
   if (const int failed = seccomp_attr_set(filter.get(), SCMP_FLTATR_CTL_TSYNC, 1); failed != 0) {
     return std::string("seccomp thread sync: ") + std::strerror(-failed);
   }
   Rules rules(filter.get(), state_dir_fd);
-  AddWriteRules(rules);
+  add(rules);
   if (!rules.Error().empty()) return rules.Error();
   if (const int failed = seccomp_load(filter.get()); failed != 0) {
     return std::string("seccomp_load: ") + std::strerror(-failed);
   }
   return {};
 }
+
+}  // namespace
+
+std::string LoadWriteFilter(int state_dir_fd, bool refuse_exec, bool scoped) {
+  return Load(state_dir_fd, [&](Rules& rules) {
+    AddWriteRules(rules);
+    if (refuse_exec) {
+      rules.Always("execve");
+      rules.Always("execveat");
+    }
+    if (scoped) AddScopeRules(rules);
+  });
+}
+
+std::string LoadScopeFilter() { return Load(-1, AddScopeRules); }
 
 }  // namespace tallumo
