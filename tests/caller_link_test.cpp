@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -189,33 +190,45 @@ TEST_F(LinkTest, TheSeedIsToldOnlyAtTheEnd) {
   EXPECT_NE(replayed.find(seed), std::string::npos);
 }
 
+// "P" and 8 characters of the claim codes' alphabet.
+bool IsDealtSerial(const std::string& serial) {
+  return std::regex_match(serial, std::regex("P[23456789ABCDEFGHJKMNPQRSTUVWXYZ]{8}"));
+}
+
 TEST_F(LinkTest, DealtCardsAreInTheGameFileAndPlayAgainAfterAResume) {
   const std::string path = dir_.File("game.txt");
+  std::string first_serial;
+  std::string late_serial;
   {
     Game game = Game::Start(path, Typed(), dir_.File("seeds"));
     const Outcome first = game.Deal(false);
     ASSERT_FALSE(first.refusal);
-    EXPECT_EQ(game.Serial(first.card), "P0001");
+    first_serial = game.Serial(first.card);
+    EXPECT_TRUE(IsDealtSerial(first_serial)) << first_serial;
     game.CallTyped("1");
     // Dealing closes at the first ball, unless the host keeps it open.
     EXPECT_TRUE(game.Deal(false).refusal);
     const Outcome late = game.Deal(true);
     ASSERT_FALSE(late.refusal);
-    EXPECT_EQ(game.Serial(late.card), "P0002");
-    EXPECT_EQ(game.Record().dealt, (std::vector<std::string>{"P0001", "P0002"}));
+    late_serial = game.Serial(late.card);
+    EXPECT_TRUE(IsDealtSerial(late_serial)) << late_serial;
+    EXPECT_EQ(game.Record().dealt, (std::vector<std::string>{first_serial, late_serial}));
   }
   // The card file as tallumo-make writes one, read by the card reader.
   CardEntry entry;
-  EXPECT_EQ(ReadCardEntry(dir_.File("game.txt.dealt/P0002.txt"), entry), std::nullopt);
-  EXPECT_EQ(entry.serial, "P0002");
+  EXPECT_EQ(ReadCardEntry(dir_.File("game.txt.dealt/" + late_serial + ".txt"), entry),
+            std::nullopt);
+  EXPECT_EQ(entry.serial, late_serial);
   // The game file's calls read as before: the new line is a comment.
   EXPECT_EQ(ReadGameFile(path).record.Calls(), std::vector<int>{1});
   Game resumed = Game::Resume(path, dir_.File("seeds"));
   EXPECT_EQ(resumed.Cards().CardsInPlay(), 3);
   EXPECT_EQ(resumed.DealtCards().size(), 2U);
-  const ClaimCheck check = resumed.Cards().CheckClaim("P0002");
+  const ClaimCheck check = resumed.Cards().CheckClaim(late_serial);
   ASSERT_TRUE(check.claim);
   EXPECT_FALSE(check.claim->out_of_play);
+  EXPECT_TRUE(resumed.IsDealt(late_serial));
+  EXPECT_FALSE(resumed.IsDealt("0017"));
   // Each numbered: the deal's own place counts.
   EXPECT_EQ(EventPlaces(resumed.Record()), (std::vector<std::int64_t>{1, 2, 3}));
 }
