@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "game/read_card.h"
 
@@ -33,10 +34,11 @@ std::string CardSerial(std::string_view first_line, std::string_view path) {
 }
 
 std::optional<std::string> ReadCardEntry(const std::string& path, CardEntry& entry) {
-  std::string title;
-  if (auto failure = ReadCardAndTitle(path, entry.card, title)) return failure;
+  CardHead head;
+  if (auto failure = ReadCardAndHead(path, entry.card, head)) return failure;
   entry.path = path;
-  entry.serial = CardSerial(title, path);
+  entry.serial = CardSerial(head.title, path);
+  entry.code = std::move(head.code);
   return std::nullopt;
 }
 

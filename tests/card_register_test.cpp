@@ -464,6 +464,50 @@ TEST(CardFolderTest, ReadsEveryCardFileWithItsSerialAndTellsTheOthers) {
   EXPECT_EQ(ReadCardFolder(dir.File("none")).folder_problem, "No such file or directory");
 }
 
+struct CodeLineCase {
+  const char* name;
+  const char* head;  // the file's lines before the table
+  const char* tail;  // and after it
+  const char* serial;
+  const char* code;
+};
+
+void PrintTo(const CodeLineCase& row, std::ostream* out) { *out << row.name; }
+
+class CardCodeTest : public ::testing::TestWithParam<CodeLineCase> {};
+
+TEST_P(CardCodeTest, IsReadFromTheCodeLineBeforeTheTable) {
+  const CodeLineCase& row = GetParam();
+  const testing::TempDir dir;
+  const std::string table = "+----+----+\r\n|  1 |  2 |\r\n|  3 |FREE|\r\n+----+----+\r\n";
+  testing::WriteBytes(dir.File("card-0017.txt"),
+                      std::string(row.head) + table + std::string(row.tail));
+  CardEntry entry;
+  ASSERT_EQ(ReadCardEntry(dir.File("card-0017.txt"), entry), std::nullopt);
+  EXPECT_EQ(entry.serial, row.serial);
+  EXPECT_EQ(entry.code, row.code);
+  // The code line is no part of the card.
+  EXPECT_EQ(entry.card, DrawnCard({"12", "3F"}));
+}
+
+const CodeLineCase kCodeLines[] = {
+    {"valid", "card 0017\r\n# code K7Q2PX\r\n", "", "0017", "K7Q2PX"},
+    {"lower case typed", "card 0017\r\n  # code  k7q2px \r\n", "", "0017", "K7Q2PX"},
+    {"too short", "card 0017\r\n# code K7Q2P\r\n", "", "0017", ""},
+    {"too long", "card 0017\r\n# code K7Q2PXX\r\n", "", "0017", ""},
+    {"wrong characters", "card 0017\r\n# code K7Q2P0\r\n", "", "0017", ""},
+    {"no code after the word", "card 0017\r\n# code\r\n", "", "0017", ""},
+    {"an invalid line is the code", "card 0017\r\n# code K7Q2P0\r\n# code K7Q2PX\r\n", "", "0017",
+     ""},
+    {"line after the table ignored", "card 0017\r\n", "# code K7Q2PX\r\n", "0017", ""},
+    {"no line", "card 0017\r\n", "", "0017", ""},
+    {"code line before the title", "# code K7Q2PX\r\ncard 0017\r\n", "", "0017", "K7Q2PX"},
+    // Never the code as the serial: the serial is shown to everyone.
+    {"no title", "# code K7Q2PX\r\n", "", "card-0017", "K7Q2PX"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, CardCodeTest, ::testing::ValuesIn(kCodeLines), testing::RowName());
+
 // ---- One card's first win, as tallumo-check finds it ----------------------
 
 struct CallLinesCase {
