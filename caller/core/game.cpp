@@ -12,6 +12,7 @@
 
 #include "card/card_file.h"
 #include "game/card_folder.h"
+#include "game/claim_code.h"
 #include "game/pattern.h"
 #include "platform/runtime/error_text.h"
 #include "platform/runtime/text_file.h"
@@ -156,11 +157,10 @@ std::string CardFileText(const std::string& serial, const Card& card) {
 // claim codes' alphabet, from the system's random source. Not digits
 // alone, as tallumo-make's serials are, so it never meets a printed card's.
 std::string DrawDealtSerial() {
-  static constexpr std::string_view kAlphabet = "23456789ABCDEFGHJKMNPQRSTUVWXYZ";
   std::random_device random;
-  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
+  std::uniform_int_distribution<std::size_t> pick(0, kClaimCodeAlphabet.size() - 1);
   std::string serial = "P";
-  for (int at = 0; at < 8; ++at) serial += kAlphabet[pick(random)];
+  for (int at = 0; at < 8; ++at) serial += kClaimCodeAlphabet[pick(random)];
   return serial;
 }
 
