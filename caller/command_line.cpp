@@ -32,8 +32,10 @@ enum OptionId {
 constexpr int kExitYes = 0;
 constexpr int kExitNo = 1;
 constexpr int kExitTrouble = 2;
-// The most --max-dealt and --cards-per-phone take: past it, a typing slip.
+// The most --max-dealt takes: past it, a typing slip. --cards-per-phone
+// takes what the room takes.
 constexpr std::uint64_t kMostDealtLimit = 1000000;
+constexpr std::uint64_t kMostPerPhone = 1000;
 
 std::string Absolute(const std::string& path) {
   std::error_code error;
@@ -164,10 +166,10 @@ std::optional<StartRequest> ReadStartRequest(const CommandLine& command_line,
         break;
       }
       case kCardsPerPhoneOption: {
-        const std::optional<std::uint64_t> count = ParseUnsigned(option.value, kMostDealtLimit);
+        const std::optional<std::uint64_t> count = ParseUnsigned(option.value, kMostPerPhone);
         if (!count || *count == 0) {
           problem = "no count '" + option.value + "' for --cards-per-phone: give 1 to " +
-                    std::to_string(kMostDealtLimit);
+                    std::to_string(kMostPerPhone);
           return std::nullopt;
         }
         request.room_options.insert(request.room_options.end(),
