@@ -183,9 +183,13 @@ TEST_F(HallTest, CardsThatCannotPlayAreListedWithTheirReasonAndKeptOut) {
 // its card out of play, named with its file; the rest play, and a card put
 // in play during the game keeps to the same rule.
 TEST_F(HallTest, CardsWhoseSerialIsNotPlainAreKeptOutNamingTheirFile) {
-  const std::vector<std::vector<std::string>> rows{{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}};
+  const std::vector<std::vector<std::string>> rows{
+      {"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}};
   const std::string too_long(33, '7');
-  Card("u.txt", "\xc3\x9c" "104", rows);
+  Card("u.txt",
+       "\xc3\x9c"
+       "104",
+       rows);
   Card("v.txt", "01<b>3", rows);
   Card("w.txt", too_long, rows);
   Card("x.txt", "A-1_b.2", rows);
@@ -196,8 +200,12 @@ TEST_F(HallTest, CardsWhoseSerialIsNotPlainAreKeptOutNamingTheirFile) {
   std::string problems;
   for (const std::string& problem : hall.Problems()) problems += problem + "\n";
   EXPECT_EQ(hall.Problems().size(), 3U) << problems;
-  for (const auto& [file, serial] : std::vector<std::pair<std::string, std::string>>{
-           {"u.txt", "\xc3\x9c" "104"}, {"v.txt", "01<b>3"}, {"w.txt", too_long}}) {
+  for (const auto& [file, serial] :
+       std::vector<std::pair<std::string, std::string>>{{"u.txt",
+                                                         "\xc3\x9c"
+                                                         "104"},
+                                                        {"v.txt", "01<b>3"},
+                                                        {"w.txt", too_long}}) {
     EXPECT_NE(problems.find(folder + "/" + file + ": the serial \"" + serial + "\" is not 1 to 32"),
               std::string::npos)
         << problems;

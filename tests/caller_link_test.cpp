@@ -240,8 +240,9 @@ Card LineCard() {
   Card card(5);
   for (std::int32_t col = 0; col < 5; ++col) {
     for (std::int32_t row = 0; row < 5; ++row) {
-      card.SetCardCell(col, row,
-                       col == 2 && row == 2 ? std::string("FREE") : std::to_string(col * 15 + 1 + row));
+      card.SetCardCell(
+          col, row,
+          col == 2 && row == 2 ? std::string("FREE") : std::to_string(col * 15 + 1 + row));
     }
   }
   return card;
@@ -271,8 +272,7 @@ TEST_F(LinkTest, InPlayLinesListThePrintedCardsInPlayAThousandALine) {
   EXPECT_TRUE(read.last);
   ASSERT_EQ(read.cards.size(), 2U);
   EXPECT_EQ(read.cards[0], json::object({{"serial", "0017"}}));
-  EXPECT_EQ(read.cards[1],
-            json::object({{"serial", "0018"}, {"code", ClaimCodeDigest("K7Q2PX")}}));
+  EXPECT_EQ(read.cards[1], json::object({{"serial", "0018"}, {"code", ClaimCodeDigest("K7Q2PX")}}));
 
   // Cards put in play during the game: each told in a line of its own, and
   // in the lines of a game told again.
@@ -307,8 +307,7 @@ TEST(InPlayLineTest, AGameWithoutCardsSendsOneEmptyLastLine) {
   Game game = Game::Start(dir.File("game.txt"), GameSetup{}, dir.File("seeds"));
   const std::vector<std::string> lines = InPlayLines(game);
   ASSERT_EQ(lines.size(), 1U);
-  EXPECT_EQ(json::parse(lines[0]),
-            json::parse(R"({"type":"in-play","cards":[],"last":true})"));
+  EXPECT_EQ(json::parse(lines[0]), json::parse(R"({"type":"in-play","cards":[],"last":true})"));
 }
 
 // How the room came by a card decides what may be answered, checked as the

@@ -178,7 +178,9 @@ Outcome Game::Deal(bool during_game) {
   if (DealtCount() >= most_dealt_) {
     return refused("All " + std::to_string(most_dealt_) + " cards of this game are dealt.", "full");
   }
-  if (!during_game && !Calls().empty()) return refused("Cards are dealt before the first ball only.");
+  if (!during_game && !Calls().empty()) {
+    return refused("Cards are dealt before the first ball only.");
+  }
   CardEntry entry;
   do {
     entry.serial = DrawDealtSerial();

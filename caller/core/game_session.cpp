@@ -121,9 +121,8 @@ std::optional<Refusal> GameSession::RefusedWhenEnded() const {
 
 std::variant<int, Refusal> GameSession::Called(int ball) {
   const GameEvent call{GameEvent::Type::kCall, ball};
-  if (auto refusal = Appended(EventLine(call), [&](GameRecord& record) {
-        record.events.push_back(call);
-      })) {
+  if (auto refusal =
+          Appended(EventLine(call), [&](GameRecord& record) { record.events.push_back(call); })) {
     return *refusal;
   }
   calls_.push_back(ball);
