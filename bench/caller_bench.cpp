@@ -23,7 +23,7 @@
 //   BM_LoadCards       reading a folder of 10,000 card files for play
 //                      (goal 1 s)
 //   BM_Deal            a card dealt to a phone, first and after 2,000
-//                      dealt: the same cost
+//                      dealt
 // Each call is taken back (untimed) after it is measured, so every
 // iteration calls the same 21st ball of a game.
 
@@ -158,7 +158,9 @@ BENCHMARK(BM_RecordWalk)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
 // One card dealt to a phone in a game that has dealt `state.range(0)`
 // already: its card file and its line of the game file written (in memory,
 // /dev/shm, where a flush is free), and the card in play. A deal is
-// appended, so its cost does not grow with the cards dealt before it.
+// appended, so the game file's part does not grow with the cards dealt
+// before it (written whole, it went from 0.15 to 1 ms); the card file's
+// save still looks over the dealt folder for a killed save's leftovers.
 void BM_Deal(benchmark::State& state) {
   const bench::CardFolder games(std::filesystem::path("/dev/shm"));
   GameSetup setup;
