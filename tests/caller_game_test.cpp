@@ -454,6 +454,17 @@ TEST_F(GameNightTest, EachDealIsAppendedToTheGameFile) {
   }
   EXPECT_EQ(ReadGameFile(Path()).record, game.Record());
   EXPECT_EQ(Game::Resume(Path(), Seeds()).DealtCards().size(), 50U);
+  // A deal cut short by a crash, its line not whole: never given, so the
+  // resume drops it from the file, and the next deal is appended after.
+  const std::string whole = testing::ReadBytes(Path());
+  testing::WriteBytes(Path(), whole + "# dealt P7K2");
+  Game resumed = Game::Resume(Path(), Seeds());
+  EXPECT_EQ(resumed.Record(), game.Record());
+  EXPECT_EQ(testing::ReadBytes(Path()), whole);
+  const Outcome next = resumed.Deal(true);
+  ASSERT_FALSE(next.refusal) << next.refusal->message;
+  EXPECT_EQ(testing::ReadBytes(Path()),
+            whole + "# dealt " + resumed.Serial(next.card) + " at 2\r\n");
 }
 
 TEST_F(GameNightTest, AGameThatCannotBeSetUpMakesNoFile) {
