@@ -22,6 +22,8 @@
 //                      below; without them it is not registered.
 //   BM_LoadCards       reading a folder of 10,000 card files for play
 //                      (goal 1 s)
+//   BM_Deal            a card dealt to a phone, first and after 2,000
+//                      dealt
 // Each call is taken back (untimed) after it is measured, so every
 // iteration calls the same 21st ball of a game.
 
@@ -152,6 +154,28 @@ void BM_RecordWalk(benchmark::State& state) {
   state.counters["events"] = static_cast<double>(game.Record().events.size());
 }
 BENCHMARK(BM_RecordWalk)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// One card dealt to a phone in a game that has dealt `state.range(0)`
+// already: its card file and its line of the game file written (in memory,
+// /dev/shm, where a flush is free), and the card in play. A deal is
+// appended, so the game file's part does not grow with the cards dealt
+// before it (written whole, it went from 0.15 to 1 ms); the card file's
+// save still looks over the dealt folder for a killed save's leftovers.
+void BM_Deal(benchmark::State& state) {
+  const bench::CardFolder games(std::filesystem::path("/dev/shm"));
+  GameSetup setup;
+  setup.draw = Draw::kTyped;
+  Game game =
+      Game::Start((games.Path() / "game.txt").string(), setup, (games.Path() / "seeds").string());
+  game.SetMostDealt(std::numeric_limits<std::size_t>::max());
+  for (std::int64_t i = 0; i < state.range(0); ++i) game.Deal(false);
+  for (auto _ : state) {
+    const Outcome outcome = game.Deal(false);
+    if (outcome.refusal) state.SkipWithError(outcome.refusal->message.c_str());
+  }
+  state.counters["dealt"] = static_cast<double>(game.DealtCount());
+}
+BENCHMARK(BM_Deal)->Arg(0)->Arg(2000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 // A folder of `count` hall cards, written once for the run.
 const bench::CardFolder& HallFolder(int count) {

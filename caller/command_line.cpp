@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "caller/core/verify.h"
+#include "platform/runtime/decimal.h"
 #include "platform/runtime/error_text.h"
 #include "platform/runtime/io_error.h"
 
@@ -23,12 +24,18 @@ enum OptionId {
   kVerifyOption,
   kCallsOption,
   kServeOption,
-  kDealOption
+  kDealOption,
+  kMostDealtOption,
+  kCardsPerPhoneOption
 };
 
 constexpr int kExitYes = 0;
 constexpr int kExitNo = 1;
 constexpr int kExitTrouble = 2;
+// The most --max-dealt takes: past it, a typing slip. --cards-per-phone
+// takes what the room takes.
+constexpr std::uint64_t kMostDealtLimit = 1000000;
+constexpr std::uint64_t kMostPerPhone = 1000;
 
 std::string Absolute(const std::string& path) {
   std::error_code error;
@@ -50,8 +57,8 @@ bool WriteOut(const std::string& text) { return WriteAll(STDOUT_FILENO, text); }
 
 const char kCallerHelp[] =
     "usage: tallumo-caller [--kind 75|80|90] [--cards DIR] [--pattern P]...\n"
-    "                      [--typed] [--serve [ADDRESS:]PORT [--deal-during-game]]\n"
-    "                      [GAME]\n"
+    "                      [--typed] [--serve [ADDRESS:]PORT [--deal-during-game]\n"
+    "                      [--max-dealt N] [--cards-per-phone N]] [GAME]\n"
     "       tallumo-caller --verify GAME\n"
     "       tallumo-caller --calls GAME\n"
     "       tallumo-caller --help | --version\n"
@@ -72,6 +79,9 @@ const char kCallerHelp[] =
     "                   (tallumo-room), on every interface or on ADDRESS\n"
     "  --deal-during-game\n"
     "                   deals cards to phones after the first ball too\n"
+    "  --max-dealt N    deals at most N cards to phones in a game (2000)\n"
+    "  --cards-per-phone N\n"
+    "                   deals at most N cards to one phone (4)\n"
     "  --verify GAME    tells whether an ended random game's calls are the\n"
     "                   draw of its revealed seed, and the seed its commitment\n"
     "  --calls GAME     prints the game's calls, comma-separated\n"
@@ -91,7 +101,9 @@ std::vector<OptionSpec> CallerOptions() {
           {kVerifyOption, '\0', "verify", "GAME"},
           {kCallsOption, '\0', "calls", "GAME"},
           {kServeOption, '\0', "serve", "[ADDRESS:]PORT"},
-          {kDealOption, '\0', "deal-during-game", nullptr}};
+          {kDealOption, '\0', "deal-during-game", nullptr},
+          {kMostDealtOption, '\0', "max-dealt", "N"},
+          {kCardsPerPhoneOption, '\0', "cards-per-phone", "N"}};
 }
 
 GameSetup StartRequest::Setup() const {
@@ -143,6 +155,27 @@ std::optional<StartRequest> ReadStartRequest(const CommandLine& command_line,
       case kDealOption:
         request.deal_during_game = true;
         break;
+      case kMostDealtOption: {
+        const std::optional<std::uint64_t> most = ParseUnsigned(option.value, kMostDealtLimit);
+        if (!most) {
+          problem = "no count '" + option.value + "' for --max-dealt: give 0 to " +
+                    std::to_string(kMostDealtLimit);
+          return std::nullopt;
+        }
+        request.most_dealt = static_cast<std::size_t>(*most);
+        break;
+      }
+      case kCardsPerPhoneOption: {
+        const std::optional<std::uint64_t> count = ParseUnsigned(option.value, kMostPerPhone);
+        if (!count || *count == 0) {
+          problem = "no count '" + option.value + "' for --cards-per-phone: give 1 to " +
+                    std::to_string(kMostPerPhone);
+          return std::nullopt;
+        }
+        request.room_options.insert(request.room_options.end(),
+                                    {"--cards-per-phone", std::to_string(*count)});
+        break;
+      }
       case kVerifyOption:
       case kCallsOption:
         if (request.command != StartRequest::Command::kWindow) {
@@ -162,7 +195,7 @@ std::optional<StartRequest> ReadStartRequest(const CommandLine& command_line,
     return std::nullopt;
   }
   const bool script = request.command != StartRequest::Command::kWindow;
-  if (script && (request.SetsUp() || request.serve || !command_line.operands.empty())) {
+  if (script && (request.SetsUp() || request.Serves() || !command_line.operands.empty())) {
     problem = "--verify and --calls take GAME alone";
     return std::nullopt;
   }

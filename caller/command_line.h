@@ -25,8 +25,13 @@ struct StartRequest {
   bool typed = false;
   std::optional<std::string> serve;  // [ADDRESS:]PORT of the players' screens
   bool deal_during_game = false;
+  std::optional<std::size_t> most_dealt;  // --max-dealt
+  // Options passed on to the room as given: --cards-per-phone N.
+  std::vector<std::string> room_options;
   std::optional<std::string> game;  // GAME, or the file of --verify / --calls
 
+  // Some option of the players' screens was given.
+  bool Serves() const { return serve || most_dealt || !room_options.empty(); }
   // Some option that sets up a new game was given.
   bool SetsUp() const { return kind || cards || !patterns.empty() || typed; }
   // The new game these options set up.

@@ -99,6 +99,8 @@ int Run(int argc, char** argv) {
   serve.on = request->serve.has_value();
   if (request->serve) serve.listen = BytesToQString(*request->serve);
   serve.deal_during_game = request->deal_during_game;
+  serve.most_dealt = request->most_dealt.value_or(kDefaultMostDealt);
+  serve.room_options = request->room_options;
   std::optional<CallerWindow> window;
   if (night) {
     window.emplace(seeds, std::move(*night), request->Setup(), serve);

@@ -312,6 +312,33 @@ TEST(GameFileTest, ClaimLinesAreReadBackAndOneCutShortIsDropped) {
   }
 }
 
+// A deal is appended too: a dealt line cut short at the end (the card never
+// reached its phone) is no deal, and the serials of older files still read.
+TEST(GameFileTest, DealtLinesAreReadBackAndOneCutShortIsDropped) {
+  GameRecord record = TypedRecord();
+  record.events.erase(record.events.begin() + 1);  // 7 and 41 stand
+  record.events.push_back({GameEvent::Type::kDealt, 2});
+  record.events.push_back({GameEvent::Type::kDealt, 2});
+  record.dealt = {"P0001", "P7K2QX9M"};
+  const std::vector<std::string> lines = GameLines(record);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{"# dealt P0001 at 2", "# dealt P7K2QX9M at 2"}));
+  EXPECT_EQ(ParseGameLines(lines, true).record, record);
+  for (const char* cut : {"# d", "# dealt", "# dealt P7K", "# dealt P7K2QX9M at 2"}) {
+    std::vector<std::string> cut_lines = lines;
+    cut_lines.emplace_back(cut);
+    const ReadGame read = ParseGameLines(cut_lines, false);
+    EXPECT_TRUE(read.unfinished_dealt) << cut;
+    EXPECT_FALSE(read.unfinished_claim) << cut;
+    EXPECT_FALSE(read.unfinished_call) << cut;
+    EXPECT_EQ(read.record, record) << cut;
+  }
+  // With its line end, the same piece is a damaged line, not a cut one.
+  std::vector<std::string> whole = lines;
+  whole.emplace_back("# dealt P7K");
+  EXPECT_THROW(ParseGameLines(whole, true), GameFileError);
+}
+
 struct DamagedCase {
   std::string name;
   std::vector<std::string> lines;

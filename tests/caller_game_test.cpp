@@ -4,6 +4,7 @@
 // added during play, and a resume.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -397,6 +398,73 @@ TEST_F(GameNightTest, ClaimsAndEachStagesWinnersStayAsTheyStoodThroughAResume) {
   const GameRecord ended = game->Record();
   ExpectRefused(game->Claim(winner), "The game has ended.", *game, ended);
   EXPECT_EQ(game->Claims().size(), claimed.size());
+}
+
+// Dealing closed by the host and a game's most cards dealt are refused
+// each with the reason the room tells its player, changing nothing.
+TEST_F(GameNightTest, DealsStopWhenClosedAndAtTheGamesMost) {
+  Game game = Game::Start(Path(), setup_, Seeds());
+  EXPECT_EQ(game.MostDealt(), kDefaultMostDealt);
+  EXPECT_TRUE(game.DealingOpen());
+  game.SetMostDealt(3);
+  game.SetDealingOpen(false);
+  const GameRecord before = game.Record();
+  const Outcome closed = game.Deal(true);
+  ExpectRefused(closed, "The host has closed dealing.", game, before);
+  EXPECT_EQ(closed.refusal->reason, "closed");
+  game.SetDealingOpen(true);
+  for (std::size_t dealt = 1; dealt <= 3; ++dealt) {
+    const Outcome deal = game.Deal(true);
+    ASSERT_FALSE(deal.refusal) << deal.refusal->message;
+    EXPECT_EQ(game.DealtCount(), dealt);
+  }
+  const GameRecord three = game.Record();
+  const Outcome full = game.Deal(true);
+  ExpectRefused(full, "All 3 cards of this game are dealt.", game, three);
+  EXPECT_EQ(full.refusal->reason, "full");
+  EXPECT_EQ(game.Cards().CardsInPlay(), kCards + 3);
+  // Other refusals carry no reason for the room.
+  game.CallTyped("7");
+  game.SetMostDealt(10);
+  const Outcome late = game.Deal(false);
+  ASSERT_TRUE(late.refusal);
+  EXPECT_EQ(late.refusal->reason, "");
+}
+
+// A deal adds its line to the end of the game file, which is never written
+// again whole for it: what a deal costs does not grow with the file, and
+// the lines before it are never at stake.
+TEST_F(GameNightTest, EachDealIsAppendedToTheGameFile) {
+  Game game = Game::Start(Path(), setup_, Seeds());
+  for (const char* ball : {"7", "23"}) ASSERT_FALSE(game.CallTyped(ball).refusal);
+  const auto inode = [this] {
+    struct stat status {};
+    EXPECT_EQ(::stat(Path().c_str(), &status), 0);
+    return status.st_ino;
+  };
+  const ino_t first = inode();
+  for (int deal = 0; deal < 50; ++deal) {
+    const std::string before = testing::ReadBytes(Path());
+    const Outcome dealt = game.Deal(true);
+    ASSERT_FALSE(dealt.refusal) << dealt.refusal->message;
+    const std::string after = testing::ReadBytes(Path());
+    ASSERT_EQ(after.substr(0, before.size()), before);
+    EXPECT_EQ(after.substr(before.size()), "# dealt " + game.Serial(dealt.card) + " at 2\r\n");
+    EXPECT_EQ(inode(), first);
+  }
+  EXPECT_EQ(ReadGameFile(Path()).record, game.Record());
+  EXPECT_EQ(Game::Resume(Path(), Seeds()).DealtCards().size(), 50U);
+  // A deal cut short by a crash, its line not whole: never given, so the
+  // resume drops it from the file, and the next deal is appended after.
+  const std::string whole = testing::ReadBytes(Path());
+  testing::WriteBytes(Path(), whole + "# dealt P7K2");
+  Game resumed = Game::Resume(Path(), Seeds());
+  EXPECT_EQ(resumed.Record(), game.Record());
+  EXPECT_EQ(testing::ReadBytes(Path()), whole);
+  const Outcome next = resumed.Deal(true);
+  ASSERT_FALSE(next.refusal) << next.refusal->message;
+  EXPECT_EQ(testing::ReadBytes(Path()),
+            whole + "# dealt " + resumed.Serial(next.card) + " at 2\r\n");
 }
 
 TEST_F(GameNightTest, AGameThatCannotBeSetUpMakesNoFile) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "caller/core/game_file.h"
@@ -176,6 +177,47 @@ TEST_F(HallTest, CardsThatCannotPlayAreListedWithTheirReasonAndKeptOut) {
   hall.Call(2);
   EXPECT_EQ(hall.CheckClaim("3").Line(), "0003: not in play");
   EXPECT_EQ(OneToGoLines(hall), (std::vector<std::string>{"0001  needs B 3"}));
+}
+
+// A serial that could not go to a phone, a page or the room's link keeps
+// its card out of play, named with its file; the rest play, and a card put
+// in play during the game keeps to the same rule.
+TEST_F(HallTest, CardsWhoseSerialIsNotPlainAreKeptOutNamingTheirFile) {
+  const std::vector<std::vector<std::string>> rows{
+      {"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}};
+  const std::string too_long(33, '7');
+  Card("u.txt",
+       "\xc3\x9c"
+       "104",
+       rows);
+  Card("v.txt", "01<b>3", rows);
+  Card("w.txt", too_long, rows);
+  Card("x.txt", "A-1_b.2", rows);
+  Card("y.txt", std::string(32, '8'), rows);
+  Hall hall(record_);
+  EXPECT_EQ(hall.CardsInPlay(), 4);
+  const std::string folder = dir_.Path().string();
+  std::string problems;
+  for (const std::string& problem : hall.Problems()) problems += problem + "\n";
+  EXPECT_EQ(hall.Problems().size(), 3U) << problems;
+  for (const auto& [file, serial] :
+       std::vector<std::pair<std::string, std::string>>{{"u.txt",
+                                                         "\xc3\x9c"
+                                                         "104"},
+                                                        {"v.txt", "01<b>3"},
+                                                        {"w.txt", too_long}}) {
+    EXPECT_NE(problems.find(folder + "/" + file + ": the serial \"" + serial + "\" is not 1 to 32"),
+              std::string::npos)
+        << problems;
+    EXPECT_EQ(hall.CheckClaim(serial).Line(), serial + ": not in play");
+  }
+  for (const char* serial : {"A-1_b.2", "0001"}) {
+    EXPECT_NE(hall.CheckClaim(serial).verdict, Verdict::kNotInPlay) << serial;
+  }
+  const auto added = hall.AddCard({"P<1>", "added", ::tallumo::Card(3)});
+  ASSERT_TRUE(std::holds_alternative<std::string>(added));
+  EXPECT_NE(std::get<std::string>(added).find("the serial \"P<1>\" is not"), std::string::npos);
+  EXPECT_EQ(hall.CardsInPlay(), 4);
 }
 
 TEST(HallWithoutCardsTest, CallsOnly) {

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "caller/core/room_link.h"
 #include "caller/core/room_process.h"
 #include "game/card_folder.h"
+#include "game/claim_code.h"
 #include "tests/line_card_text.h"
 #include "tests/temp_dir.h"
 
@@ -190,35 +193,187 @@ TEST_F(LinkTest, TheSeedIsToldOnlyAtTheEnd) {
   EXPECT_NE(replayed.find(seed), std::string::npos);
 }
 
+// "P" and 8 characters of the claim codes' alphabet.
+bool IsDealtSerial(const std::string& serial) {
+  return std::regex_match(serial, std::regex("P[23456789ABCDEFGHJKMNPQRSTUVWXYZ]{8}"));
+}
+
 TEST_F(LinkTest, DealtCardsAreInTheGameFileAndPlayAgainAfterAResume) {
   const std::string path = dir_.File("game.txt");
+  std::string first_serial;
+  std::string late_serial;
   {
     Game game = Game::Start(path, Typed(), dir_.File("seeds"));
     const Outcome first = game.Deal(false);
     ASSERT_FALSE(first.refusal);
-    EXPECT_EQ(game.Serial(first.card), "P0001");
+    first_serial = game.Serial(first.card);
+    EXPECT_TRUE(IsDealtSerial(first_serial)) << first_serial;
     game.CallTyped("1");
     // Dealing closes at the first ball, unless the host keeps it open.
     EXPECT_TRUE(game.Deal(false).refusal);
     const Outcome late = game.Deal(true);
     ASSERT_FALSE(late.refusal);
-    EXPECT_EQ(game.Serial(late.card), "P0002");
-    EXPECT_EQ(game.Record().dealt, (std::vector<std::string>{"P0001", "P0002"}));
+    late_serial = game.Serial(late.card);
+    EXPECT_TRUE(IsDealtSerial(late_serial)) << late_serial;
+    EXPECT_EQ(game.Record().dealt, (std::vector<std::string>{first_serial, late_serial}));
   }
   // The card file as tallumo-make writes one, read by the card reader.
   CardEntry entry;
-  EXPECT_EQ(ReadCardEntry(dir_.File("game.txt.dealt/P0002.txt"), entry), std::nullopt);
-  EXPECT_EQ(entry.serial, "P0002");
+  EXPECT_EQ(ReadCardEntry(dir_.File("game.txt.dealt/" + late_serial + ".txt"), entry),
+            std::nullopt);
+  EXPECT_EQ(entry.serial, late_serial);
   // The game file's calls read as before: the new line is a comment.
   EXPECT_EQ(ReadGameFile(path).record.Calls(), std::vector<int>{1});
   Game resumed = Game::Resume(path, dir_.File("seeds"));
   EXPECT_EQ(resumed.Cards().CardsInPlay(), 3);
   EXPECT_EQ(resumed.DealtCards().size(), 2U);
-  const ClaimCheck check = resumed.Cards().CheckClaim("P0002");
+  const ClaimCheck check = resumed.Cards().CheckClaim(late_serial);
   ASSERT_TRUE(check.claim);
   EXPECT_FALSE(check.claim->out_of_play);
+  EXPECT_TRUE(resumed.IsDealt(late_serial));
+  EXPECT_FALSE(resumed.IsDealt("0017"));
   // Each numbered: the deal's own place counts.
   EXPECT_EQ(EventPlaces(resumed.Record()), (std::vector<std::int64_t>{1, 2, 3}));
+}
+
+// The card of LineCardText, in memory.
+Card LineCard() {
+  Card card(5);
+  for (std::int32_t col = 0; col < 5; ++col) {
+    for (std::int32_t row = 0; row < 5; ++row) {
+      card.SetCardCell(
+          col, row,
+          col == 2 && row == 2 ? std::string("FREE") : std::to_string(col * 15 + 1 + row));
+    }
+  }
+  return card;
+}
+
+// The cards each "in-play" line lists, and its "last".
+struct InPlayRead {
+  std::vector<json> cards;
+  bool last = false;
+};
+InPlayRead ReadInPlay(const std::string& line) {
+  const json message = json::parse(line);
+  EXPECT_EQ(message.at("type"), "in-play");
+  return {message.at("cards").get<std::vector<json>>(), message.at("last").get<bool>()};
+}
+
+// The printed cards in play, each with its code's digest when it has one;
+// neither a dealt card nor one kept out of play; a thousand a line.
+TEST_F(LinkTest, InPlayLinesListThePrintedCardsInPlayAThousandALine) {
+  testing::WriteBytes(dir_.File("cards/0018.txt"), "# code k7q2px\r\n" + LineCardText("0018"));
+  testing::WriteBytes(dir_.File("cards/bad.txt"), LineCardText("01<b>3"));
+  Game game = Game::Start(dir_.File("game.txt"), Typed(), dir_.File("seeds"));
+  ASSERT_FALSE(game.Deal(false).refusal);
+  const std::vector<std::string> lines = InPlayLines(game);
+  ASSERT_EQ(lines.size(), 1U);
+  const InPlayRead read = ReadInPlay(lines[0]);
+  EXPECT_TRUE(read.last);
+  ASSERT_EQ(read.cards.size(), 2U);
+  EXPECT_EQ(read.cards[0], json::object({{"serial", "0017"}}));
+  EXPECT_EQ(read.cards[1], json::object({{"serial", "0018"}, {"code", ClaimCodeDigest("K7Q2PX")}}));
+
+  // Cards put in play during the game: each told in a line of its own, and
+  // in the lines of a game told again.
+  for (int at = 0; at < 2500; ++at) {
+    const std::string serial = "9" + std::to_string(100000 + at);
+    const Outcome added = game.AddCard({serial, serial, LineCard()});
+    ASSERT_FALSE(added.refusal) << serial;
+    const std::vector<std::string> told = OutcomeLines(game, added);
+    ASSERT_EQ(told.size(), 1U);
+    const InPlayRead one = ReadInPlay(told[0]);
+    EXPECT_TRUE(one.last);
+    ASSERT_EQ(one.cards.size(), 1U);
+    EXPECT_EQ(one.cards[0], json::object({{"serial", serial}}));
+  }
+  std::vector<std::size_t> sizes;
+  std::vector<bool> lasts;
+  std::vector<std::string> serials;
+  for (const std::string& line : InPlayLines(game)) {
+    EXPECT_LE(line.size(), kMostLinkLine);
+    const InPlayRead read_line = ReadInPlay(line);
+    sizes.push_back(read_line.cards.size());
+    lasts.push_back(read_line.last);
+    for (const json& card : read_line.cards) serials.push_back(card.at("serial"));
+  }
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{1000, 1000, 502}));
+  EXPECT_EQ(lasts, (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(std::set<std::string>(serials.begin(), serials.end()).size(), 2502U);
+}
+
+TEST(InPlayLineTest, AGameWithoutCardsSendsOneEmptyLastLine) {
+  TempDir dir;
+  Game game = Game::Start(dir.File("game.txt"), GameSetup{}, dir.File("seeds"));
+  const std::vector<std::string> lines = InPlayLines(game);
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_EQ(json::parse(lines[0]), json::parse(R"({"type":"in-play","cards":[],"last":true})"));
+}
+
+// How the room came by a card decides what may be answered, checked as the
+// question is answered: a dealt card's serial shows nothing, a dealt card
+// is not claimed by a printed card's code, nor a printed one by a token.
+TEST_F(LinkTest, TheRoomsByIsCheckedAsEachQuestionIsAnswered) {
+  Game game = Game::Start(dir_.File("game.txt"), Typed(), dir_.File("seeds"));
+  const Outcome deal = game.Deal(false);
+  ASSERT_FALSE(deal.refusal);
+  const std::string dealt = game.Serial(deal.card);
+  struct Row {
+    std::string line;
+    bool answered;  // a card's cells, or a claim let through to the game
+  };
+  const auto question = [](const char* type, const std::string& serial, const char* by) {
+    json message{{"type", type}, {"q", 5}, {"serial", serial}};
+    if (by != nullptr) message["by"] = by;
+    return message.dump();
+  };
+  const std::vector<Row> rows{
+      {question("card", dealt, "serial"), false}, {question("card", dealt, "token"), true},
+      {question("card", dealt, nullptr), true},   {question("card", "0017", "serial"), true},
+      {question("card", "17", "token"), true},    {question("claim", dealt, "token"), true},
+      {question("claim", dealt, "code"), false},  {question("claim", dealt, nullptr), true},
+      {question("claim", "0017", "code"), true},  {question("claim", "0017", "token"), false},
+      {question("claim", "17", "token"), false},  {question("claim", "0017", nullptr), true},
+  };
+  for (const Row& row : rows) {
+    std::string problem;
+    const std::optional<RoomQuestion> asked = ParseRoomLine(row.line, problem);
+    ASSERT_TRUE(asked) << row.line << ": " << problem;
+    if (asked->type == RoomQuestion::Type::kCard) {
+      const json answer = json::parse(CardAnswer(asked->q, game, asked->serial, asked->by));
+      EXPECT_EQ(answer.at("q"), 5);
+      EXPECT_EQ(answer.contains("cells") && !answer.at("cells").is_null(), row.answered)
+          << row.line;
+      if (!row.answered) {
+        EXPECT_EQ(answer.at("error"), "a card dealt to a phone opens by its own link only");
+        EXPECT_EQ(answer.at("dealt"), true);
+      }
+      continue;
+    }
+    const std::optional<std::string> why = ClaimNotYours(game, *asked);
+    EXPECT_EQ(!why, row.answered) << row.line;
+    if (why) {
+      const json answer = json::parse(NotYoursRefusal(asked->q, *why));
+      EXPECT_EQ(answer.at("reason"), "not-yours");
+      EXPECT_EQ(answer.at("error"), *why);
+      EXPECT_FALSE(answer.contains("verdict"));
+    }
+  }
+  std::string problem;
+  for (const char* bad : {R"({"type":"card","q":1,"serial":"0017","by":"code"})",
+                          R"({"type":"claim","q":1,"serial":"0017","by":"serial"})",
+                          R"({"type":"claim","q":1,"serial":"0017","by":7})"}) {
+    EXPECT_FALSE(ParseRoomLine(bad, problem)) << bad;
+  }
+}
+
+TEST(DealRefusalTest, CarriesItsReasonWhenItHasOne) {
+  EXPECT_EQ(json::parse(DealRefusal(4, "The host has closed dealing.", "closed")),
+            json::parse(R"({"type":"answer","q":4,"error":"The host has closed dealing.",)"
+                        R"("reason":"closed"})"));
+  EXPECT_EQ(json::parse(DealRefusal(4, "Cannot write")),
+            json::parse(R"({"type":"answer","q":4,"error":"Cannot write"})"));
 }
 
 TEST(DealtLineTest, ReadsAndWritesTheDealtCardsLine) {

@@ -238,22 +238,33 @@ TEST_F(NightTest, EachFileStaysOneGamesAuditForCheckAndVerify) {
   }
 }
 
-TEST_F(NightTest, DealtSerialsGoOnAcrossTheNightAndAResume) {
+TEST_F(NightTest, DealtSerialsDifferAcrossTheNightAndAResume) {
   Night night = Night::Start(First(), setup_, Seeds());
+  night.Current().SetMostDealt(5);
   const Outcome first = night.Current().Deal(false);
   ASSERT_FALSE(first.refusal);
-  EXPECT_EQ(night.Current().Serial(first.card), "P0001");
+  const std::string first_serial = night.Current().Serial(first.card);
   ASSERT_FALSE(night.NextGame(night.SetupOfCurrent()).refusal);
-  // The last game's dealt card is not in play in this one.
-  EXPECT_EQ(night.Current().Cards().CheckClaim("P0001").Line(), "P0001: not in play");
+  // The last game's dealt card is not in play in this one; its limit is.
+  EXPECT_EQ(night.Current().Cards().CheckClaim(first_serial).Line(),
+            first_serial + ": not in play");
+  EXPECT_EQ(night.Current().MostDealt(), 5U);
   const Outcome second = night.Current().Deal(false);
   ASSERT_FALSE(second.refusal);
-  EXPECT_EQ(night.Current().Serial(second.card), "P0002");
+  const std::string second_serial = night.Current().Serial(second.card);
   Night resumed = Night::Resume(First(), Seeds());
+  EXPECT_TRUE(resumed.Current().IsDealt(second_serial));
+  EXPECT_FALSE(resumed.Current().IsDealt(first_serial));
   const Outcome third = resumed.Current().Deal(false);
   ASSERT_FALSE(third.refusal);
-  EXPECT_EQ(resumed.Current().Serial(third.card), "P0003");
-  EXPECT_TRUE(std::filesystem::exists(dir_.File("friday.2.txt.dealt/P0003.txt")));
+  const std::string third_serial = resumed.Current().Serial(third.card);
+  for (const std::string& serial : {first_serial, second_serial, third_serial}) {
+    EXPECT_EQ(serial.size(), 9U) << serial;
+    EXPECT_EQ(serial.front(), 'P') << serial;
+  }
+  EXPECT_NE(first_serial, second_serial);
+  EXPECT_NE(second_serial, third_serial);
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("friday.2.txt.dealt/" + third_serial + ".txt")));
 }
 
 // Every line the room is told of a game, the game line first, as it goes.

@@ -13,6 +13,7 @@ Every wait looks at its condition again as things change, within a bound;
 none sleeps for a set time.
 """
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -85,12 +86,14 @@ def main():
         page.wait(lambda: page.named("Play on this phone"), 20, "the page")
         page.named("Play on this phone").click()
         page.wait(lambda: "#t=" in driver.current_url and page.named("Card"), 20, "a dealt card")
-        dealt = os.path.join(WORK, "game.txt.dealt", "P0001.txt")
+        # Its serial drawn at random: "P" and 8 of the claim codes' characters.
+        with open(os.path.join(WORK, "game.txt")) as f:
+            found = re.findall(r"^# dealt (P[2-9A-HJKMNP-Z]{8}) at 0$", f.read(), re.M)
+        if len(found) != 1:
+            fail("no line for the dealt card in the game file")
+        dealt = os.path.join(WORK, "game.txt.dealt", found[0] + ".txt")
         if not os.path.exists(dealt):
             fail("no card file for the dealt card")
-        with open(os.path.join(WORK, "game.txt")) as f:
-            if "# dealt P0001 at 0" not in f.read():
-                fail("no line for the dealt card in the game file")
 
         # The printed card 0001: 1 19 32 51 65 across the top.
         driver.get(url + "?serial=1")

@@ -96,7 +96,11 @@ END
 cases_tallumo-caller() {
   cat <<'END'
 tallumo-caller --k|             --kind
-tallumo-caller --ca|            --calls --cards
+tallumo-caller --ca|            --calls --cards --cards-per-phone
+tallumo-caller --m|             --max-dealt
+tallumo-caller --max-dealt |
+tallumo-caller --max-dealt 9 c| card.txt cards
+tallumo-caller --cards-per-phone 2 --cards | cards marked
 tallumo-caller --kind |         75 80 90
 tallumo-caller --kind=9|        90
 tallumo-caller --cards |        cards marked

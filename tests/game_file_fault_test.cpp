@@ -104,6 +104,7 @@ void ExpectFileAsShown(const TypedGame& game, const std::string& where) {
   const ReadGame read = ReadGameFile(game.path);
   EXPECT_FALSE(read.unfinished_call) << where;
   EXPECT_FALSE(read.unfinished_claim) << where;
+  EXPECT_FALSE(read.unfinished_dealt) << where;
   EXPECT_EQ(Joined(read.record.Calls()), Joined(game.session->Calls())) << where;
 }
 
@@ -169,6 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  return *refusal;
                                }
                                return static_cast<int>(s.Record().claims.size());
+                             },
+                             1, "7,23"},
+                      Change{"DealtAppended",
+                             [](GameSession& s) -> std::variant<int, Refusal> {
+                               if (auto refusal = s.RecordDealt("P7K2QX9M")) return *refusal;
+                               return static_cast<int>(s.Record().dealt.size());
                              },
                              1, "7,23"}),
     [](const auto& info) { return std::string(info.param.name); });

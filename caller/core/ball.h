@@ -14,6 +14,9 @@ namespace tallumo::caller {
 // An action that is refused, and why, in words for the host.
 struct Refusal {
   std::string message;
+  // What the room tells its player of a refused deal: "closed" (the host
+  // closed dealing), "full" (the game dealt its most); empty for any other.
+  std::string reason = {};
   friend bool operator==(const Refusal&, const Refusal&) = default;
 };
 

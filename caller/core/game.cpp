@@ -1,7 +1,6 @@
 #include "caller/core/game.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <numeric>
@@ -13,6 +12,7 @@
 
 #include "card/card_file.h"
 #include "game/card_folder.h"
+#include "game/claim_code.h"
 #include "game/pattern.h"
 #include "platform/runtime/error_text.h"
 #include "platform/runtime/text_file.h"
@@ -95,6 +95,7 @@ Game Game::Resume(const std::string& path, const std::string& seed_folder) {
   // first ball cover alike what was called after.
   Hall hall(session.Record(), dealt);
   Game game(std::move(session), std::move(hall));
+  for (const CardEntry& entry : dealt) game.dealt_keys_.insert(SerialKey(entry.serial));
   game.dealt_ = std::move(dealt);
   return game;
 }
@@ -152,24 +153,38 @@ std::string CardFileText(const std::string& serial, const Card& card) {
   return text;
 }
 
+// A serial no one can tell from the last: "P" and 8 characters of the
+// claim codes' alphabet, from the system's random source. Not digits
+// alone, as tallumo-make's serials are, so it never meets a printed card's.
+std::string DrawDealtSerial() {
+  std::random_device random;
+  std::uniform_int_distribution<std::size_t> pick(0, kClaimCodeAlphabet.size() - 1);
+  std::string serial = "P";
+  for (int at = 0; at < 8; ++at) serial += kClaimCodeAlphabet[pick(random)];
+  return serial;
+}
+
 }  // namespace
 
 Outcome Game::Deal(bool during_game) {
-  if (Ended()) return Refused(Outcome::Action::kCardAdded, Refusal{"The game has ended."});
+  const auto refused = [](std::string message, std::string reason = {}) {
+    return Refused(Outcome::Action::kCardAdded, Refusal{std::move(message), std::move(reason)});
+  };
+  if (Ended()) return refused("The game has ended.");
   if (RulesOf(GameKind()).card_size == 0) {
-    return Refused(Outcome::Action::kCardAdded,
-                   Refusal{KindName(GameKind()) + "-ball games are called without cards."});
+    return refused(KindName(GameKind()) + "-ball games are called without cards.");
+  }
+  if (!dealing_open_) return refused("The host has closed dealing.", "closed");
+  if (DealtCount() >= most_dealt_) {
+    return refused("All " + std::to_string(most_dealt_) + " cards of this game are dealt.", "full");
   }
   if (!during_game && !Calls().empty()) {
-    return Refused(Outcome::Action::kCardAdded,
-                   Refusal{"Cards are dealt before the first ball only."});
+    return refused("Cards are dealt before the first ball only.");
   }
-  // Dealt serials are P0001, P0002, ...: a letter tallumo-make never
-  // prints, so they never meet a printed card's.
-  char serial[16];
-  std::snprintf(serial, sizeof serial, "P%04zu", dealt_before_ + Record().dealt.size() + 1);
   CardEntry entry;
-  entry.serial = serial;
+  do {
+    entry.serial = DrawDealtSerial();
+  } while (hall_.HasSerial(entry.serial));
   entry.path = DealtFolder() + "/" + entry.serial + ".txt";
   entry.card = NewCard(GameKind());
   try {
@@ -179,14 +194,19 @@ Outcome Game::Deal(bool during_game) {
     file.WriteBytes(CardFileText(entry.serial, entry.card));
     file.Close();
   } catch (const std::exception& error) {
-    return Refused(Outcome::Action::kCardAdded, Refusal{ExceptionText(error)});
+    return refused(ExceptionText(error));
   }
   if (std::optional<Refusal> refusal = session_.RecordDealt(entry.serial)) {
     return Refused(Outcome::Action::kCardAdded, std::move(*refusal));
   }
+  dealt_keys_.insert(SerialKey(entry.serial));
   dealt_.push_back(entry);
   Outcome outcome = AddCard(std::move(entry));
   return Placed(outcome);
+}
+
+bool Game::IsDealt(std::string_view serial) const {
+  return dealt_keys_.count(SerialKey(TrimText(serial))) != 0;
 }
 
 bool Game::CanUndo() const { return !Ended() && Record().draw == Draw::kTyped && !Calls().empty(); }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "caller/core/ball.h"
@@ -58,6 +59,9 @@ struct Outcome {
 // The cards dealt in `record`'s game, read from their folder beside its
 // file `path`. Throws std::runtime_error naming a card that cannot be read.
 std::vector<CardEntry> ReadDealtCards(const GameRecord& record, const std::string& path);
+
+// The most cards a game deals to phones unless told (--max-dealt).
+inline constexpr std::size_t kDefaultMostDealt = 2000;
 
 class Game;
 // A screen that draws the game: given each outcome with the game as it
@@ -111,14 +115,24 @@ class Game {
   Outcome AddCard(CardEntry entry);
   // Deals a new card of the game's kind to a phone: its file written in
   // DealtFolder() (as tallumo-make writes one) and its serial in the game
-  // file, both on the disk, before it is in play. Refused once the first
-  // ball is out unless `during_game`, and for a kind without cards.
+  // file, both on the disk, before it is in play. Its serial is drawn at
+  // random ("P" and 8 characters of the claim codes' alphabet), so that no
+  // player can tell the next one. Refused once the first ball is out unless
+  // `during_game`, for a kind without cards, while dealing is closed
+  // (reason "closed") and once MostDealt() are dealt (reason "full").
   Outcome Deal(bool during_game);
   // GAME.dealt beside the game file.
   std::string DealtFolder() const { return session_.Path() + ".dealt"; }
-  // The night's earlier games dealt `count` cards: this one's serials go on
-  // after theirs, so that no card of the night shares a serial.
-  void DealAfter(std::size_t count) { dealt_before_ = count; }
+  // The host opens and closes dealing; it is open at the start.
+  void SetDealingOpen(bool open) { dealing_open_ = open; }
+  bool DealingOpen() const { return dealing_open_; }
+  // The cards dealt in this game, and the most it deals.
+  std::size_t DealtCount() const { return Record().dealt.size(); }
+  std::size_t MostDealt() const { return most_dealt_; }
+  void SetMostDealt(std::size_t most) { most_dealt_ = most; }
+  // Whether `serial` is a card dealt to a phone in this game (as SerialKey
+  // compares), in play or not.
+  bool IsDealt(std::string_view serial) const;
   const std::string& Path() const { return session_.Path(); }
   GameTag Tag() const;
   // The dealt cards, as read again when the game was resumed.
@@ -180,7 +194,9 @@ class Game {
   GameSession session_;
   Hall hall_;
   std::vector<CardEntry> dealt_;
-  std::size_t dealt_before_ = 0;
+  std::unordered_set<std::string> dealt_keys_;  // of the dealt serials, as SerialKey
+  bool dealing_open_ = true;
+  std::size_t most_dealt_ = kDefaultMostDealt;
   std::int64_t last_place_ = 0;  // of the file's last event
   std::vector<char> one_to_go_;  // by card: one to go as last given
   std::size_t one_to_go_count_ = 0;

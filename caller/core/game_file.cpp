@@ -17,6 +17,12 @@ namespace {
 
 constexpr std::string_view kFirstLine = "# tallumo game 1";
 constexpr std::string_view kClaimStart = "# claim ";
+constexpr std::string_view kDealtStart = "# dealt ";
+
+// A line cut short of `start` and what follows it, or of the start itself.
+bool IsCutShort(std::string_view line, std::string_view start) {
+  return !line.empty() && (start.starts_with(line) || line.starts_with(start));
+}
 
 constexpr std::array<Verdict, 4> kVerdicts = {Verdict::kBingo, Verdict::kLate, Verdict::kNotYet,
                                               Verdict::kNotInPlay};
@@ -173,7 +179,7 @@ class GameParser {
     }
   }
 
-  // "P0001 at 12": a card dealt after 12 calls.
+  // "P7K2QX9M at 12": a card dealt after 12 calls (P0001 in older files).
   void Dealt(std::string_view value, std::string_view line) {
     const std::size_t space = value.find(' ');
     const std::string_view serial = value.substr(0, space);
@@ -456,16 +462,20 @@ std::vector<std::string> GameLines(const GameRecord& record) {
 ReadGame ParseGameLines(const std::vector<std::string>& lines, bool last_line_ended) {
   std::vector<std::string> kept = lines;
   ReadGame read;
-  // Only a call or a claim is ever appended; any other line is written
-  // whole by the atomic save, so only those can be cut short.
+  // Only a call, a deal or a claim is ever appended; any other line is
+  // written whole by the atomic save, so only those can be cut short. "#"
+  // alone starts both of the others: it is taken as a claim's.
   if (!last_line_ended && kept.size() > 1) {
     const std::string_view last = TrimText(kept.back());
     if (IsDigits(last)) {
       kept.pop_back();
       read.unfinished_call = true;
-    } else if (!last.empty() && (kClaimStart.starts_with(last) || last.starts_with(kClaimStart))) {
+    } else if (IsCutShort(last, kClaimStart)) {
       kept.pop_back();
       read.unfinished_claim = true;
+    } else if (IsCutShort(last, kDealtStart)) {
+      kept.pop_back();
+      read.unfinished_dealt = true;
     }
   }
   GameParser parser;

@@ -135,6 +135,8 @@ struct ReadGame {
   bool unfinished_call = false;
   // The same of a claim line: its verdict was never given.
   bool unfinished_claim = false;
+  // The same of a dealt line: the card never reached its phone.
+  bool unfinished_dealt = false;
 };
 
 // Reads `lines` (without their ends) as a game file. `last_line_ended` says

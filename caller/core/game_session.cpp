@@ -105,7 +105,7 @@ GameSession GameSession::Resume(const std::string& path, const std::string& seed
   }
   if (read.record.ended) seed.reset();
   GameSession session(path, std::move(read.record), seed);
-  if (read.unfinished_call || read.unfinished_claim) session.Save();
+  if (read.unfinished_call || read.unfinished_claim || read.unfinished_dealt) session.Save();
   session.dropped_unfinished_call_ = read.unfinished_call;
   return session;
 }
@@ -120,29 +120,44 @@ std::optional<Refusal> GameSession::RefusedWhenEnded() const {
 }
 
 std::variant<int, Refusal> GameSession::Called(int ball) {
-  GameRecord changed = record_;
-  changed.events.push_back({GameEvent::Type::kCall, ball});
-  if (auto refusal = Written(changed, Change::kAppend)) return *refusal;
-  record_ = std::move(changed);
+  const GameEvent call{GameEvent::Type::kCall, ball};
+  if (auto refusal =
+          Appended(EventLine(call), [&](GameRecord& record) { record.events.push_back(call); })) {
+    return *refusal;
+  }
   calls_.push_back(ball);
   return ball;
 }
 
-// A call is appended; any other change, and any change while the file may
-// not hold the game as shown, rewrites the file whole.
-std::optional<Refusal> GameSession::Written(const GameRecord& changed, Change change,
-                                            std::string_view line) {
+std::optional<Refusal> GameSession::Written(const GameRecord& changed) {
   try {
-    if (change == Change::kAppend && !file_in_doubt_) {
-      AppendGameLine(path_, line.empty() ? EventLine(changed.events.back()) : std::string(line));
-    } else {
-      SaveGameFile(path_, changed);
-    }
+    SaveGameFile(path_, changed);
   } catch (const IoError& error) {
     PutBackFile();
     return Refusal{GameFileFailureText(path_, error.SystemError())};
   }
   file_in_doubt_ = false;
+  return std::nullopt;
+}
+
+// A call, a deal or a claim is appended; any other change, and any change
+// while the file may not hold the game as shown, rewrites the file whole.
+std::optional<Refusal> GameSession::Appended(const std::string& line,
+                                             const std::function<void(GameRecord&)>& add) {
+  if (file_in_doubt_) {
+    GameRecord changed = record_;
+    add(changed);
+    if (auto refusal = Written(changed)) return refusal;
+    record_ = std::move(changed);
+    return std::nullopt;
+  }
+  try {
+    AppendGameLine(path_, line);
+  } catch (const IoError& error) {
+    PutBackFile();
+    return Refusal{GameFileFailureText(path_, error.SystemError())};
+  }
+  add(record_);
   return std::nullopt;
 }
 
@@ -153,7 +168,8 @@ std::optional<Refusal> GameSession::Written(const GameRecord& changed, Change ch
 void GameSession::PutBackFile() {
   try {
     const ReadGame read = ReadGameFile(path_);
-    if (read.record == record_ && !read.unfinished_call && !read.unfinished_claim) {
+    if (read.record == record_ && !read.unfinished_call && !read.unfinished_claim &&
+        !read.unfinished_dealt) {
       file_in_doubt_ = false;
       return;
     }
@@ -200,7 +216,7 @@ std::variant<int, Refusal> GameSession::Undo() {
     }
   }
   changed.events.push_back({GameEvent::Type::kUndo, ball});
-  if (auto refusal = Written(changed, Change::kRewrite)) return *refusal;
+  if (auto refusal = Written(changed)) return *refusal;
   record_ = std::move(changed);
   calls_.pop_back();
   return ball;
@@ -208,14 +224,11 @@ std::variant<int, Refusal> GameSession::Undo() {
 
 std::optional<Refusal> GameSession::RecordDealt(const std::string& serial) {
   if (auto refusal = RefusedWhenEnded()) return refusal;
-  GameRecord changed = record_;
-  changed.events.push_back({GameEvent::Type::kDealt, static_cast<int>(calls_.size())});
-  changed.dealt.push_back(serial);
-  // Written whole: only a call or a claim is ever appended, so only those
-  // can be cut short in the file.
-  if (auto refusal = Written(changed, Change::kRewrite)) return refusal;
-  record_ = std::move(changed);
-  return std::nullopt;
+  const GameEvent dealt{GameEvent::Type::kDealt, static_cast<int>(calls_.size())};
+  return Appended(EventLine(dealt, serial), [&](GameRecord& record) {
+    record.events.push_back(dealt);
+    record.dealt.push_back(serial);
+  });
 }
 
 std::optional<Refusal> GameSession::RecordClaim(const ClaimRecord& claim) {
@@ -224,15 +237,12 @@ std::optional<Refusal> GameSession::RecordClaim(const ClaimRecord& claim) {
                   [](char byte) { return static_cast<unsigned char>(byte) < 0x20; })) {
     return Refusal{"A serial is one line of letters and digits."};
   }
-  GameRecord changed = record_;
-  changed.events.push_back({GameEvent::Type::kClaim, static_cast<int>(calls_.size())});
-  changed.claims.push_back(claim);
-  changed.claims.back().calls = static_cast<int>(calls_.size());
-  if (auto refusal = Written(changed, Change::kAppend, ClaimLine(changed.claims.back()))) {
-    return refusal;
-  }
-  record_ = std::move(changed);
-  return std::nullopt;
+  ClaimRecord made = claim;
+  made.calls = static_cast<int>(calls_.size());
+  return Appended(ClaimLine(made), [&](GameRecord& record) {
+    record.events.push_back({GameEvent::Type::kClaim, made.calls});
+    record.claims.push_back(made);
+  });
 }
 
 std::optional<Refusal> GameSession::NextStage() {
@@ -241,7 +251,7 @@ std::optional<Refusal> GameSession::NextStage() {
     return Refusal{"This is the last stage."};
   GameRecord changed = record_;
   changed.events.push_back({GameEvent::Type::kNextStage, 0});
-  if (auto refusal = Written(changed, Change::kRewrite)) return refusal;
+  if (auto refusal = Written(changed)) return refusal;
   record_ = std::move(changed);
   return std::nullopt;
 }
@@ -251,7 +261,7 @@ std::optional<Refusal> GameSession::End() {
   GameRecord changed = record_;
   changed.ended = true;
   if (seed_) changed.seed = SeedHex(*seed_);
-  if (auto refusal = Written(changed, Change::kRewrite)) return refusal;
+  if (auto refusal = Written(changed)) return refusal;
   record_ = std::move(changed);
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 // One game as the host runs it: every call, undo, stage change and end is
 // on the disk before it is reported, so what was shown survives a crash.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -81,14 +82,14 @@ class GameSession {
  private:
   GameSession(std::string path, GameRecord record, std::optional<Seed> seed);
 
-  enum class Change { kAppend, kRewrite };
-
   std::optional<Refusal> RefusedWhenEnded() const;
   std::variant<int, Refusal> Called(int ball);
-  // Writes `changed`, whose last event alone is new with kAppend, as
-  // `line` when given.
-  std::optional<Refusal> Written(const GameRecord& changed, Change change,
-                                 std::string_view line = {});
+  // Rewrites the file whole as `changed`.
+  std::optional<Refusal> Written(const GameRecord& changed);
+  // Appends `line`, the event that `add` adds to the record, and adds it:
+  // the cost of a call, a deal or a claim does not grow with the file.
+  std::optional<Refusal> Appended(const std::string& line,
+                                  const std::function<void(GameRecord&)>& add);
   void PutBackFile();
   void Save();
 

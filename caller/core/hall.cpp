@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "game/card_folder.h"
 #include "game/pattern.h"
 
 namespace tallumo::caller {
@@ -36,6 +37,14 @@ std::vector<int> SortedBalls(BingoKind kind, const std::vector<std::string_view>
 }
 
 std::string Size(std::int32_t size) { return std::to_string(size) + " x " + std::to_string(size); }
+
+// A serial that could not go to a phone, a page or the room's link: such a
+// card is kept out of play, so that no winner goes untold.
+std::optional<std::string> NotPlainSerial(std::string_view serial) {
+  if (IsPlainSerial(serial)) return std::nullopt;
+  return "the serial " + InQuotes(serial) + " is not 1 to " + std::to_string(kMostSerialBytes) +
+         " letters, digits, \"-\", \"_\" or \".\"";
+}
 
 }  // namespace
 
@@ -103,6 +112,11 @@ void Hall::KeepOutWhatCannotPlay() {
   for (const std::int32_t card : register_.CardsOfOtherSizes()) {
     out[card] = "a card of " + Size(register_.Entry(card).card.CardCols()) + ", the others are " +
                 Size(size);
+  }
+  for (std::int32_t card = 0; card < register_.CardCount(); ++card) {
+    if (std::optional<std::string> problem = NotPlainSerial(register_.Entry(card).serial)) {
+      out.try_emplace(card, *problem);
+    }
   }
   for (const std::vector<std::int32_t>& cards : register_.RepeatedSerials()) {
     for (const std::int32_t card : cards) {
@@ -174,6 +188,7 @@ std::variant<std::int32_t, std::string> Hall::AddCard(CardEntry entry) {
   if (entry.card.CardCols() != size) {
     return "a card of " + Size(entry.card.CardCols()) + ", the others are " + Size(size);
   }
+  if (std::optional<std::string> problem = NotPlainSerial(entry.serial)) return *problem;
   if (serials_.count(SerialKey(entry.serial)) != 0) {
     return "the serial " + entry.serial + " is given twice";
   }

@@ -71,6 +71,11 @@ class Hall {
   std::span<const char> OneToGoMarks() const { return register_.OneToGoMarks(); }
   std::int32_t CardCount() const { return register_.CardCount(); }
   const std::string& Serial(std::int32_t card) const { return register_.Entry(card).serial; }
+  // The card file read, and whether the card is kept out of play.
+  const CardEntry& Entry(std::int32_t card) const { return register_.Entry(card); }
+  bool IsOutOfPlay(std::int32_t card) const { return register_.OutOfPlay(card).has_value(); }
+  // Whether some card read or added has `serial`, as SerialKey compares.
+  bool HasSerial(std::string_view serial) const { return serials_.count(SerialKey(serial)) != 0; }
   const Card& CardAt(std::int32_t card) const { return register_.Entry(card).card; }
   // "0017  ball 23 (B 7)".
   std::string WinnerLine(const Winner& winner) const;

@@ -91,7 +91,6 @@ Night Night::Resume(const std::string& first, const std::string& seed_folder) {
     if (!fs::exists(path, error)) break;
     paths.push_back(path);
   }
-  std::size_t dealt = 0;
   for (std::size_t at = 0; at + 1 < paths.size(); ++at) {
     const GameRecord record = ReadGameFile(paths[at]).record;
     if (record.number != static_cast<int>(at) + 1) {
@@ -99,7 +98,6 @@ Night Night::Resume(const std::string& first, const std::string& seed_folder) {
                                ", not the night's game " + std::to_string(at + 1));
     }
     night.earlier_.push_back(SummaryOf(record, paths[at], ReadDealtCards(record, paths[at])));
-    dealt += record.dealt.size();
   }
   night.current_.emplace(Game::Resume(paths.back(), seed_folder));
   if (night.current_->Record().number != static_cast<int>(paths.size())) {
@@ -107,7 +105,6 @@ Night Night::Resume(const std::string& first, const std::string& seed_folder) {
                              std::to_string(night.current_->Record().number) +
                              ", not the night's game " + std::to_string(paths.size()));
   }
-  night.current_->DealAfter(dealt);
   return night;
 }
 
@@ -118,12 +115,6 @@ Night Night::Of(const std::string& first, const std::string& seed_folder, Game g
 }
 
 GameRecord Night::FirstRecord() const { return ReadGameFile(first_).record; }
-
-std::size_t Night::DealtBefore() const {
-  std::size_t dealt = 0;
-  for (const GameSummary& game : earlier_) dealt += game.dealt;
-  return dealt;
-}
 
 GameSetup Night::SetupOfCurrent() const {
   const GameRecord& record = current_->Record();
@@ -168,9 +159,8 @@ Night::Next Night::NextGame(const GameSetup& setup) {
       }
     }
     Game game = Game::Start(path, numbered, seed_folder_);
-    GameSummary summary = SummaryOf(*current_);
-    game.DealAfter(DealtBefore() + summary.dealt);
-    earlier_.push_back(std::move(summary));
+    game.SetMostDealt(current_->MostDealt());
+    earlier_.push_back(SummaryOf(*current_));
     current_.emplace(std::move(game));
   } catch (const std::exception& error) {
     next.refusal = Refusal{ExceptionText(error)};

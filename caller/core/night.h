@@ -38,7 +38,7 @@ GameSummary SummaryOf(const GameRecord& record, const std::string& path,
                       const std::vector<CardEntry>& dealt);
 GameSummary SummaryOf(const Game& game);
 
-// "Game 1: line, blackout; winners 0017, 0004 / P0002; 43 calls".
+// "Game 1: line, blackout; winners 0017, 0004 / P7K2QX9M; 43 calls".
 std::string SummaryLine(const GameSummary& summary);
 
 class Night {
@@ -79,7 +79,6 @@ class Night {
   Night(std::string first, std::string seed_folder);
   // The first game's record, read again: its list of later games.
   GameRecord FirstRecord() const;
-  std::size_t DealtBefore() const;
 
   std::string first_;
   std::string seed_folder_;

@@ -7,6 +7,7 @@
 
 #include "card/card.h"
 #include "card/number_check.h"
+#include "game/claim_code.h"
 #include "platform/runtime/decimal.h"
 
 namespace tallumo::caller {
@@ -98,6 +99,17 @@ GameTag TagOf(const GameRecord& record) {
   return {record.number, record.draw == Draw::kRandom ? record.commitment : "typed"};
 }
 
+json InPlayCard(const Game& game, std::int32_t card) {
+  const CardEntry& entry = game.Cards().Entry(card);
+  json listed{{"serial", entry.serial}};
+  if (!entry.code.empty()) listed["code"] = ClaimCodeDigest(entry.code);
+  return listed;
+}
+
+std::string InPlayLineOf(json cards, bool last) {
+  return Line({{"type", "in-play"}, {"cards", std::move(cards)}, {"last", last}});
+}
+
 }  // namespace
 
 std::string GameLine(const GameRecord& record, std::int32_t size) {
@@ -118,8 +130,35 @@ std::string GameLine(const GameRecord& record, std::int32_t size, const GameTag&
   return Line(game);
 }
 
+std::vector<std::string> InPlayLines(const Game& game) {
+  std::vector<std::string> lines;
+  json cards = json::array();
+  const Hall& hall = game.Cards();
+  for (std::int32_t card = 0; card < hall.CardCount(); ++card) {
+    if (hall.IsOutOfPlay(card) || game.IsDealt(hall.Serial(card))) continue;
+    if (cards.size() == kInPlayCardsALine) {
+      lines.push_back(InPlayLineOf(std::move(cards), false));
+      cards = json::array();
+    }
+    cards.push_back(InPlayCard(game, card));
+  }
+  lines.push_back(InPlayLineOf(std::move(cards), true));
+  return lines;
+}
+
+std::string InPlayLine(const Game& game, std::int32_t card) {
+  json cards = json::array();
+  cards.push_back(InPlayCard(game, card));
+  return InPlayLineOf(std::move(cards), true);
+}
+
 std::vector<std::string> OutcomeLines(const Game& game, const Outcome& outcome) {
   std::vector<std::string> lines;
+  // A printed card put in play during the game is in play for the room too.
+  if (!outcome.refusal && outcome.action == Outcome::Action::kCardAdded &&
+      !game.IsDealt(game.Serial(outcome.card))) {
+    lines.push_back(InPlayLine(game, outcome.card));
+  }
   // The outcome's id tells its place: nothing here walks the game's record.
   if (outcome.refusal || outcome.id == 0) return lines;
   const GameRecord& record = game.Record();
@@ -244,12 +283,31 @@ std::optional<RoomQuestion> ParseRoomLine(std::string_view line, std::string& pr
   }
   question.type = type == "card" ? RoomQuestion::Type::kCard : RoomQuestion::Type::kClaim;
   question.serial = *serial;
+  if (message.contains("by")) {
+    // A card is shown by its serial or token, claimed by its token or code.
+    const std::string by = text("by").value_or("");
+    const bool card = question.type == RoomQuestion::Type::kCard;
+    if (by == "token") {
+      question.by = RoomQuestion::By::kToken;
+    } else if (by == (card ? "serial" : "code")) {
+      question.by = card ? RoomQuestion::By::kSerial : RoomQuestion::By::kCode;
+    } else {
+      problem = type + ": no such \"by\"";
+      return std::nullopt;
+    }
+  }
   return question;
 }
 
-std::string CardAnswer(std::int64_t q, const Game& game, std::string_view serial) {
-  const ClaimCheck check = game.Cards().CheckClaim(serial);
+std::string CardAnswer(std::int64_t q, const Game& game, std::string_view serial,
+                       RoomQuestion::By by) {
   json answer{{"type", "answer"}, {"q", q}};
+  if (by == RoomQuestion::By::kSerial && game.IsDealt(serial)) {
+    answer["error"] = "a card dealt to a phone opens by its own link only";
+    answer["dealt"] = true;
+    return Line(answer);
+  }
+  const ClaimCheck check = game.Cards().CheckClaim(serial);
   if (check.claim && !check.claim->out_of_play && check.claim->entry != nullptr) {
     answer["serial"] = check.claim->entry->serial;
     answer["cells"] = CellsOf(check.claim->entry->card);
@@ -269,6 +327,20 @@ std::string ClaimAnswer(std::int64_t q, const ClaimCheck& check) {
 
 std::string ClaimRefusal(std::int64_t q, std::string_view text) { return DealRefusal(q, text); }
 
+std::optional<std::string> ClaimNotYours(const Game& game, const RoomQuestion& question) {
+  if (question.by == RoomQuestion::By::kCode && game.IsDealt(question.serial)) {
+    return "a card dealt to a phone is claimed from that phone";
+  }
+  if (question.by == RoomQuestion::By::kToken && !game.IsDealt(question.serial)) {
+    return "this card was not dealt to a phone";
+  }
+  return std::nullopt;
+}
+
+std::string NotYoursRefusal(std::int64_t q, std::string_view text) {
+  return DealRefusal(q, text, "not-yours");
+}
+
 std::string DealAnswer(std::int64_t q, const Game& game, std::int32_t card) {
   return Line({{"type", "answer"},
                {"q", q},
@@ -276,8 +348,10 @@ std::string DealAnswer(std::int64_t q, const Game& game, std::int32_t card) {
                {"cells", CellsOf(game.Cards().CardAt(card))}});
 }
 
-std::string DealRefusal(std::int64_t q, std::string_view text) {
-  return Line({{"type", "answer"}, {"q", q}, {"error", std::string(text)}});
+std::string DealRefusal(std::int64_t q, std::string_view text, std::string_view reason) {
+  json answer{{"type", "answer"}, {"q", q}, {"error", std::string(text)}};
+  if (!reason.empty()) answer["reason"] = std::string(reason);
+  return Line(answer);
 }
 
 void LinkLines::Feed(std::string_view bytes, const std::function<void(std::string_view)>& line,

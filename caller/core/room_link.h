@@ -38,6 +38,17 @@ std::string GameLine(const Game& game);
 // in LF; none for a refused action or a claim.
 std::vector<std::string> OutcomeLines(const Game& game, const Outcome& outcome);
 
+// The most cards an "in-play" line lists.
+inline constexpr std::size_t kInPlayCardsALine = 1000;
+// The "in-play" lines of `game`: its printed cards in play (not the dealt
+// ones), each with the digest of its claim code when it has one, at most
+// kInPlayCardsALine a line, every line but the last "last": false; one
+// line of none when none plays. Sent right after every game line, so that
+// the room answers for a serial not in play itself.
+std::vector<std::string> InPlayLines(const Game& game);
+// The line of one printed card put in play during the game.
+std::string InPlayLine(const Game& game, std::int32_t card);
+
 // Every event line of the game in `record` from its start, replayed over
 // a hall of its own (its cards read again): the lines the game sent, or
 // would have sent, as it went, the calls taken back and their undos too,
@@ -55,17 +66,33 @@ struct RoomQuestion {
   std::string serial;       // kCard, kClaim
   std::string text;         // kError: the room's words; kListening: its address
   std::int64_t number = 0;  // kListening: the port; kPlayers: the count
+  // kCard, kClaim: how the phone came by the card: its serial alone (a
+  // printed card followed), a dealt card's token, or a printed card's
+  // claim code. kUnsaid from a room that does not say.
+  enum class By { kUnsaid, kSerial, kToken, kCode };
+  By by = By::kUnsaid;
 };
 // The room's line read, or why it cannot be (a line the caller drops).
 std::optional<RoomQuestion> ParseRoomLine(std::string_view line, std::string& problem);
 
-// The answers, each ending in LF.
-std::string CardAnswer(std::int64_t q, const Game& game, std::string_view serial);
+// The answers, each ending in LF. A card asked for by its serial alone is
+// none when it was dealt to a phone: its token alone opens it.
+std::string CardAnswer(std::int64_t q, const Game& game, std::string_view serial,
+                       RoomQuestion::By by = RoomQuestion::By::kUnsaid);
 std::string ClaimAnswer(std::int64_t q, const ClaimCheck& check);
 // A claim the game refused (its file could not be written): no verdict.
 std::string ClaimRefusal(std::int64_t q, std::string_view text);
+// Why a claim question may not be made as it came: a dealt card claimed by
+// a printed card's code, or a card not dealt claimed by a token. Checked
+// as the question is answered, so that no deal can come between; such a
+// claim is answered with NotYoursRefusal and never made in the game.
+std::optional<std::string> ClaimNotYours(const Game& game, const RoomQuestion& question);
+// "reason": "not-yours".
+std::string NotYoursRefusal(std::int64_t q, std::string_view text);
 std::string DealAnswer(std::int64_t q, const Game& game, std::int32_t card);
-std::string DealRefusal(std::int64_t q, std::string_view text);
+// A deal refused; `reason`, when given, tells the room why ("closed",
+// "full").
+std::string DealRefusal(std::int64_t q, std::string_view text, std::string_view reason = {});
 
 // Cuts the room's bytes into lines, dropping lines over the limit.
 class LinkLines {

@@ -95,6 +95,7 @@ void RoomProcess::Start(const RoomOptions& options) {
     args.emplace_back("--join-url");
     args.push_back(options.join_url);
   }
+  args.insert(args.end(), options.more.begin(), options.more.end());
   std::vector<char*> argv = Pointers(args);
   std::vector<std::string> environment = RoomEnvironment();
   std::vector<char*> envp = Pointers(environment);

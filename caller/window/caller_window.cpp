@@ -591,6 +591,7 @@ void CallerWindow::StartFromSetUp() {
 
 void CallerWindow::Play() {
   game_ = &night_->Current();
+  game_->SetMostDealt(serve_.most_dealt);
   setup_->hide();
   pane_->show();
   const bool typed = game_->Record().draw == Draw::kTyped;

@@ -43,6 +43,7 @@ bool PlayersScreens::Journal(const Game& game) {
   journal_.clear();
   journal_.push_back(GameLine(game));
   try {
+    for (std::string& line : InPlayLines(game)) journal_.push_back(std::move(line));
     for (std::string& line : ReplayLines(game.Record(), game.DealtCards())) {
       journal_.push_back(std::move(line));
     }
@@ -85,7 +86,7 @@ void PlayersScreens::Launch() {
   if (port_ >= 0) port = port_;
   const QString listen =
       address.isEmpty() ? QString::number(port) : QStringLiteral("%1:%2").arg(address).arg(port);
-  RoomOptions options{program_, QStringToBytes(listen), state_folder_, {}};
+  RoomOptions options{program_, QStringToBytes(listen), state_folder_, {}, setup_.room_options};
   if (port != 0) options.join_url = QStringToBytes(JoinUrl(setup_.listen, port));
   try {
     room_.Start(options);
@@ -147,14 +148,20 @@ void PlayersScreens::Line(std::string_view line) {
       break;
     case RoomQuestion::Type::kDeal: {
       const Outcome outcome = hooks_.deal();
-      Send(outcome.refusal ? DealRefusal(question->q, outcome.refusal->message)
-                           : DealAnswer(question->q, *game_, outcome.card));
+      Send(outcome.refusal
+               ? DealRefusal(question->q, outcome.refusal->message, outcome.refusal->reason)
+               : DealAnswer(question->q, *game_, outcome.card));
       break;
     }
     case RoomQuestion::Type::kCard:
-      Send(CardAnswer(question->q, *game_, question->serial));
+      Send(CardAnswer(question->q, *game_, question->serial, question->by));
       break;
     case RoomQuestion::Type::kClaim: {
+      // Not made in the game at all: no line of the file, no row of Claims.
+      if (const std::optional<std::string> why = ClaimNotYours(*game_, *question)) {
+        Send(NotYoursRefusal(question->q, *why));
+        break;
+      }
       const Outcome outcome = hooks_.claim(question->serial);
       Send(outcome.claim ? ClaimAnswer(question->q, *outcome.claim)
                          : ClaimRefusal(question->q, outcome.refusal->message));

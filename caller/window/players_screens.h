@@ -30,6 +30,8 @@ struct ServeSetup {
   bool on = false;
   QString listen = QStringLiteral("8080");  // [ADDRESS:]PORT
   bool deal_during_game = false;
+  std::size_t most_dealt = kDefaultMostDealt;  // in each game
+  std::vector<std::string> room_options;       // passed on to the room as given
 };
 
 class PlayersScreens : public QObject {
