@@ -131,6 +131,9 @@ def room_side_state(room_port, client_port):
     return None
 
 
+CLAIM_17 = '{"serial":"17","code":"K7Q2PX"}'
+
+
 def status_of(line):
     return int(line.split(" ")[1])
 
@@ -223,15 +226,15 @@ class RoomTest(RoomTestCase):
         self.caller.start()
         for ball in [1, 2, 3, 4]:
             self.caller.call(ball)
-        status, verdict = self.claim(serial="17")
+        status, verdict = self.claim(serial="17", code="K7Q2PX")
         self.assertEqual((status, verdict["text"]), (200, "not yet \u2014 needs 5"))
-        status, verdict = self.claim(serial="0017")
+        status, verdict = self.claim(serial="0017", code="k7q2px")
         self.assertEqual((status, verdict["text"]), (200, "already claimed at this ball"))
         self.caller.call(5)
-        status, verdict = self.claim(serial="17")
+        status, verdict = self.claim(serial="17", code="K7Q2PX")
         self.assertEqual((verdict["verdict"], verdict["text"]), ("bingo", "bingo at ball 5 (B 5)"))
         self.caller.call(6)
-        self.assertEqual(self.claim(serial="17")[1]["text"], "bingo, but it had won at ball 5")
+        self.assertEqual(self.claim(serial="17", code="K7Q2PX")[1]["text"], "bingo, but it had won at ball 5")
         status, body = self.claim(serial="99")
         self.assertEqual(status, 404)
         self.assertIn("not in play", body["error"])
@@ -256,7 +259,7 @@ class RoomTest(RoomTestCase):
     def test_a_question_unanswered_is_a_timeout(self):
         self.caller.start()
         self.caller.answering = False
-        status, body = self.claim(serial="17")
+        status, body = self.claim(serial="17", code="K7Q2PX")
         self.assertEqual(status, 504)
         self.assertIn("error", body)
 
@@ -655,8 +658,8 @@ class RoomTest(RoomTestCase):
     def test_pipelined_requests_are_answered_in_order(self):
         self.caller.start()
         connection = RawConnection(self.caller.port).send(
-            post("/claims", '{"serial":"17"}') + get("/nothing") + get("/printed/42") +
-            post("/claims", '{"serial":"17"}') + get("/printed/17", "Connection: close\r\n") +
+            post("/claims", CLAIM_17) + get("/nothing") + get("/printed/42") +
+            post("/claims", CLAIM_17) + get("/printed/17", "Connection: close\r\n") +
             get("/board"))
         answers = [connection.answer() for _ in range(5)]
         self.assertEqual([status_of(line) for line, _, _ in answers], [200, 404, 200, 200, 200])
@@ -692,15 +695,20 @@ class RoomTest(RoomTestCase):
         self.caller.start()
         self.caller.call(5)
         pipelined = RawConnection(self.caller.port).send(
-            b"".join(post("/claims", '{"serial":"42"}') for _ in range(20)))
-        apart = [RawConnection(self.caller.port).send(post("/claims", '{"serial":"0042"}'))
-                 for _ in range(10)]
+            b"".join(post("/claims", '{"serial":"42","code":"M3N4P5"}') for _ in range(20)))
+        apart = [RawConnection(self.caller.port).send(
+            post("/claims", '{"serial":"0042","code":"M3N4P5"}')) for _ in range(10)]
         answers = [pipelined.answer() for _ in range(20)] + [c.answer() for c in apart]
         for connection in [pipelined] + apart:
             connection.close()
-        texts = [json.loads(body)["text"] for _, _, body in answers]
-        self.assertEqual(texts.count("already claimed at this ball"), 29, texts)
-        self.assertTrue(all(status_of(line) == 200 for line, _, _ in answers))
+        # One address's claims beyond its burst wait their turn (429); the
+        # rest but the first are the claim already made.
+        statuses = [status_of(line) for line, _, _ in answers]
+        texts = [json.loads(body).get("text") for _, _, body in answers]
+        rated = statuses.count(429)
+        self.assertGreaterEqual(rated, 15, statuses)
+        self.assertEqual(statuses.count(200), 30 - rated, statuses)
+        self.assertEqual(texts.count("already claimed at this ball"), 29 - rated, texts)
         claims = []
         while not self.caller.questions.empty():
             claims.append(self.caller.questions.get())
@@ -708,7 +716,7 @@ class RoomTest(RoomTestCase):
         # (the streams' threads read them side by side).
         asked = [q for q in claims if q["type"] == "claim"]
         self.assertEqual(len(asked), 1, asked)
-        self.assertIn(asked[0], [{"type": "claim", "q": claims[-1]["q"], "serial": serial}
+        self.assertIn(asked[0], [{"type": "claim", "q": claims[-1]["q"], "serial": serial, "by": "code"}
                                  for serial in ("42", "0042")])
 
     def test_no_token_is_written_anywhere_but_to_its_phone(self):
