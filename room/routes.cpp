@@ -336,13 +336,11 @@ void ClaimBySerial(Room& room, const std::string& serial, const json& body, cons
     return refuse(http::status::forbidden, "a card dealt to a phone is claimed from that phone");
   }
   switch (room.InPlay(serial)) {
-    case Room::Printed::kUnknown: {
-      // The codes come with the cards in play: until then none can be checked.
-      Response response =
-          Error(http::status::service_unavailable, "the room is getting ready: try again", request);
-      response.set(http::field::retry_after, "1");
-      return respond(std::move(response));
-    }
+    case Room::Printed::kUnknown:
+      // The codes come with the cards in play, right after the game: until
+      // then the caller judges the claim as before (a caller that tells no
+      // cards in play holds its own claims to what it knows).
+      return Claim(room, serial, "code", request, respond, now);
     case Room::Printed::kNo:
       room.CountRefusedClaim();
       return respond(JsonAnswer(http::status::not_found, NotInPlay(serial), request));
