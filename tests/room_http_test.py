@@ -7,6 +7,7 @@ import http.client
 import json
 import os
 import resource
+import secrets
 import select
 import socket
 import subprocess
@@ -968,7 +969,8 @@ class RoomSharesTest(RoomTestCase):
         # An honest phone there is still dealt; the flood from the first
         # address, with fresh browsers, is not.
         self.assertEqual(deal_from(caller.port, "127.0.0.2")[0], 201)
-        flood = in_threads(30, lambda i: deal_from(caller.port)[0])
+        flood = in_threads(30, lambda i: deal_from(
+            caller.port, cookie=f"tallumo-phone={secrets.token_hex(16)}" if i % 2 else None)[0])
         self.assertEqual(set(flood), {429})
         self.assertEqual(caller.dealt, 8)
 
