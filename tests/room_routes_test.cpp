@@ -185,10 +185,10 @@ TEST_F(RoomRoutes, APhoneIsDealtItsShareByAddressAndByBrowser) {
     EXPECT_NE(set.find(part), std::string::npos) << set;
   }
   const std::string cookie = set.substr(0, set.find(';'));
-  Ask(http::verb::post, "/cards", "{}", "application/json", "other=1; " + cookie);
-  EXPECT_TRUE((*answer)[http::field::set_cookie].empty());
+  EXPECT_FALSE(Ask(http::verb::post, "/cards", "{}", "application/json", "other=1; " + cookie));
   Answer({{"serial", "r2"}, {"cells", {{1, 16}, {2, 0}}}});
   ASSERT_EQ(answer->result(), http::status::created);
+  EXPECT_TRUE((*answer)[http::field::set_cookie].empty());  // it has one
   const std::size_t asked = to_caller.size();
   // Over the share: from its address with any cookie, and with its cookie
   // from any address; no question.
