@@ -35,6 +35,7 @@
 #include <boost/beast/http.hpp>
 #include <nlohmann/json.hpp>
 
+#include "game/claim_code.h"
 #include "room/routes.h"
 
 namespace tallumo::room {
@@ -54,6 +55,7 @@ const std::vector<Dealt> kDealt = {{"0123456789abcdef0123456789abcdef", "r0001"}
 // The printed cards in play, and the serial whose questions go unanswered.
 const std::vector<std::string> kPrinted = {"0017", "0042"};
 constexpr std::string_view kSilentSerial = "99";
+constexpr std::string_view kCode = "K7Q2PX";
 
 [[noreturn]] void Broken(const std::string& rule, std::string_view request) {
   std::fprintf(stderr, "rule broken: %s\nrequest: %.*s\n", rule.c_str(),
@@ -183,6 +185,16 @@ void TellGame(Room& room) {
   }
   room.OnLinkLine(R"({"type":"winners","id":6,"stage":0,)"
                   R"("winners":[{"serial":"0042","call":4,"ball":4}]})");
+  // The printed cards in play: 0017 and the silent one claimed with their
+  // code, 0042 in the hall only.
+  const std::string digest = ClaimCodeDigest(kCode);
+  room.OnLinkLine(json{
+      {"type", "in-play"},
+      {"cards",
+       {{{"serial", "0017"}, {"code", digest}},
+        {{"serial", "0042"}},
+        {{"serial", std::string(kSilentSerial)}, {"code", digest}}}},
+      {"last", true}}.dump());
 }
 
 // What the game is, for "nothing changes it".
@@ -213,8 +225,8 @@ bool IsDealtKey(const std::string& key) {
 }
 
 bool IsStatusGiven(unsigned status) {
-  static constexpr std::array<unsigned, 12> kGiven = {200, 201, 400, 403, 404, 405,
-                                                      413, 415, 431, 503, 504, 505};
+  static constexpr std::array<unsigned, 13> kGiven = {200, 201, 400, 403, 404, 405, 413,
+                                                      415, 429, 431, 503, 504, 505};
   return std::find(kGiven.begin(), kGiven.end(), status) != kGiven.end();
 }
 

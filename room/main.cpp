@@ -16,7 +16,7 @@ using tallumo::OptionSpec;
 constexpr std::string_view kHelp =
     "Usage: tallumo-room --link-fd FD --state DIR [--listen [ADDRESS:]PORT]\n"
     "                    [--join-url URL] [--max-connections N]\n"
-    "                    [--request-timeout SECONDS]\n"
+    "                    [--request-timeout SECONDS] [--cards-per-phone N]\n"
     "Serves a bingo game to the players' phones and the hall's TV, as\n"
     "tallumo-caller tells it over the socket FD.\n"
     "\n"
@@ -33,13 +33,23 @@ constexpr std::string_view kHelp =
     "                           the time a connection has to send a whole\n"
     "                           request; an idle or slow one is closed after it\n"
     "                           (default 10)\n"
+    "  --cards-per-phone N      cards a game deals to one client address, and to\n"
+    "                           one browser (default 4)\n"
     "  -h, --help               show this help and exit\n"
     "  -V, --version            show the version and exit\n"
     "\n"
     "Exit status: 0 when the caller closed the link, 1 when the room cannot\n"
     "start (the port in use, a damaged state folder), 2 for a usage error.\n";
 
-enum Option { kLinkFd, kState, kListen, kJoinUrl, kMaxConnections, kRequestTimeout };
+enum Option {
+  kLinkFd,
+  kState,
+  kListen,
+  kJoinUrl,
+  kMaxConnections,
+  kRequestTimeout,
+  kCardsPerPhone
+};
 
 constexpr OptionSpec kOptions[] = {
     {kLinkFd, '\0', "link-fd", "FD"},
@@ -48,6 +58,7 @@ constexpr OptionSpec kOptions[] = {
     {kJoinUrl, '\0', "join-url", "URL"},
     {kMaxConnections, '\0', "max-connections", "N"},
     {kRequestTimeout, '\0', "request-timeout", "SECONDS"},
+    {kCardsPerPhone, '\0', "cards-per-phone", "N"},
 };
 
 // "[ADDRESS:]PORT", "[::1]:PORT"; false when it is neither.
@@ -118,6 +129,14 @@ int main(int argc, char** argv) {
                                       "'");
         }
         options.request_wait = std::chrono::seconds(*seconds);
+        break;
+      }
+      case kCardsPerPhone: {
+        const auto cards = tallumo::ParseUnsigned(given.value, 1000);
+        if (!cards || *cards == 0) {
+          return program.UsageFailure("--cards-per-phone: not 1 to 1000: '" + given.value + "'");
+        }
+        options.cards_per_phone = *cards;
         break;
       }
       default:

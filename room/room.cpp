@@ -13,25 +13,76 @@ void Room::OnLinkLine(std::string_view line) {
   if (const auto* facts = std::get_if<GameFacts>(&message)) {
     bool new_game = false;
     problem = log_.SetFacts(*facts, &new_game);
-    if (new_game) {
-      // Claims and cards are the game's: a card of the last game, dealt or
-      // printed, is asked of the caller again, who knows what plays now.
-      claims_ = ClaimBook();
-      cards_.clear();
-    }
+    if (new_game) StartGame();
     if (!problem) sinks_.event_added();
   } else if (const auto* event = std::get_if<GameEvent>(&message)) {
     problem = log_.Apply(*event);
     if (!problem) sinks_.event_added();
+    for (const auto& dropped : event->dropped) sinks_.to_caller(ProblemLine(dropped));
   } else if (const auto* answer = std::get_if<Answer>(&message)) {
     TakeAnswer(*answer);
+  } else if (const auto* in_play = std::get_if<InPlayLine>(&message)) {
+    TakeInPlay(*in_play);
   } else {
     problem = std::get<LinkProblem>(message).text;
   }
   if (problem) sinks_.to_caller(ProblemLine(*problem));
 }
 
+void Room::StartGame() {
+  // Claims, cards and shares are the game's: a card of the last game, dealt
+  // or printed, is asked of the caller again, who knows what plays now.
+  claims_ = ClaimBook();
+  cards_.clear();
+  in_play_.clear();
+  in_play_whole_ = false;
+  shares_.dealt_by_address.Clear();
+  shares_.dealt_by_phone.Clear();
+  refused_claims_ = 0;
+}
+
+void Room::SetCardsPerPhone(std::size_t cards) {
+  shares_.cards_per_phone = cards;
+  shares_.deals = RateLimit(static_cast<double>(cards), PhoneShares::kDealEvery);
+}
+
+void Room::TakeInPlay(const InPlayLine& line) {
+  if (log_.Facts() == nullptr) {
+    sinks_.to_caller(ProblemLine("in-play: the game message comes first"));
+    return;
+  }
+  std::size_t left_out = 0;
+  for (const auto& card : line.cards) {
+    std::string key = ClaimBook::Key(card.serial);
+    if (in_play_.size() >= kMostPrinted && !in_play_.contains(key)) {
+      ++left_out;
+      continue;
+    }
+    in_play_.insert_or_assign(std::move(key), card.code_digest);
+  }
+  if (left_out > 0) {
+    sinks_.to_caller(ProblemLine("in-play: " + std::to_string(left_out) +
+                                 " cards left out, beyond the room's " +
+                                 std::to_string(kMostPrinted)));
+  }
+  if (line.last) in_play_whole_ = true;
+}
+
+Room::Printed Room::InPlay(std::string_view serial) const {
+  if (!in_play_whole_) return Printed::kUnknown;
+  return in_play_.contains(ClaimBook::Key(serial)) ? Printed::kYes : Printed::kNo;
+}
+
+std::string Room::CodeDigest(std::string_view serial) const {
+  const auto found = in_play_.find(ClaimBook::Key(serial));
+  return found == in_play_.end() ? std::string{} : found->second;
+}
+
 void Room::CountPlayers(std::size_t streams) {
+  if (refused_claims_ != refused_told_) {
+    refused_told_ = refused_claims_;
+    sinks_.to_caller(RefusedClaimsLine(refused_claims_));
+  }
   if (streams == players_told_) return;
   players_told_ = streams;
   sinks_.to_caller(PlayersLine(streams));
@@ -44,7 +95,7 @@ void Room::OnOverlongLine() {
 
 void Room::Ask(std::string line, std::int64_t q, Answered answered, Clock::time_point now) {
   if (waiting_.size() >= kMostWaiting) {
-    answered(std::nullopt);
+    answered(std::nullopt, NoAnswer::kBusy);
     return;
   }
   waiting_.emplace(q, Waiting{now, std::move(answered)});
@@ -56,14 +107,16 @@ void Room::AskDeal(Answered answered, Clock::time_point now) {
   Ask(DealQuestion(q), q, std::move(answered), now);
 }
 
-void Room::AskCard(std::string_view serial, Answered answered, Clock::time_point now) {
+void Room::AskCard(std::string_view serial, std::string_view by, Answered answered,
+                   Clock::time_point now) {
   const std::int64_t q = next_q_++;
-  Ask(CardQuestion(q, serial), q, std::move(answered), now);
+  Ask(CardQuestion(q, serial, by), q, std::move(answered), now);
 }
 
-void Room::AskClaim(std::string_view serial, Answered answered, Clock::time_point now) {
+void Room::AskClaim(std::string_view serial, std::string_view by, Answered answered,
+                    Clock::time_point now) {
   const std::int64_t q = next_q_++;
-  Ask(ClaimQuestion(q, serial), q, std::move(answered), now);
+  Ask(ClaimQuestion(q, serial, by), q, std::move(answered), now);
 }
 
 void Room::TakeAnswer(const Answer& answer) {
@@ -75,14 +128,14 @@ void Room::TakeAnswer(const Answer& answer) {
   }
   Answered answered = std::move(found->second.answered);
   waiting_.erase(found);
-  answered(answer.fields);
+  answered(answer.fields, NoAnswer::kLate);
 }
 
 void Room::ExpireQuestions(Clock::time_point now) {
   while (!waiting_.empty() && now - waiting_.begin()->second.asked >= kAnswerWait) {
     Answered answered = std::move(waiting_.begin()->second.answered);
     waiting_.erase(waiting_.begin());
-    answered(std::nullopt);
+    answered(std::nullopt, NoAnswer::kLate);
   }
 }
 

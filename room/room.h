@@ -23,11 +23,34 @@
 #include "room/core/claim_book.h"
 #include "room/core/game_log.h"
 #include "room/core/link_codec.h"
+#include "room/core/share_limits.h"
 #include "room/core/token_register.h"
 
 namespace tallumo::room {
 
 using Clock = std::chrono::steady_clock;
+
+// What each phone may take of the room (see share_limits.h).
+struct PhoneShares {
+  static constexpr std::size_t kCardsPerPhone = 4;
+  static constexpr std::chrono::seconds kDealEvery{3};
+
+  std::size_t cards_per_phone = kCardsPerPhone;
+  // Cards dealt in this game, or being dealt, by client address and by browser.
+  ShareCount dealt_by_address;
+  ShareCount dealt_by_phone;
+  // Deals asked of the caller by address: the per-phone cards at once, then
+  // one every few seconds.
+  RateLimit deals{kCardsPerPhone, kDealEvery};
+  // Claims by address, and wrong claim codes by card: a code is not to be
+  // found by trying them all.
+  RateLimit claims{10, std::chrono::seconds(1)};
+  RateLimit wrong_codes{10, std::chrono::seconds(3)};
+};
+
+// Why a question got no answer: too many wait already (try again soon),
+// or the caller did not answer in time.
+enum class NoAnswer { kBusy, kLate };
 
 // A card as the room shows it.
 struct KnownCard {
@@ -55,25 +78,42 @@ class Room {
   void OnLinkLine(std::string_view line);
   void OnOverlongLine();
 
-  // Asks the caller; `answered` gets its answer's fields, or nullopt when
-  // none came in time (or too many questions wait already: then at once).
-  using Answered = std::function<void(const std::optional<nlohmann::json>& answer)>;
+  // Asks the caller; `answered` gets its answer's fields, or nullopt and
+  // why: none came in time, or too many questions wait already (then at
+  // once). `by` is what the asker holds: "serial", "token" or "code".
+  using Answered = std::function<void(const std::optional<nlohmann::json>& answer, NoAnswer why)>;
   void AskDeal(Answered answered, Clock::time_point now);
-  void AskCard(std::string_view serial, Answered answered, Clock::time_point now);
-  void AskClaim(std::string_view serial, Answered answered, Clock::time_point now);
+  void AskCard(std::string_view serial, std::string_view by, Answered answered,
+               Clock::time_point now);
+  void AskClaim(std::string_view serial, std::string_view by, Answered answered,
+                Clock::time_point now);
   // Gives up on every question asked before `now` - kAnswerWait.
   void ExpireQuestions(Clock::time_point now);
 
   GameLog& Log() { return log_; }
   TokenRegister& Tokens() { return tokens_; }
   ClaimBook& Claims() { return claims_; }
+  PhoneShares& Shares() { return shares_; }
+  void SetCardsPerPhone(std::size_t cards);
+
+  // Whether a serial is a printed card in play, once the caller has told
+  // them all (its "in-play" lines); kUnknown before: ask the caller.
+  enum class Printed { kUnknown, kNo, kYes };
+  Printed InPlay(std::string_view serial) const;
+  // The digest of a printed card's claim code; empty when it has none.
+  std::string CodeDigest(std::string_view serial) const;
+  // The printed cards the room keeps at most.
+  static constexpr std::size_t kMostPrinted = 200000;
+
+  // A claim the room refused itself, counted for the caller.
+  void CountRefusedClaim() { ++refused_claims_; }
 
   // Cards by serial (leading zeros ignored), as the caller last gave them.
   const KnownCard* FindCard(std::string_view serial) const;
   void Remember(KnownCard card);
 
   // The event streams open now, told the caller when they changed; the
-  // server counts them once a second.
+  // server counts them once a second. The refused claims go with them.
   void CountPlayers(std::size_t streams);
 
   // A verdict of the card's claim, kept for its streams and sent to them.
@@ -86,6 +126,8 @@ class Room {
   };
   void Ask(std::string line, std::int64_t q, Answered answered, Clock::time_point now);
   void TakeAnswer(const Answer& answer);
+  void TakeInPlay(const InPlayLine& line);
+  void StartGame();
 
   GameLog log_;
   TokenRegister tokens_;
@@ -95,6 +137,11 @@ class Room {
   std::map<std::int64_t, Waiting> waiting_;  // by q, so the oldest first
   std::int64_t next_q_ = 1;
   std::size_t players_told_ = 0;
+  PhoneShares shares_;
+  std::unordered_map<std::string, std::string> in_play_;  // serial key -> code digest
+  bool in_play_whole_ = false;
+  std::size_t refused_claims_ = 0;
+  std::size_t refused_told_ = 0;
 };
 
 }  // namespace tallumo::room

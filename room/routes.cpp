@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/claim_code.h"
 #include "platform/cmdline/options.h"
 #include "room/pages.h"
 #include "room/qr_svg.h"
@@ -85,48 +86,162 @@ std::optional<KnownCard> CardOfAnswer(const json& answer, const GameFacts& facts
   return KnownCard{text, std::move(*parsed)};
 }
 
-// Gives the card of `serial` to `got`: from what the room knows, or from
-// the caller; nullptr when it is not in play.
-void WithCard(Room& room, std::string_view serial, Clock::time_point now,
-              const std::function<void(const KnownCard*, bool answered)>& got) {
+// A dealt card's serial shows nothing: its token alone opens it. The answer
+// says so, so that a page can send the player to the phone that holds it.
+Response DealtSerial(const Request& request) {
+  return JsonAnswer(
+      http::status::forbidden,
+      {{"error", "a card dealt to a phone opens by its own link only"}, {"dealt", true}}, request);
+}
+
+// No answer from the caller: 503 to try again at once when too many
+// questions wait, 504 when the caller took too long.
+Response Unanswered(NoAnswer why, std::string_view late, const Request& request) {
+  if (why == NoAnswer::kLate) return Error(http::status::gateway_timeout, late, request);
+  Response response =
+      Error(http::status::service_unavailable, "the room is busy: try again", request);
+  response.set(http::field::retry_after, "1");
+  return response;
+}
+
+// The caller's refusal text, or `otherwise`.
+std::string RefusalText(const json& answer, std::string_view otherwise) {
+  const auto refusal = answer.find("error");
+  return refusal != answer.end() && refusal->is_string() ? refusal->get<std::string>()
+                                                         : std::string(otherwise);
+}
+
+std::string ReasonOf(const json& answer) {
+  const auto reason = answer.find("reason");
+  return reason != answer.end() && reason->is_string() ? reason->get<std::string>() : std::string{};
+}
+
+bool SameCard(std::string_view a, std::string_view b) {
+  return ClaimBook::Key(a) == ClaimBook::Key(b);
+}
+
+// Shows the card of `serial`, asked for by what the client holds (`by`:
+// "serial" or "token"): from what the room knows, or from the caller. The
+// caller's answer is checked when it comes, so that a card dealt while the
+// question waited never shows by its serial.
+void ShowCard(Room& room, const std::string& serial, const std::string& by, const Request& asked,
+              const Respond& respond, Clock::time_point now) {
   if (const KnownCard* known = room.FindCard(serial)) {
-    got(known, true);
-    return;
+    return respond(JsonAnswer(http::status::ok, CardJson(*known), asked));
   }
   room.AskCard(
-      serial,
-      [&room, got](const std::optional<json>& answer) {
-        if (!answer) return got(nullptr, false);
+      serial, by,
+      [&room, serial, by, kept = std::make_shared<const Request>(asked), respond](
+          const std::optional<json>& answer, NoAnswer why) {
+        const Request& request = *kept;
+        if (!answer) return respond(Unanswered(why, "the caller did not answer in time", request));
+        if (by == "serial" && (answer->value("dealt", false) || room.Tokens().IsDealt(serial))) {
+          return respond(DealtSerial(request));
+        }
         const GameFacts* facts = room.Log().Facts();
         auto card = facts ? CardOfAnswer(*answer, *facts) : std::nullopt;
-        if (!card) return got(nullptr, true);
-        room.Remember(*card);
-        got(room.FindCard(card->serial), true);
+        if (!card || !SameCard(card->serial, serial)) {
+          return respond(
+              Error(http::status::not_found, "no card " + serial + " is in play", request));
+        }
+        room.Remember(std::move(*card));
+        respond(JsonAnswer(http::status::ok, CardJson(*room.FindCard(serial)), request));
       },
       now);
 }
 
-void DealCard(Room& room, const Request& asked, const Respond& respond, Clock::time_point now) {
+constexpr std::string_view kPhoneCookie = "tallumo-phone";
+
+// The browser's id from its cookie; empty when it sent none (or another).
+std::string PhoneIdOf(const Request& request) {
+  const auto [first, last] = request.equal_range(http::field::cookie);
+  for (auto field = first; field != last; ++field) {
+    std::string_view rest = field->value();
+    while (!rest.empty()) {
+      const auto end = rest.find(';');
+      std::string_view pair = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+      while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+      if (pair.starts_with(kPhoneCookie) && pair.substr(kPhoneCookie.size()).starts_with('=')) {
+        const std::string_view id = pair.substr(kPhoneCookie.size() + 1);
+        if (IsPhoneId(id)) return std::string(id);
+      }
+    }
+  }
+  return {};
+}
+
+std::string PhoneCookie(std::string_view id) {
+  // A night's length: the browser keeps its share after a restart too.
+  return std::string(kPhoneCookie) + "=" + std::string(id) +
+         "; Path=/; HttpOnly; SameSite=Strict; Max-Age=86400";
+}
+
+std::string HasItsCards(std::size_t cards) {
+  return cards == 1 ? "This phone has its card"
+                    : "This phone has its " + std::to_string(cards) + " cards";
+}
+
+// Deals a card to this phone within its share: cards_per_phone in this game
+// for its address and for its browser (the cookie set here), and a rate of
+// deals for its address.
+void DealCard(Room& room, const Request& asked, const Peer& peer, const Respond& respond_now,
+              Clock::time_point now) {
+  std::string phone = PhoneIdOf(asked);
+  Respond respond = respond_now;
+  if (phone.empty()) {
+    phone = NewPhoneId();
+    respond = [respond_now, cookie = PhoneCookie(phone)](Response response) {
+      response.set(http::field::set_cookie, cookie);
+      respond_now(std::move(response));
+    };
+  }
+  PhoneShares& shares = room.Shares();
+  const std::string& address = peer.address;
+  const auto refuse = [&](std::string_view text) {
+    respond(Error(http::status::too_many_requests, text, asked));
+  };
+  if (shares.dealt_by_address.Of(address) >= shares.cards_per_phone ||
+      shares.dealt_by_phone.Of(phone) >= shares.cards_per_phone) {
+    return refuse(HasItsCards(shares.cards_per_phone));
+  }
+  if (!shares.deals.Take(address, now)) {
+    return refuse("Too many cards asked for at once: try again in a few seconds");
+  }
+  // Counted while the deal is on its way, so that requests sent together
+  // take no more than the share; given back when no card comes.
+  if (!shares.dealt_by_address.Add(address)) return refuse("The room has dealt all it can");
+  if (!shares.dealt_by_phone.Add(phone)) {
+    shares.dealt_by_address.Remove(address);
+    return refuse("The room has dealt all it can");
+  }
   room.AskDeal(
-      [&room, kept = std::make_shared<const Request>(asked),
-       respond](const std::optional<json>& answer) {
+      [&room, address, phone, kept = std::make_shared<const Request>(asked), respond](
+          const std::optional<json>& answer, NoAnswer why) {
         const Request& request = *kept;
-        if (!answer)
-          return respond(Error(http::status::gateway_timeout,
-                               "the caller did not deal a card in time", request));
+        const auto give_back = [&] {
+          room.Shares().dealt_by_address.Remove(address);
+          room.Shares().dealt_by_phone.Remove(phone);
+        };
+        if (!answer) {
+          give_back();
+          return respond(Unanswered(why, "the caller did not deal a card in time", request));
+        }
         const GameFacts* facts = room.Log().Facts();
         auto card = facts ? CardOfAnswer(*answer, *facts) : std::nullopt;
         if (!card) {
-          const auto refusal = answer->find("error");
-          const std::string text = refusal != answer->end() && refusal->is_string()
-                                       ? refusal->get<std::string>()
-                                       : "the caller dealt no card";
-          return respond(Error(http::status::service_unavailable, text, request));
+          give_back();
+          const std::string reason = ReasonOf(*answer);
+          const http::status status = reason == "closed" ? http::status::forbidden
+                                      : reason == "full" ? http::status::too_many_requests
+                                                         : http::status::service_unavailable;
+          return respond(Error(status, RefusalText(*answer, "the caller dealt no card"), request));
         }
         std::string token;
         try {
           token = room.Tokens().Issue(card->serial);
         } catch (const std::exception&) {
+          give_back();
           return respond(
               Error(http::status::internal_server_error, "the card could not be kept", request));
         }
@@ -136,19 +251,6 @@ void DealCard(Room& room, const Request& asked, const Respond& respond, Clock::t
         respond(JsonAnswer(http::status::created, body, request));
       },
       now);
-}
-
-void ShowCard(Room& room, const std::string& serial, const Request& asked, const Respond& respond,
-              Clock::time_point now) {
-  auto kept = std::make_shared<const Request>(asked);
-  WithCard(room, serial, now, [serial, kept, respond](const KnownCard* card, bool answered) {
-    const Request& request = *kept;
-    if (card != nullptr) return respond(JsonAnswer(http::status::ok, CardJson(*card), request));
-    if (!answered)
-      return respond(
-          Error(http::status::gateway_timeout, "the caller did not answer in time", request));
-    respond(Error(http::status::not_found, "no card " + serial + " is in play", request));
-  });
 }
 
 // The caller's verdict, checked: {"serial", "verdict", "text"}.
@@ -168,31 +270,46 @@ std::optional<json> VerdictOfAnswer(const json& answer) {
   return json{{"serial", *serial}, {"verdict", *verdict}, {"text", *text}};
 }
 
-void Claim(Room& room, const std::string& serial, const Request& request, const Respond& respond,
-           Clock::time_point now) {
+// The body of a claim's not-in-play verdict, as the caller gives it.
+json NotInPlay(const std::string& serial) {
+  const std::string text = serial + ": not in play";
+  return {{"serial", serial}, {"verdict", "not-in-play"}, {"text", text}, {"error", text}};
+}
+
+// Asks the caller's verdict of a claim that passed the room's checks (`by`
+// its token, or its serial and the right code): such a claim alone opens
+// the card's claim at this ball.
+void Claim(Room& room, const std::string& serial, const std::string& by, const Request& request,
+           const Respond& respond, Clock::time_point now) {
   const std::int64_t mark = room.Log().BallMark();
   if (!room.Claims().Open(serial, mark)) {
     return respond(JsonAnswer(http::status::ok, AlreadyClaimed(serial), request));
   }
   room.AskClaim(
-      serial,
-      [&room, serial, mark, kept = std::make_shared<const Request>(request),
-       respond](const std::optional<json>& answer) {
+      serial, by,
+      [&room, serial, by, mark, kept = std::make_shared<const Request>(request), respond](
+          const std::optional<json>& answer, NoAnswer why) {
         const Request& request = *kept;
-        const auto verdict = answer ? VerdictOfAnswer(*answer) : std::nullopt;
+        // Dealt while the claim waited: its serial claims nothing any more.
+        const bool not_yours = (by == "code" && room.Tokens().IsDealt(serial)) ||
+                               (answer && ReasonOf(*answer) == "not-yours");
+        auto verdict = answer && !not_yours ? VerdictOfAnswer(*answer) : std::nullopt;
+        if (verdict && !SameCard((*verdict)["serial"].get<std::string>(), serial)) verdict.reset();
         if (!verdict) {
           room.Claims().Reopen(serial, mark);
+          if (not_yours) {
+            return respond(Error(http::status::forbidden,
+                                 RefusalText(answer.value_or(json::object()),
+                                             "a card dealt to a phone is claimed from that phone"),
+                                 request));
+          }
           // The caller refused the claim (its game file could not take it),
           // saying why: the claim may be made again.
           if (answer) {
-            const auto refusal = answer->find("error");
-            if (refusal != answer->end() && refusal->is_string()) {
-              return respond(
-                  Error(http::status::service_unavailable, refusal->get<std::string>(), request));
-            }
+            return respond(Error(http::status::service_unavailable,
+                                 RefusalText(*answer, "the caller gave no verdict"), request));
           }
-          return respond(
-              Error(http::status::gateway_timeout, "the caller gave no verdict in time", request));
+          return respond(Unanswered(why, "the caller gave no verdict in time", request));
         }
         if ((*verdict)["verdict"] == "not-in-play") {
           room.Claims().Reopen(serial, mark);
@@ -206,42 +323,76 @@ void Claim(Room& room, const std::string& serial, const Request& request, const 
       now);
 }
 
-void ClaimRequest(Room& room, const Request& request, const Respond& respond,
+// A claim of a printed card by its serial and code: the room checks it
+// against the cards in play, and refuses what cannot be the holder's
+// without asking the caller.
+void ClaimBySerial(Room& room, const std::string& serial, const json& body, const Request& request,
+                   const Respond& respond, Clock::time_point now) {
+  const auto refuse = [&](http::status status, std::string_view text) {
+    room.CountRefusedClaim();
+    respond(Error(status, text, request));
+  };
+  if (room.Tokens().IsDealt(serial)) {
+    return refuse(http::status::forbidden, "a card dealt to a phone is claimed from that phone");
+  }
+  switch (room.InPlay(serial)) {
+    case Room::Printed::kUnknown:
+      // The codes come with the cards in play, right after the game: until
+      // then the caller judges the claim as before (a caller that tells no
+      // cards in play holds its own claims to what it knows).
+      return Claim(room, serial, "code", request, respond, now);
+    case Room::Printed::kNo:
+      room.CountRefusedClaim();
+      return respond(JsonAnswer(http::status::not_found, NotInPlay(serial), request));
+    case Room::Printed::kYes:
+      break;
+  }
+  const std::string digest = room.CodeDigest(serial);
+  if (digest.empty()) return refuse(http::status::forbidden, "claim this card in the hall");
+  PhoneShares& shares = room.Shares();
+  const std::string key = ClaimBook::Key(serial);
+  if (!shares.wrong_codes.Has(key, now)) {
+    return refuse(http::status::too_many_requests,
+                  "too many wrong codes for this card: wait a minute, or claim it in the hall");
+  }
+  const auto code = body.find("code");
+  if (code == body.end() || !code->is_string() ||
+      !ClaimCodeMatches(digest, code->get_ref<const std::string&>())) {
+    shares.wrong_codes.Take(key, now);
+    return refuse(http::status::forbidden, "this card is claimed with the code printed on it");
+  }
+  Claim(room, serial, "code", request, respond, now);
+}
+
+void ClaimRequest(Room& room, const Request& request, const Peer& peer, const Respond& respond,
                   Clock::time_point now) {
+  constexpr std::string_view kClaimShape =
+      "a claim is {\"token\": ...} or {\"serial\": ..., \"code\": ...}";
   const auto type = request[http::field::content_type];
   if (!type.starts_with("application/json")) {
     return respond(Error(http::status::unsupported_media_type, "a claim is JSON", request));
   }
   const json body = json::parse(request.body(), nullptr, false);
   if (body.is_discarded() || !body.is_object()) {
-    return respond(Error(http::status::bad_request,
-                         "a claim is {\"token\": ...} or {\"serial\": ...}", request));
+    return respond(Error(http::status::bad_request, kClaimShape, request));
+  }
+  if (!room.Shares().claims.Take(peer.address, now)) {
+    room.CountRefusedClaim();
+    return respond(Error(http::status::too_many_requests,
+                         "too many claims from this phone: wait a moment", request));
   }
   const auto token = body.find("token");
   const auto serial = body.find("serial");
   if (token != body.end() && token->is_string()) {
     const auto found = room.Tokens().Find(token->get_ref<const std::string&>());
     if (!found) return respond(Error(http::status::not_found, "no card has this token", request));
-    return Claim(room, *found, request, respond, now);
+    return Claim(room, *found, "token", request, respond, now);
   }
   if (serial != body.end() && serial->is_string() &&
       IsSerial(serial->get_ref<const std::string&>())) {
-    if (room.Tokens().IsDealt(serial->get_ref<const std::string&>())) {
-      return respond(Error(http::status::forbidden,
-                           "a card dealt to a phone is claimed from that phone", request));
-    }
-    return Claim(room, serial->get<std::string>(), request, respond, now);
+    return ClaimBySerial(room, serial->get<std::string>(), body, request, respond, now);
   }
-  respond(Error(http::status::bad_request, "a claim is {\"token\": ...} or {\"serial\": ...}",
-                request));
-}
-
-// A dealt card's serial shows nothing: its token alone opens it. The answer
-// says so, so that a page can send the player to the phone that holds it.
-Response DealtSerial(const Request& request) {
-  return JsonAnswer(
-      http::status::forbidden,
-      {{"error", "a card dealt to a phone opens by its own link only"}, {"dealt", true}}, request);
+  respond(Error(http::status::bad_request, kClaimShape, request));
 }
 
 // "http://HOST/" from the request's Host, when it is a plain host and port.
@@ -328,9 +479,8 @@ std::optional<StreamRequest> Route(Site& site, const Request& request, const Pee
 
 namespace {
 
-std::optional<StreamRequest> RouteRequest(Site& site, const Request& request,
-                                          [[maybe_unused]] const Peer& peer, const Respond& respond,
-                                          Clock::time_point now) {
+std::optional<StreamRequest> RouteRequest(Site& site, const Request& request, const Peer& peer,
+                                          const Respond& respond, Clock::time_point now) {
   Room& room = site.room;
   const std::string_view target = request.target();
   const auto segments = Segments(target);
@@ -369,7 +519,7 @@ std::optional<StreamRequest> RouteRequest(Site& site, const Request& request,
   if (segments.size() == 1 && segments[0] == "cards") {
     if (!IsMethod(request, http::verb::post, respond, "POST")) return std::nullopt;
     if (!ready) return not_ready(), std::nullopt;
-    DealCard(room, request, respond, now);
+    DealCard(room, request, peer, respond, now);
     return std::nullopt;
   }
   if (segments.size() >= 2 && segments.size() <= 3 && segments[0] == "cards" &&
@@ -382,7 +532,7 @@ std::optional<StreamRequest> RouteRequest(Site& site, const Request& request,
     }
     if (segments.size() == 3) return StreamRequest{ClaimBook::Key(*serial), LastEventId(request)};
     if (!ready) return not_ready(), std::nullopt;
-    ShowCard(room, *serial, request, respond, now);
+    ShowCard(room, *serial, "token", request, respond, now);
     return std::nullopt;
   }
   if (segments.size() == 2 && segments[0] == "printed") {
@@ -396,13 +546,18 @@ std::optional<StreamRequest> RouteRequest(Site& site, const Request& request,
       return std::nullopt;
     }
     if (!ready) return not_ready(), std::nullopt;
-    ShowCard(room, std::string(segments[1]), request, respond, now);
+    const std::string serial(segments[1]);
+    if (room.InPlay(serial) == Room::Printed::kNo) {
+      respond(Error(http::status::not_found, "no card " + serial + " is in play", request));
+      return std::nullopt;
+    }
+    ShowCard(room, serial, "serial", request, respond, now);
     return std::nullopt;
   }
   if (segments.size() == 1 && segments[0] == "claims") {
     if (!IsMethod(request, http::verb::post, respond, "POST")) return std::nullopt;
     if (!ready) return not_ready(), std::nullopt;
-    ClaimRequest(room, request, respond, now);
+    ClaimRequest(room, request, peer, respond, now);
     return std::nullopt;
   }
   if (request.method() != http::verb::get && request.method() != http::verb::post) {

@@ -531,6 +531,7 @@ Hub::Hub(asio::io_context& io, const ServerOptions& options)
   const unsigned lanes = std::clamp(std::thread::hardware_concurrency(), 1U, kMostStreamThreads);
   for (unsigned i = 0; i < lanes; ++i)
     lanes_.push_back(std::make_unique<StreamLane>(open_, open_streams_));
+  room_->SetCardsPerPhone(options.cards_per_phone);
 }
 
 bool Hub::Start(int link_fd, tcp::acceptor& listening, std::size_t max_connections) {

@@ -26,6 +26,7 @@ struct ServerOptions {
   // How long a connection may take to send a request, from the wait for
   // its first byte to its last: idle and slow clients are closed after it.
   std::chrono::seconds request_wait{10};
+  std::size_t cards_per_phone = 4;  // a game's cards per client address and per browser
 };
 
 // Runs the room until the link closes or a signal ends it, and then ends

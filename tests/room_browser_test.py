@@ -94,6 +94,7 @@ class BrowserTest(ChromiumPerClass, RoomTestCase):
         page = Page(self.driver, caller.port)
         page.open()
         page.named("Serial").send_keys("17")
+        page.named("Code").send_keys("k7q2px")
         page.named("Follow").click()
         page.wait(lambda: page.named("Card"))
         self.assertIn("?serial=0017", self.driver.current_url)
@@ -156,6 +157,37 @@ class BrowserTest(ChromiumPerClass, RoomTestCase):
         self.assertEqual([c.replace(" called", "") for c in page.cells()],
                          [c.replace(" called", "") for c in first])
         self.call_marked(caller, page, 4)
+
+    def test_a_printed_cards_link_keeps_its_code_and_claims_with_it(self):
+        caller = self.room(extra_args=["--cards-per-phone", "1"])
+        caller.start()
+        for ball in [1, 2, 3, 4]:
+            caller.call(ball)
+        page = Page(self.driver, caller.port)
+        # The card followed by its serial alone shows, but claims nothing.
+        page.open("/?serial=17")
+        page.wait(lambda: "4 called" in page.cells())
+        page.named("Bingo!").click()
+        page.wait_text("Verdict", "this card is claimed with the code printed on it")
+        # Its printed link carries the code; the page keeps it for the game.
+        page.open("/?serial=0017&code=K7Q2PX")
+        page.wait(lambda: "4 called" in page.cells())
+        page.open("/?serial=17")
+        page.wait(lambda: "4 called" in page.cells())
+        self.call_marked(caller, page, 5)
+        page.named("Bingo!").click()
+        page.wait_text("Verdict", "bingo at ball 5 (B 5)")
+        claims = [q for q in list(caller.questions.queue) if q["type"] == "claim"]
+        self.assertEqual([(q["serial"], q["by"]) for q in claims], [("0017", "code")])
+        # A phone over its share is told so in plain words.
+        page.open()
+        page.named("Play on this phone").click()
+        page.wait(lambda: "#t=" in self.driver.current_url and page.named("Card"))
+        self.driver.delete_all_cookies()
+        self.driver.execute_script("localStorage.clear()")
+        page.open()
+        page.named("Play on this phone").click()
+        page.wait_text("Join", "This phone has its card")
 
     def test_the_room_killed_and_started_again_loses_no_call(self):
         caller = self.room()

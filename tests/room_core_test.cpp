@@ -9,6 +9,7 @@
 #include "room/core/claim_book.h"
 #include "room/core/game_log.h"
 #include "room/core/link_codec.h"
+#include "room/core/share_limits.h"
 #include "room/core/token_register.h"
 #include "tests/temp_dir.h"
 
@@ -79,8 +80,7 @@ TEST(RoomLink, MessagesAreReadAndBadOnesRefused) {
       {R"({"type":"stage","id":1,"stage":0,"pattern":"line","masks":[[]]})", false},
       {R"({"type":"winners","id":4,"stage":0,"winners":[{"serial":"0017","call":2,"ball":7}]})",
        true},
-      {R"({"type":"winners","id":4,"stage":0,"winners":[{"serial":"a b","call":2,"ball":7}]})",
-       false},
+      {R"({"type":"winners","id":4,"stage":0,"winners":{"serial":"0017"}})", false},
       {R"({"type":"end","id":5,"seed":")" + std::string(64, 'F') + R"("})", true},
       {R"({"type":"end","id":5,"seed":"xyz"})", false},
       {R"({"type":"answer","q":3,"serial":"17"})", true},
@@ -100,14 +100,123 @@ TEST(RoomLink, MessagesAreReadAndBadOnesRefused) {
 }
 
 TEST(RoomLink, QuestionsAreOneJsonLineEach) {
-  for (const std::string& line : {DealQuestion(1), CardQuestion(2, "0017"), ClaimQuestion(3, "17"),
-                                  ListeningLine("::", 80), ProblemLine("bad\nline")}) {
+  for (const std::string& line :
+       {DealQuestion(1), CardQuestion(2, "0017", "serial"), ClaimQuestion(3, "17", "code"),
+        ListeningLine("::", 80), ProblemLine("bad\nline"), RefusedClaimsLine(7)}) {
     ASSERT_FALSE(line.empty());
     EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
     EXPECT_TRUE(json::parse(line).contains("type")) << line;
   }
-  EXPECT_EQ(json::parse(ClaimQuestion(3, "17")),
-            json({{"type", "claim"}, {"q", 3}, {"serial", "17"}}));
+  EXPECT_EQ(json::parse(ClaimQuestion(3, "17", "token")),
+            json({{"type", "claim"}, {"q", 3}, {"serial", "17"}, {"by", "token"}}));
+  EXPECT_EQ(json::parse(CardQuestion(4, "17", "serial")),
+            json({{"type", "card"}, {"q", 4}, {"serial", "17"}, {"by", "serial"}}));
+  EXPECT_EQ(json::parse(RefusedClaimsLine(7)), json({{"type", "refused-claims"}, {"count", 7}}));
+}
+
+TEST(RoomLink, AWinnersEventKeepsItsGoodEntriesAndNamesEachBadOne) {
+  const GameFacts facts = RandomFacts();
+  const GameEvent event =
+      Event(R"({"type":"winners","id":4,"stage":0,"winners":[{"serial":"0017","call":2,"ball":7},)"
+            R"({"serial":"a b","call":2,"ball":7},7,{"serial":"0042","call":3,"ball":9},)"
+            R"({"serial":"0043","call":"3","ball":9}]})",
+            facts);
+  ASSERT_EQ(event.data["winners"].size(), 2U);
+  EXPECT_EQ(event.data["winners"][0]["serial"], "0017");
+  EXPECT_EQ(event.data["winners"][1]["serial"], "0042");
+  ASSERT_EQ(event.dropped.size(), 3U);
+  EXPECT_NE(event.dropped[0].find("winner 2"), std::string::npos) << event.dropped[0];
+  EXPECT_NE(event.dropped[2].find("winner 5"), std::string::npos) << event.dropped[2];
+}
+
+TEST(RoomLink, InPlayLinesAreHeldToTheirBounds) {
+  const std::string digest(64, 'c');
+  const auto parse = [](const json& line) { return ParseCallerMessage(line.dump(), nullptr); };
+  const auto line = parse({{"type", "in-play"},
+                           {"cards", {{{"serial", "0017"}, {"code", digest}}, {{"serial", "18"}}}},
+                           {"last", false}});
+  const auto* cards = std::get_if<InPlayLine>(&line);
+  ASSERT_NE(cards, nullptr) << std::get<LinkProblem>(line).text;
+  EXPECT_FALSE(cards->last);
+  ASSERT_EQ(cards->cards.size(), 2U);
+  EXPECT_EQ(cards->cards[0].code_digest, digest);
+  EXPECT_EQ(cards->cards[1].serial, "18");
+  EXPECT_EQ(cards->cards[1].code_digest, "");
+  json many = json::array();
+  for (std::size_t i = 0; i <= kMostInPlayALine; ++i)
+    many.push_back({{"serial", std::to_string(i)}});
+  const std::vector<json> bad = {
+      {{"type", "in-play"}, {"cards", many}, {"last", true}},
+      {{"type", "in-play"}, {"cards", json::array()}},
+      {{"type", "in-play"}, {"cards", {{{"serial", "a b"}}}}, {"last", true}},
+      {{"type", "in-play"}, {"cards", {{{"serial", "17"}, {"code", "K7Q2PX"}}}}, {"last", true}},
+      {{"type", "in-play"},
+       {"cards", {{{"serial", "17"}, {"code", std::string(64, 'C')}}}},
+       {"last", true}},
+      {{"type", "in-play"}, {"cards", {17}}, {"last", true}},
+  };
+  for (const auto& message : bad) {
+    EXPECT_TRUE(std::holds_alternative<LinkProblem>(parse(message))) << message.dump();
+  }
+  many.erase(many.begin());
+  EXPECT_TRUE(std::holds_alternative<InPlayLine>(
+      parse({{"type", "in-play"}, {"cards", many}, {"last", true}})));
+}
+
+TEST(RoomShares, ABucketGivesItsBurstThenOneAtATime) {
+  const auto start = SteadyClock::now();
+  RateLimit limit(3, std::chrono::seconds(2));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(limit.Take("a", start)) << i;
+  EXPECT_FALSE(limit.Take("a", start));
+  EXPECT_FALSE(limit.Has("a", start + std::chrono::seconds(1)));
+  EXPECT_TRUE(limit.Take("b", start));  // each key its own
+  EXPECT_TRUE(limit.Take("a", start + std::chrono::seconds(2)));
+  EXPECT_FALSE(limit.Take("a", start + std::chrono::seconds(2)));
+  // Refilled to the burst at most, however long it waited.
+  const auto later = start + std::chrono::hours(1);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(limit.Take("a", later)) << i;
+  EXPECT_FALSE(limit.Take("a", later));
+}
+
+TEST(RoomShares, FreshKeysBeyondTheBoundShareOneBucketAndTheKnownKeepTheirs) {
+  const auto start = SteadyClock::now();
+  RateLimit limit(2, std::chrono::seconds(10), 100);
+  EXPECT_TRUE(limit.Take("honest", start));
+  for (int i = 0; i < 10000; ++i) limit.Take("flood" + std::to_string(i), start);
+  EXPECT_LE(limit.Keys(), 100U);
+  EXPECT_TRUE(limit.Take("honest", start));  // its own, not the flood's
+  EXPECT_FALSE(limit.Take("honest", start));
+  EXPECT_FALSE(limit.Take("fresh", start));  // the flood's shared one is spent
+  // Once refilled, the flood's buckets go and new keys have their own again.
+  const auto later = start + std::chrono::minutes(1);
+  EXPECT_TRUE(limit.Take("fresh", later));
+  EXPECT_TRUE(limit.Take("fresh", later));
+  EXPECT_FALSE(limit.Take("fresh", later));
+  EXPECT_LE(limit.Keys(), 100U);
+}
+
+TEST(RoomShares, CountsAreBoundedAndGivenBack) {
+  ShareCount count(2);
+  EXPECT_TRUE(count.Add("a"));
+  EXPECT_TRUE(count.Add("a"));
+  EXPECT_TRUE(count.Add("b"));
+  EXPECT_FALSE(count.Add("c"));
+  EXPECT_EQ(count.Of("a"), 2U);
+  EXPECT_EQ(count.Of("c"), 0U);
+  count.Remove("b");
+  count.Remove("nothing");
+  EXPECT_EQ(count.Keys(), 1U);
+  EXPECT_TRUE(count.Add("c"));
+  count.Clear();
+  EXPECT_EQ(count.Of("a"), 0U);
+}
+
+TEST(RoomShares, PhoneIdsAreRandomHex) {
+  const std::string a = NewPhoneId();
+  EXPECT_TRUE(IsPhoneId(a)) << a;
+  EXPECT_NE(a, NewPhoneId());
+  EXPECT_FALSE(IsPhoneId(a.substr(1)));
+  EXPECT_FALSE(IsPhoneId(std::string(32, 'G')));
 }
 
 TEST(RoomLink, CellsAreHeldToTheSizeAndTheKind) {

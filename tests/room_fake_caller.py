@@ -2,6 +2,7 @@
 of a socket pair, tells it a game, and answers its questions from a few
 cards of its own, judging claims as the caller does."""
 
+import hashlib
 import json
 import os
 import queue
@@ -13,6 +14,13 @@ import threading
 import unittest
 
 LETTERS = "BINGO"
+# The claim codes printed on the fake caller's cards.
+CODES = {"0017": "K7Q2PX", "0042": "M3N4P5"}
+
+
+def code_digest(code):
+    """As the game core's ClaimCodeDigest: SHA-256 of the code, in hex."""
+    return hashlib.sha256(code.strip().upper().encode()).hexdigest()
 
 
 def ball_name(ball, kind=75):
@@ -44,11 +52,15 @@ def card_cells(first):
 
 class FakeCaller:
     def __init__(self, room, state, listen="127.0.0.1:0", kind=75, draw="typed",
-                 commitment=None, cards=None, extra_args=(), open_files=None):
+                 commitment=None, cards=None, extra_args=(), open_files=None, codes=None,
+                 tells_cards=True):
         self.kind = kind
         self.draw = draw
         self.commitment = commitment
         self.cards = dict(cards or {"0017": card_cells(0), "0042": card_cells(5)})
+        self.codes = dict(CODES if codes is None else codes)
+        self.tells_cards = tells_cards  # the "in-play" lines after the game's
+        self.checks_by = True           # refuses what a question's "by" may not ask
         self.calls = []
         self.masks = rows_masks()
         self.next_id = 1
@@ -59,6 +71,7 @@ class FakeCaller:
         self.questions = queue.Queue()
         self.errors = queue.Queue()
         self.players = queue.Queue()  # each count the room told
+        self.refused = queue.Queue()  # each refused-claims count the room told
         self.answering = True
         self.output = ""
         ours, theirs = socket.socketpair()
@@ -105,8 +118,23 @@ class FakeCaller:
             game["game"] = {"number": self.number, "id": self.game_id}
         return game
 
+    def in_play_lines(self, per_line=1000):
+        """The printed cards in play (not dealt ones), as the caller tells them."""
+        printed = [name for name in self.cards if not name.startswith("r")]
+        cards = []
+        for name in printed:
+            card = {"serial": name}
+            if name in self.codes:
+                card["code"] = code_digest(self.codes[name])
+            cards.append(card)
+        lines = [cards[i:i + per_line] for i in range(0, len(cards), per_line)] or [[]]
+        return [{"type": "in-play", "cards": line, "last": i == len(lines) - 1}
+                for i, line in enumerate(lines)]
+
     def start(self):
         self.send(self.game_message())
+        if self.tells_cards:
+            self.send_at_once(self.in_play_lines())
         self.event({"type": "stage", "stage": 0, "pattern": "line", "masks": self.masks})
 
     def next_game(self, game_id, commitment=None):
@@ -144,6 +172,8 @@ class FakeCaller:
     def resend(self, other):
         """Tells a new room the game so far, with the same ids."""
         other.send(self.game_message())
+        if other.tells_cards:
+            other.send_at_once(self.in_play_lines())
         for message in self.events:
             other.send(message)
 
@@ -156,6 +186,9 @@ class FakeCaller:
                 continue
             if message["type"] == "players":
                 self.players.put(message["count"])
+                continue
+            if message["type"] == "refused-claims":
+                self.refused.put(message["count"])
                 continue
             self.questions.put(message)
             if not self.answering:
@@ -175,6 +208,13 @@ class FakeCaller:
             self.cards[serial] = card_cells(self.dealt % 11)
             return {"serial": serial, "cells": self.cards[serial]}
         name = self.find(question["serial"])
+        dealt = name is not None and name.startswith("r")
+        if self.checks_by and dealt and question.get("by") in ("serial", "code"):
+            if question["type"] == "card":
+                return {"error": "a card dealt to a phone opens by its own link only",
+                        "dealt": True}
+            return {"error": "a card dealt to a phone is claimed from that phone",
+                    "reason": "not-yours"}
         if question["type"] == "card":
             return {"serial": name, "cells": self.cards[name]} if name else {"cells": None}
         if not name:

@@ -6,15 +6,19 @@ tokens after a restart, the limits, and the room's end with the link.
 import http.client
 import json
 import os
+import resource
+import secrets
 import select
 import socket
+import subprocess
 import sys
+import threading
 import time
 import unittest
 from unittest import mock
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from room_fake_caller import RoomTestCase  # noqa: E402
+from room_fake_caller import RoomTestCase, card_cells  # noqa: E402
 
 
 class EventStream:
@@ -132,6 +136,9 @@ def room_side_state(room_port, client_port):
     return None
 
 
+CLAIM_17 = '{"serial":"17","code":"K7Q2PX"}'
+
+
 def status_of(line):
     return int(line.split(" ")[1])
 
@@ -224,15 +231,15 @@ class RoomTest(RoomTestCase):
         self.caller.start()
         for ball in [1, 2, 3, 4]:
             self.caller.call(ball)
-        status, verdict = self.claim(serial="17")
+        status, verdict = self.claim(serial="17", code="K7Q2PX")
         self.assertEqual((status, verdict["text"]), (200, "not yet \u2014 needs 5"))
-        status, verdict = self.claim(serial="0017")
+        status, verdict = self.claim(serial="0017", code="k7q2px")
         self.assertEqual((status, verdict["text"]), (200, "already claimed at this ball"))
         self.caller.call(5)
-        status, verdict = self.claim(serial="17")
+        status, verdict = self.claim(serial="17", code="K7Q2PX")
         self.assertEqual((verdict["verdict"], verdict["text"]), ("bingo", "bingo at ball 5 (B 5)"))
         self.caller.call(6)
-        self.assertEqual(self.claim(serial="17")[1]["text"], "bingo, but it had won at ball 5")
+        self.assertEqual(self.claim(serial="17", code="K7Q2PX")[1]["text"], "bingo, but it had won at ball 5")
         status, body = self.claim(serial="99")
         self.assertEqual(status, 404)
         self.assertIn("not in play", body["error"])
@@ -257,7 +264,7 @@ class RoomTest(RoomTestCase):
     def test_a_question_unanswered_is_a_timeout(self):
         self.caller.start()
         self.caller.answering = False
-        status, body = self.claim(serial="17")
+        status, body = self.claim(serial="17", code="K7Q2PX")
         self.assertEqual(status, 504)
         self.assertIn("error", body)
 
@@ -681,8 +688,8 @@ class RoomTest(RoomTestCase):
     def test_pipelined_requests_are_answered_in_order(self):
         self.caller.start()
         connection = RawConnection(self.caller.port).send(
-            post("/claims", '{"serial":"17"}') + get("/nothing") + get("/printed/42") +
-            post("/claims", '{"serial":"17"}') + get("/printed/17", "Connection: close\r\n") +
+            post("/claims", CLAIM_17) + get("/nothing") + get("/printed/42") +
+            post("/claims", CLAIM_17) + get("/printed/17", "Connection: close\r\n") +
             get("/board"))
         answers = [connection.answer() for _ in range(5)]
         self.assertEqual([status_of(line) for line, _, _ in answers], [200, 404, 200, 200, 200])
@@ -718,15 +725,20 @@ class RoomTest(RoomTestCase):
         self.caller.start()
         self.caller.call(5)
         pipelined = RawConnection(self.caller.port).send(
-            b"".join(post("/claims", '{"serial":"42"}') for _ in range(20)))
-        apart = [RawConnection(self.caller.port).send(post("/claims", '{"serial":"0042"}'))
-                 for _ in range(10)]
+            b"".join(post("/claims", '{"serial":"42","code":"M3N4P5"}') for _ in range(20)))
+        apart = [RawConnection(self.caller.port).send(
+            post("/claims", '{"serial":"0042","code":"M3N4P5"}')) for _ in range(10)]
         answers = [pipelined.answer() for _ in range(20)] + [c.answer() for c in apart]
         for connection in [pipelined] + apart:
             connection.close()
-        texts = [json.loads(body)["text"] for _, _, body in answers]
-        self.assertEqual(texts.count("already claimed at this ball"), 29, texts)
-        self.assertTrue(all(status_of(line) == 200 for line, _, _ in answers))
+        # One address's claims beyond its burst wait their turn (429); the
+        # rest but the first are the claim already made.
+        statuses = [status_of(line) for line, _, _ in answers]
+        texts = [json.loads(body).get("text") for _, _, body in answers]
+        rated = statuses.count(429)
+        self.assertGreaterEqual(rated, 15, statuses)
+        self.assertEqual(statuses.count(200), 30 - rated, statuses)
+        self.assertEqual(texts.count("already claimed at this ball"), 29 - rated, texts)
         claims = []
         while not self.caller.questions.empty():
             claims.append(self.caller.questions.get())
@@ -734,7 +746,7 @@ class RoomTest(RoomTestCase):
         # (the streams' threads read them side by side).
         asked = [q for q in claims if q["type"] == "claim"]
         self.assertEqual(len(asked), 1, asked)
-        self.assertIn(asked[0], [{"type": "claim", "q": claims[-1]["q"], "serial": serial}
+        self.assertIn(asked[0], [{"type": "claim", "q": claims[-1]["q"], "serial": serial, "by": "code"}
                                  for serial in ("42", "0042")])
 
     def test_no_token_is_written_anywhere_but_to_its_phone(self):
@@ -901,6 +913,218 @@ class RoomTest(RoomTestCase):
         self.assertIn("not a JSON object", self.caller.errors.get(timeout=10))
         self.caller.send({"type": "call", "id": 1, "ball": 7})
         self.assertIn("not above", self.caller.errors.get(timeout=10))
+
+
+def ask(port, method, path, body=None, headers=None, source="127.0.0.1"):
+    """(status, JSON body, headers) of one request from the address `source`."""
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=20,
+                                            source_address=(source, 0))
+    headers = dict(headers or {})
+    if body is not None:
+        body = json.dumps(body)
+        headers["Content-Type"] = "application/json"
+    connection.request(method, path, body=body, headers=headers)
+    response = connection.getresponse()
+    data = response.read()
+    connection.close()
+    answer = json.loads(data) if data.startswith(b"{") else {}
+    return response.status, answer, {k.lower(): v for k, v in response.getheaders()}
+
+
+def deal_from(port, source="127.0.0.1", cookie=None):
+    return ask(port, "POST", "/cards", {}, {"Cookie": cookie} if cookie else None, source)
+
+
+def in_threads(count, work):
+    """`work(i)` for each i in `count` threads at once; their results in order."""
+    results = [None] * count
+    start = threading.Barrier(count)
+
+    def run(i):
+        start.wait()
+        results[i] = work(i)
+    threads = [threading.Thread(target=run, args=(i,)) for i in range(count)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(60)
+    return results
+
+
+def room_options(program, *wanted):
+    """The options of `wanted` the room has (name, value): the per-address
+    cap is another branch's, and a test that opens many connections from
+    one address lifts it where the room has it."""
+    text = subprocess.run([program, "--help"], capture_output=True, text=True).stdout
+    return [part for name, value in wanted if name in text for part in (name, value)]
+
+
+class RoomSharesTest(RoomTestCase):
+    """Each phone's share of the room, held over HTTP from 127.0.0.1 and
+    127.0.0.2: cards, claims, and the places for questions."""
+
+    def questions_of(self, caller, kind, count, timeout=20):
+        """The next `count` questions of `kind` the room asked."""
+        found = []
+        deadline = time.monotonic() + timeout
+        while len(found) < count:
+            question = caller.questions.get(timeout=max(0.1, deadline - time.monotonic()))
+            if question["type"] == kind:
+                found.append(question)
+        return found
+
+    def test_a_flood_of_deals_is_held_to_each_phones_share_and_others_are_dealt(self):
+        caller = self.room()
+        caller.start()
+        # Twenty at once from one address, each a new browser: its four.
+        answers = in_threads(20, lambda i: deal_from(caller.port))
+        statuses = sorted(status for status, _, _ in answers)
+        self.assertEqual(statuses, [201] * 4 + [429] * 16)
+        refusal = next(body for status, body, _ in answers if status == 429)
+        self.assertEqual(refusal["error"], "This phone has its 4 cards")
+        dealt = [(body, headers) for status, body, headers in answers if status == 201]
+        cookie_header = dealt[0][1]["set-cookie"]
+        for part in ["tallumo-phone=", "HttpOnly", "SameSite=Strict", "Path=/"]:
+            self.assertIn(part, cookie_header)
+        cookie = cookie_header.split(";")[0]
+        # Its browser from another address: four in all, then no more.
+        for _ in range(3):
+            self.assertEqual(deal_from(caller.port, "127.0.0.2", cookie)[0], 201)
+        status, body, _ = deal_from(caller.port, "127.0.0.2", cookie)
+        self.assertEqual((status, body["error"]), (429, "This phone has its 4 cards"))
+        # An honest phone there is still dealt; the flood from the first
+        # address, with fresh browsers, is not.
+        self.assertEqual(deal_from(caller.port, "127.0.0.2")[0], 201)
+        flood = in_threads(30, lambda i: deal_from(
+            caller.port, cookie=f"tallumo-phone={secrets.token_hex(16)}" if i % 2 else None)[0])
+        self.assertEqual(set(flood), {429})
+        self.assertEqual(caller.dealt, 8)
+
+    def test_a_serial_asked_while_its_card_is_dealt_never_shows_that_card(self):
+        caller = self.room(extra_args=["--cards-per-phone", "1000"], tells_cards=False)
+        caller.start()
+        caller.answering = False
+        rounds = 40
+        outcomes = []
+        for i in range(rounds):
+            serial = f"P{i:08d}"
+            printed = RawConnection(caller.port).send(get(f"/printed/{serial}"))
+            card_question = self.questions_of(caller, "card", 1)[0]
+            self.assertEqual(card_question["by"], "serial")
+            dealing = RawConnection(caller.port).send(post("/cards", "{}"))
+            deal_question = self.questions_of(caller, "deal", 1)[0]
+            cells = card_cells(i % 11)
+            caller.send({"type": "answer", "q": deal_question["q"], "serial": serial,
+                         "cells": cells})
+            line, _, body = dealing.answer()
+            self.assertEqual(status_of(line), 201, body)
+            # A careless caller gives the cells: the room looks again.
+            caller.send({"type": "answer", "q": card_question["q"], "serial": serial,
+                         "cells": cells})
+            line, _, body = printed.answer()
+            outcomes.append(status_of(line))
+            self.assertNotIn(b"cells", body)
+            printed.close()
+            dealing.close()
+        self.assertEqual(set(outcomes), {403}, outcomes)
+
+    def test_a_printed_card_is_claimed_with_its_code_alone(self):
+        caller = self.room()
+        caller.start()
+        for ball in [1, 2, 3, 4, 5]:
+            caller.call(ball)
+        with_code = "this card is claimed with the code printed on it"
+        for body, status, text in [
+                ({"serial": "17"}, 403, with_code),
+                ({"serial": "17", "code": "K7Q2PY"}, 403, with_code),
+                ({"serial": "0017", "code": "M3N4P5"}, 403, with_code),  # another card's
+                ({"serial": "17", "code": ""}, 403, with_code)]:
+            got, answer, _ = ask(caller.port, "POST", "/claims", body)
+            self.assertEqual((got, answer["error"]), (status, text), body)
+        self.assertFalse(any(q["type"] == "claim" for q in list(caller.questions.queue)))
+        # The holder's claim after them is judged, not "already claimed".
+        got, answer, _ = ask(caller.port, "POST", "/claims", {"serial": "17", "code": "k7q2px"},
+                             source="127.0.0.2")
+        self.assertEqual((got, answer["verdict"]), (200, "bingo"), answer)
+        # A card printed without a code is claimed in the hall.
+        printed = self.room(codes={"0017": "K7Q2PX"})
+        printed.start()
+        got, answer, _ = ask(printed.port, "POST", "/claims", {"serial": "42", "code": "M3N4P5"})
+        self.assertEqual((got, answer["error"]), (403, "claim this card in the hall"))
+        # The caller is told how many the room refused.
+        deadline = time.monotonic() + 10
+        count = 0
+        while count < 4:
+            count = caller.refused.get(timeout=max(0.1, deadline - time.monotonic()))
+        self.assertEqual(count, 4)
+
+    def test_a_flood_of_unknown_claims_leaves_the_honest_phones_served(self):
+        caller = self.room(extra_args=room_options(self.program, ("--max-per-address", "1000")))
+        caller.start()
+        stop = threading.Event()
+        statuses = []  # of every claim of the flood
+        lock = threading.Lock()
+
+        def flood(i):
+            connection = RawConnection(caller.port)
+            n = 0
+            while not stop.is_set():
+                n += 1
+                serial = f"X{i}N{n}"
+                connection.send(post("/claims", json.dumps({"serial": serial, "code": "K7Q2PX"})))
+                line, _, _ = connection.answer()
+                with lock:
+                    statuses.append(status_of(line))
+            connection.close()
+        flooders = [threading.Thread(target=flood, args=(i,)) for i in range(40)]
+        for thread in flooders:
+            thread.start()
+        try:
+            stream = EventStream(caller.port)
+            self.assertEqual(stream.next()[1], "state")
+            timings = {}
+            began = time.monotonic()
+            status, card, _ = deal_from(caller.port, "127.0.0.2")
+            timings["deal"] = time.monotonic() - began
+            self.assertEqual(status, 201, card)
+            began = time.monotonic()
+            status, shown, _ = ask(caller.port, "GET", "/printed/17", source="127.0.0.2")
+            timings["follow"] = time.monotonic() - began
+            self.assertEqual((status, shown["serial"]), (200, "0017"))
+            began = time.monotonic()
+            caller.call(7)
+            self.assertEqual(stream.next()[1:], ("call", {"ball": 7, "count": 1}))
+            timings["call"] = time.monotonic() - began
+            stream.close()
+        finally:
+            stop.set()
+            for thread in flooders:
+                thread.join(30)
+        asked = [q for q in list(caller.questions.queue) if q["type"] == "claim"]
+        self.assertEqual(asked, [])
+        self.assertEqual(set(statuses), {404, 429})
+        print(f"\n  unknown claims refused by the room: {statuses.count(404)} not in play, "
+              f"{statuses.count(429)} too many; honest phone: " +
+              ", ".join(f"{name} {seconds * 1000:.1f} ms" for name, seconds in timings.items()),
+              file=sys.stderr)
+
+    def test_question_places_full_is_a_503_to_try_again(self):
+        most = resource.getrlimit(resource.RLIMIT_NOFILE)[1]
+        resource.setrlimit(resource.RLIMIT_NOFILE, (most, most))
+        caller = self.room(extra_args=room_options(self.program, ("--max-per-address", "5000")))
+        caller.start()
+        caller.answering = False
+        waiting = [RawConnection(caller.port).send(get("/printed/17")) for _ in range(1000)]
+        self.questions_of(caller, "card", 1000)
+        status, body, headers = ask(caller.port, "GET", "/printed/17")
+        self.assertEqual((status, body["error"]), (503, "the room is busy: try again"))
+        self.assertEqual(headers.get("retry-after"), "1")
+        # Those waiting got no answer in time: 504, not "busy".
+        line, headers, _ = waiting[0].answer()
+        self.assertEqual(status_of(line), 504)
+        self.assertNotIn("retry-after", headers)
+        for connection in waiting:
+            connection.close()
 
 
 if __name__ == "__main__":

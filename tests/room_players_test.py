@@ -17,7 +17,7 @@ from selenium.webdriver.common.by import By
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import room_browser_test  # noqa: E402
 from phone_browser import ChromiumPerClass, phone  # noqa: E402
-from room_fake_caller import RoomTestCase  # noqa: E402
+from room_fake_caller import CODES, RoomTestCase  # noqa: E402
 
 BINGO = "Bingo! Press Bingo! to claim"
 
@@ -81,8 +81,9 @@ class PlayersTest(ChromiumPerClass, RoomTestCase):
         heard = self.driver.execute_script("return window.__heard")
         return [h[1:] for h in heard if kind is None or h[0] == kind]
 
-    def follow(self, page, serial):
+    def follow(self, page, serial, code=""):
         page.named("Serial").send_keys(serial)
+        page.named("Code").send_keys(code)
         page.named("Follow").click()
         page.wait(lambda: page.named("Card"))
 
@@ -101,7 +102,7 @@ class PlayersTest(ChromiumPerClass, RoomTestCase):
             self.assertTrue(page.named(name).is_selected(), name)
         self.assertFalse(page.named("Speak the calls").is_selected())
         page.named("Speak the calls").click()
-        self.follow(page, "17")
+        self.follow(page, "17", CODES["0017"])
         for ball in [1, 2, 3, 4]:
             caller.call(ball)
             self.called(page, ball)
@@ -140,7 +141,7 @@ class PlayersTest(ChromiumPerClass, RoomTestCase):
         page.open()
         for name in ["Vibrate", "Sound", "Speak the calls"]:
             page.named(name).click()
-        self.follow(page, "17")
+        self.follow(page, "17", CODES["0017"])
         page.named("Mark by tap").click()
         self.driver.refresh()
         page.wait(lambda: page.named("Card"))
@@ -227,7 +228,7 @@ class PlayersTest(ChromiumPerClass, RoomTestCase):
         for ball in [1, 2]:
             caller.call(ball)
         page = self.page(caller)
-        page.open("/?serial=17")
+        page.open("/?serial=17&code=" + CODES["0017"])
         page.wait(lambda: "2 called" in page.cells())
         page.named("Mark by tap").click()
         cell = [td for td in page.named("Card").find_elements(By.TAG_NAME, "td")

@@ -25,6 +25,14 @@ bool IsHex64(const json& value) {
          });
 }
 
+// A code digest as ClaimCodeDigest writes it: 64 lower-case hex digits.
+bool IsCodeDigest(const json& value) {
+  if (!IsHex64(value)) return false;
+  const auto& text = value.get_ref<const std::string&>();
+  return std::none_of(text.begin(), text.end(),
+                      [](char c) { return std::isupper(static_cast<unsigned char>(c)) != 0; });
+}
+
 // A commitment, or letters, digits and "-": safe in a page as it is.
 bool IsGameId(const json& value) {
   if (!value.is_string()) return false;
@@ -96,21 +104,50 @@ CallerMessage ParseFacts(const json& message) {
   return facts;
 }
 
-std::optional<json> ParseWinners(const json& winners) {
+// The good winners; each bad one is left out and named in `dropped`, so
+// that one card the room cannot show hides no other winner.
+std::optional<json> ParseWinners(const json& winners, std::vector<std::string>& dropped) {
   if (!winners.is_array() || winners.size() > kMaxWinners) return std::nullopt;
   json out = json::array();
-  for (const auto& winner : winners) {
-    if (!winner.is_object()) return std::nullopt;
-    const auto serial = winner.find("serial");
-    const auto call = Integer(winner, "call", 1, 90);
-    const auto ball = Integer(winner, "ball", 1, 90);
+  for (std::size_t i = 0; i < winners.size(); ++i) {
+    const json& winner = winners[i];
+    const auto serial = winner.is_object() ? winner.find("serial") : winner.end();
+    const auto call = winner.is_object() ? Integer(winner, "call", 1, 90) : std::nullopt;
+    const auto ball = winner.is_object() ? Integer(winner, "ball", 1, 90) : std::nullopt;
     if (serial == winner.end() || !serial->is_string() ||
         !IsSerial(serial->get_ref<const std::string&>()) || !call || !ball) {
-      return std::nullopt;
+      dropped.push_back("winners: winner " + std::to_string(i + 1) +
+                        " left out: a serial, its call and its ball");
+      continue;
     }
     out.push_back({{"serial", *serial}, {"call", *call}, {"ball", *ball}});
   }
   return out;
+}
+
+CallerMessage ParseInPlay(const json& message) {
+  const auto cards = message.find("cards");
+  const auto last = message.find("last");
+  if (cards == message.end() || !cards->is_array() || cards->size() > kMostInPlayALine) {
+    return LinkProblem{"in-play: cards is a list of at most " + std::to_string(kMostInPlayALine)};
+  }
+  if (last == message.end() || !last->is_boolean())
+    return LinkProblem{"in-play: last is true or false"};
+  InPlayLine line{{}, last->get<bool>()};
+  for (const auto& card : *cards) {
+    const auto serial = card.is_object() ? card.find("serial") : card.end();
+    if (serial == card.end() || !serial->is_string() ||
+        !IsSerial(serial->get_ref<const std::string&>())) {
+      return LinkProblem{"in-play: each card has a serial"};
+    }
+    const auto code = card.find("code");
+    if (code != card.end() && !IsCodeDigest(*code)) {
+      return LinkProblem{"in-play: a code is 64 lower-case hex digits"};
+    }
+    line.cards.push_back({serial->get<std::string>(),
+                          code == card.end() ? std::string{} : code->get<std::string>()});
+  }
+  return line;
 }
 
 CallerMessage ParseEvent(const json& message, const std::string& type, const GameFacts& facts) {
@@ -138,7 +175,7 @@ CallerMessage ParseEvent(const json& message, const std::string& type, const Gam
     const auto stage = Integer(message, "stage", 0, 1000);
     const auto winners = message.find("winners");
     std::optional<json> checked;
-    if (winners != message.end()) checked = ParseWinners(*winners);
+    if (winners != message.end()) checked = ParseWinners(*winners, event.dropped);
     if (!stage || !checked) return LinkProblem{"winners: a stage and its winners"};
     event.data = {{"stage", *stage}, {"winners", *checked}};
   } else {  // end
@@ -209,6 +246,7 @@ CallerMessage ParseCallerMessage(std::string_view line, const GameFacts* facts) 
     if (!q) return LinkProblem{"answer: q is the question's number"};
     return Answer{*q, message};
   }
+  if (type == "in-play") return ParseInPlay(message);
   if (type == "call" || type == "undo" || type == "stage" || type == "winners" || type == "end") {
     if (facts == nullptr) return LinkProblem{type + ": the game message comes first"};
     return ParseEvent(message, type, *facts);
@@ -222,12 +260,16 @@ std::string ListeningLine(std::string_view address, int port) {
 
 std::string DealQuestion(std::int64_t q) { return Line({{"type", "deal"}, {"q", q}}); }
 
-std::string CardQuestion(std::int64_t q, std::string_view serial) {
-  return Line({{"type", "card"}, {"q", q}, {"serial", serial}});
+std::string CardQuestion(std::int64_t q, std::string_view serial, std::string_view by) {
+  return Line({{"type", "card"}, {"q", q}, {"serial", serial}, {"by", by}});
 }
 
-std::string ClaimQuestion(std::int64_t q, std::string_view serial) {
-  return Line({{"type", "claim"}, {"q", q}, {"serial", serial}});
+std::string ClaimQuestion(std::int64_t q, std::string_view serial, std::string_view by) {
+  return Line({{"type", "claim"}, {"q", q}, {"serial", serial}, {"by", by}});
+}
+
+std::string RefusedClaimsLine(std::size_t count) {
+  return Line({{"type", "refused-claims"}, {"count", count}});
 }
 
 std::string PlayersLine(std::size_t count) {

@@ -66,7 +66,23 @@ struct GameEvent {
   std::int64_t id = 0;
   std::string type;
   nlohmann::json data;
+  // What was left out of it, each told back to the caller: a winners event
+  // keeps its good entries and drops a bad one alone.
+  std::vector<std::string> dropped = {};
 };
+
+// A line of the printed cards in play in this game (dealt ones are not):
+// each card's serial and the digest of its claim code (ClaimCodeDigest;
+// empty for a card with no code). `last`: the set is whole with it.
+struct InPlayCard {
+  std::string serial;
+  std::string code_digest;
+};
+struct InPlayLine {
+  std::vector<InPlayCard> cards;
+  bool last = false;
+};
+inline constexpr std::size_t kMostInPlayALine = 1000;
 
 // The caller's answer to question `q`: the rest of its fields as sent.
 struct Answer {
@@ -78,7 +94,7 @@ struct LinkProblem {
   std::string text;
 };
 
-using CallerMessage = std::variant<GameFacts, GameEvent, Answer, LinkProblem>;
+using CallerMessage = std::variant<GameFacts, GameEvent, Answer, InPlayLine, LinkProblem>;
 
 // Reads one line from the caller; anything malformed is a LinkProblem
 // naming what is wrong, and changes nothing.
@@ -88,10 +104,15 @@ CallerMessage ParseCallerMessage(std::string_view line, const GameFacts* facts);
 // The room's lines to the caller, each ending in LF.
 std::string ListeningLine(std::string_view address, int port);
 std::string DealQuestion(std::int64_t q);
-std::string CardQuestion(std::int64_t q, std::string_view serial);
-std::string ClaimQuestion(std::int64_t q, std::string_view serial);
+// `by`: what the asker holds ("serial" or "token" for a card, "token" or
+// "code" for a claim), which the caller checks when it answers.
+std::string CardQuestion(std::int64_t q, std::string_view serial, std::string_view by);
+std::string ClaimQuestion(std::int64_t q, std::string_view serial, std::string_view by);
 std::string ProblemLine(std::string_view text);
 std::string PlayersLine(std::size_t count);
+// The claims the room refused itself in this game (not in play, no or a
+// wrong code, too many).
+std::string RefusedClaimsLine(std::size_t count);
 
 // The checks the answers need.
 std::optional<Cells> ParseCells(const nlohmann::json& cells, int size, int kind);

@@ -1,12 +1,14 @@
 // What the browser keeps for the player (localStorage): the page's
-// switches, the card dealt to this phone in each game, and each card's tap
-// marks and last verdict, so that a closed tab, a reload or the join code
-// opened again loses none of them. The page works without storage too.
+// switches, the card dealt to this phone in each game, each card's tap
+// marks and last verdict, and the claim code of a printed card followed,
+// so that a closed tab, a reload or the join code opened again loses none
+// of them. The page works without storage too.
 "use strict";
 
 const TallumoKeep = (() => {
   const DEALT = 'tallumo-dealt:';
   const CARD = 'tallumo-card:';
+  const CODE = 'tallumo-code:';
 
   function read(key) {
     try { return localStorage.getItem(key); } catch (e) { return null; }
@@ -41,8 +43,10 @@ const TallumoKeep = (() => {
     try {
       for (let i = 0; i < localStorage.length; i++) {
         const name = localStorage.key(i);
-        const ours = name === DEALT + key || name.startsWith(`${CARD}${key}:`);
-        if ((name.startsWith(DEALT) || name.startsWith(CARD)) && !ours) stale.push(name);
+        const ours = name === DEALT + key || name.startsWith(`${CARD}${key}:`) ||
+          name.startsWith(`${CODE}${key}:`);
+        const kept = name.startsWith(DEALT) || name.startsWith(CARD) || name.startsWith(CODE);
+        if (kept && !ours) stale.push(name);
       }
     } catch (e) { return; }
     stale.forEach((name) => write(name, null));
@@ -86,5 +90,21 @@ const TallumoKeep = (() => {
           JSON.stringify({ calls: game.calls, tapped: memory.tapped, verdict: memory.verdict }));
   }
 
-  return { rememberSwitch, gameKey, dealt, keepDealt, forgetDealt, cardMemory, keepCardMemory };
+  // The claim code of a printed card in `game`, as its link or the player
+  // gave it (leading zeros of the serial ignored); null when none is kept.
+  function codeKey(game, serial) {
+    return `${CODE}${gameKey(game)}:${String(serial).replace(/^0+(?=.)/, '')}`;
+  }
+
+  function code(game, serial) {
+    return read(codeKey(game, serial));
+  }
+
+  function keepCode(game, serial, claimCode) {
+    forgetOtherGames(game);
+    write(codeKey(game, serial), claimCode);
+  }
+
+  return { rememberSwitch, gameKey, dealt, keepDealt, forgetDealt, cardMemory, keepCardMemory,
+           code, keepCode };
 })();

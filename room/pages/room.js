@@ -9,7 +9,8 @@
   const Alerts = TallumoAlerts;
   const $ = (id) => document.getElementById(id);
   const game = G.newGame();
-  // The card followed: {serial, cells, token (dealt cards only)}.
+  // The card followed: {serial, cells, token (dealt cards only), code (the
+  // claim code of a printed one, when known)}.
   let card = null;
   const tapped = new Set();
   let announced = null;
@@ -169,6 +170,15 @@
     }
     keepMemory();
     if (card.token) Keep.keepDealt(game, card);
+    keepCode();
+  }
+
+  // A printed card's claim code comes with its link, or as typed, and is
+  // kept for its game; a card followed again without it gets it back.
+  function keepCode() {
+    if (!card || card.token || !game.ready) return;
+    if (card.code) Keep.keepCode(game, card.serial, card.code);
+    else card.code = Keep.code(game, card.serial);
   }
 
   function keepMemory() {
@@ -286,7 +296,7 @@
     showGame();
   }
 
-  async function followSerial(serial) {
+  async function followSerial(serial, code) {
     const answer = await getJson(`/printed/${encodeURIComponent(serial)}`);
     if (!answer.ok) {
       $('join-problem').textContent = answer.body.dealt
@@ -295,7 +305,7 @@
       return;
     }
     history.replaceState(null, '', `/?serial=${encodeURIComponent(answer.body.serial)}`);
-    showCard(answer.body, `Card ${answer.body.serial}`);
+    showCard({ ...answer.body, code: code || null }, `Card ${answer.body.serial}`);
   }
 
   async function followToken(token) {
@@ -310,7 +320,8 @@
 
   async function deal() {
     $('play').disabled = true;
-    const answer = await getJson('/cards', { method: 'POST' });
+    const answer = await getJson('/cards', {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' });
     $('play').disabled = false;
     if (!answer.ok) {
       $('join-problem').textContent = answer.body.error || 'No card could be dealt';
@@ -345,7 +356,8 @@
     if (!card) return;
     $('bingo').disabled = true;
     $('verdict').textContent = 'Checking\u2026';
-    const body = card.token ? { token: card.token } : { serial: card.serial };
+    keepCode();
+    const body = card.token ? { token: card.token } : { serial: card.serial, code: card.code || '' };
     const answer = await getJson('/claims', {
       method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
     $('bingo').disabled = false;
@@ -389,7 +401,7 @@
   $('follow-form').addEventListener('submit', (event) => {
     event.preventDefault();
     const serial = $('serial').value.trim();
-    if (serial) followSerial(serial);
+    if (serial) followSerial(serial, $('code').value.trim());
   });
   $('play').addEventListener('click', deal);
   $('bingo').addEventListener('click', claim);
@@ -431,7 +443,8 @@
     const serial = params.get('serial');
     if (serial) {
       $('serial').value = serial;
-      followSerial(serial);
+      $('code').value = params.get('code') || '';
+      followSerial(serial, params.get('code'));
     }
   })();
 })();
