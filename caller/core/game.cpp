@@ -156,6 +156,9 @@ std::string CardFileText(const std::string& serial, const Card& card) {
 
 Outcome Game::Deal(bool during_game) {
   if (Ended()) return Refused(Outcome::Action::kCardAdded, Refusal{"The game has ended."});
+  if (!DealingOpen()) {
+    return Refused(Outcome::Action::kCardAdded, Refusal{"The host has closed dealing."});
+  }
   if (RulesOf(GameKind()).card_size == 0) {
     return Refused(Outcome::Action::kCardAdded,
                    Refusal{KindName(GameKind()) + "-ball games are called without cards."});

@@ -123,6 +123,12 @@ class Game {
   GameTag Tag() const;
   // The dealt cards, as read again when the game was resumed.
   const std::vector<CardEntry>& DealtCards() const { return dealt_; }
+  // Whether Deal deals: the host closes dealing for the rest of the game.
+  void SetDealingOpen(bool open) { dealing_open_ = open; }
+  bool DealingOpen() const { return dealing_open_; }
+  // The cards dealt in this game, and the most it deals.
+  std::size_t DealtCount() const { return Record().dealt.size(); }
+  std::size_t MostDealt() const { return most_dealt_; }
 
   const GameRecord& Record() const { return session_.Record(); }
   const std::vector<int>& Calls() const { return session_.Calls(); }
@@ -181,6 +187,8 @@ class Game {
   Hall hall_;
   std::vector<CardEntry> dealt_;
   std::size_t dealt_before_ = 0;
+  bool dealing_open_ = true;
+  std::size_t most_dealt_ = 2000;
   std::int64_t last_place_ = 0;  // of the file's last event
   std::vector<char> one_to_go_;  // by card: one to go as last given
   std::size_t one_to_go_count_ = 0;
