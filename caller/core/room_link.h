@@ -49,12 +49,13 @@ std::vector<std::string> ReplayLines(const GameRecord& record,
 
 // A question of the room, as read from one of its lines.
 struct RoomQuestion {
-  enum class Type { kListening, kDeal, kCard, kClaim, kPlayers, kError };
+  enum class Type { kListening, kDeal, kCard, kClaim, kPlayers, kRefusedClaims, kError };
   Type type = Type::kError;
   std::int64_t q = 0;
   std::string serial;       // kCard, kClaim
   std::string text;         // kError: the room's words; kListening: its address
-  std::int64_t number = 0;  // kListening: the port; kPlayers: the count
+  // kListening: the port; kPlayers, kRefusedClaims: the count
+  std::int64_t number = 0;
 };
 // The room's line read, or why it cannot be (a line the caller drops).
 std::optional<RoomQuestion> ParseRoomLine(std::string_view line, std::string& problem);
