@@ -54,8 +54,7 @@ struct RoomQuestion {
   std::int64_t q = 0;
   std::string serial;       // kCard, kClaim
   std::string text;         // kError: the room's words; kListening: its address
-  // kListening: the port; kPlayers, kRefusedClaims: the count
-  std::int64_t number = 0;
+  std::int64_t number = 0;  // kListening: the port; kPlayers, kRefusedClaims: the count
 };
 // The room's line read, or why it cannot be (a line the caller drops).
 std::optional<RoomQuestion> ParseRoomLine(std::string_view line, std::string& problem);
