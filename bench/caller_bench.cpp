@@ -314,6 +314,7 @@ void BM_WindowClaims(benchmark::State& state) {
   WindowGame played = StartWindowGame(static_cast<int>(state.range(0)), games);
   for (int i = 0; i < kCallsBefore; ++i) played.game.CallTyped(std::to_string(balls[i]));
   std::vector<QString> serials;
+  serials.reserve(kClaimsBefore + kTimedClaims);
   const int cards = played.game.Cards().CardsInPlay();
   for (int i = 0; i < kClaimsBefore + kTimedClaims; ++i) {
     // A hall's real claims among a flood of serials not in play.
@@ -327,6 +328,7 @@ void BM_WindowClaims(benchmark::State& state) {
   const long rss_before = MaxRssKib();
   for (auto _ : state) {
     std::vector<double> micros;
+    micros.reserve(serials.size());
     for (const QString& serial : serials) {
       const auto start = std::chrono::steady_clock::now();
       field.setText(serial);
