@@ -589,6 +589,14 @@ TEST_F(ClaimsTest, SeveralClaimsAreListedNewestFirstAndASelectedOneShowsItsCard)
     EXPECT_GT(InkHeight(drawn, top, claims->palette().color(QPalette::Base).rgb()),
               claims->fontMetrics().height() / 2);
 
+    // In a larger font each row is measured again, still whole.
+    QFont larger = claims->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    claims->setFont(larger);
+    QApplication::processEvents();
+    EXPECT_GE(claims->visualRect(claims->model()->index(3, 0)).height(),
+              2 * QFontMetrics(larger).height());
+
     claims->setCurrentIndex(claims->model()->index(2, 0));
     EXPECT_EQ(verdict->text(), rows[2]);
     EXPECT_TRUE(Dabbed(*view, 0, 0));

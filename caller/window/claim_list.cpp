@@ -60,6 +60,10 @@ ClaimRowDelegate::ClaimRowDelegate(ClaimListModel* model)
 
 QSize ClaimRowDelegate::sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
+  if (option.font != font_) {
+    sizes_.clear();
+    font_ = option.font;
+  }
   // The view asks at more than one width (its layout's, its viewport's,
   // none): each keeps its own sizes, or one would clear another's.
   auto sizes = sizes_.find(option.rect.width());

@@ -7,6 +7,7 @@
 // height is measured once, when it is first laid out.
 
 #include <QAbstractListModel>
+#include <QFont>
 #include <QListView>
 #include <QSize>
 #include <QStyledItemDelegate>
@@ -45,8 +46,8 @@ class ClaimListModel : public QAbstractListModel {
 };
 
 // Draws a row as the standard delegate does, keeping each row's size by
-// its claim's place and the width it was measured at: laying the list out
-// again after a claim measures the text of no row but the new one.
+// its claim's place and the width and font it was measured at: laying the
+// list out again after a claim measures the text of no row but the new one.
 class ClaimRowDelegate : public QStyledItemDelegate {
  public:
   explicit ClaimRowDelegate(ClaimListModel* model);
@@ -59,6 +60,7 @@ class ClaimRowDelegate : public QStyledItemDelegate {
   const ClaimListModel* model_;
   // By width, then by place; invalid: not measured yet.
   mutable std::map<int, std::vector<QSize>> sizes_;
+  mutable QFont font_;  // what sizes_ were measured in
 };
 
 // The list named "Claims" for screen readers, each row read whole: a long
