@@ -24,6 +24,12 @@
 //                      (goal 1 s)
 //   BM_Deal            a card dealt to a phone, first and after 2,000
 //                      dealt
+//   BM_WindowClaims    10,100 claims typed into the window of a game of
+//                      10,000 cards, half of them of serials not in play,
+//                      each listed in "Claims", laid out and what changed
+//                      painted, as the event loop does after it: the
+//                      mean cost of a claim with 0 to 99 rows listed and
+//                      with 10,000 to 10,099, and the memory the rows took
 // Each call is taken back (untimed) after it is measured, so every
 // iteration calls the same 21st ball of a game.
 
@@ -315,6 +321,69 @@ BENCHMARK(BM_WindowCall)
     ->Args({10000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The claims BM_WindowClaims times at the start and past 10,000 rows.
+constexpr int kTimedClaims = 100;
+constexpr int kClaimsBefore = 10000;
+
+long MaxRssKib() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+void BM_WindowClaims(benchmark::State& state) {
+  const bench::CardFolder games(std::filesystem::path("/dev/shm"));
+  const std::vector<int> balls = DrawnBalls();
+  WindowGame played = StartWindowGame(static_cast<int>(state.range(0)), games);
+  for (int i = 0; i < kCallsBefore; ++i) played.game.CallTyped(std::to_string(balls[i]));
+  std::vector<QString> serials;
+  serials.reserve(kClaimsBefore + kTimedClaims);
+  const int cards = played.game.Cards().CardsInPlay();
+  for (int i = 0; i < kClaimsBefore + kTimedClaims; ++i) {
+    // A hall's real claims among a flood of serials not in play.
+    serials.push_back(i % 2 == 0 ? QString::fromStdString(played.game.Serial(i % cards))
+                                 : QStringLiteral("Z%1").arg(i, 5, 10, QLatin1Char('0')));
+  }
+  CallerWindow window(played.path, played.seeds, std::move(played.game), played.setup);
+  window.ShowBoth();
+  QApplication::processEvents();
+  auto& field = *window.findChild<QLineEdit*>(QStringLiteral("Claim"));
+  const long rss_before = MaxRssKib();
+  for (auto _ : state) {
+    std::vector<double> micros;
+    micros.reserve(serials.size());
+    for (const QString& serial : serials) {
+      const auto start = std::chrono::steady_clock::now();
+      field.setText(serial);
+      window.ClaimEntered();
+      // The list lays its rows out, and what changed is painted, when the
+      // event loop runs again.
+      QApplication::processEvents();
+      micros.push_back(
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+              .count());
+    }
+    const auto mean = [&micros](std::size_t from) {
+      double sum = 0;
+      for (std::size_t i = from; i < from + kTimedClaims; ++i) sum += micros[i];
+      return sum / kTimedClaims;
+    };
+    double total = 0;
+    for (const double one : micros) total += one;
+    state.SetIterationTime(total / 1e6);
+    state.counters["claim_us_at_0"] = mean(0);
+    state.counters["claim_us_at_10000"] = mean(kClaimsBefore);
+    state.counters["claims_per_s_at_10000"] = 1e6 / mean(kClaimsBefore);
+  }
+  state.counters["rss_growth_mib"] = static_cast<double>(MaxRssKib() - rss_before) / 1024;
+  window.Board().close();
+}
+BENCHMARK(BM_WindowClaims)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // What bench/delivery_bench.sh --target caller gives BM_WindowCallServing.
 struct ServingRun {

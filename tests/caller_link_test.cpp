@@ -403,8 +403,14 @@ TEST(RoomLineTest, ReadsTheRoomsLinesAndDropsTheRest) {
   const auto players = ParseRoomLine(R"({"type":"players","count":12})", problem);
   ASSERT_TRUE(players);
   EXPECT_EQ(players->number, 12);
-  for (const char* bad : {"", "[]", "{\"type\":1}", "{\"type\":\"card\",\"q\":1}",
-                          "{\"type\":\"deal\"}", "{\"type\":\"players\",\"count\":-1}", "\xff{"}) {
+  const auto refused = ParseRoomLine(R"({"type":"refused-claims","count":40})", problem);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->type, RoomQuestion::Type::kRefusedClaims);
+  EXPECT_EQ(refused->number, 40);
+  for (const char* bad :
+       {"", "[]", "{\"type\":1}", "{\"type\":\"card\",\"q\":1}", "{\"type\":\"deal\"}",
+        "{\"type\":\"players\",\"count\":-1}", "{\"type\":\"refused-claims\",\"count\":-1}",
+        "{\"type\":\"refused-claims\",\"count\":\"3\"}", "\xff{"}) {
     EXPECT_FALSE(ParseRoomLine(bad, problem)) << bad;
   }
 

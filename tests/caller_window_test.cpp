@@ -19,9 +19,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QUrl>
 
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -463,6 +466,11 @@ TEST_F(CompleteListsTest, EachStagesWinnersStayUnderItsStage) {
   window->Board().close();
 }
 
+// The text of a list's row `row`, as drawn.
+QString RowText(const QListView* list, int row) {
+  return list->model()->index(row, 0).data().toString();
+}
+
 // One card, 0017, of B 1-5, I 16-20, ... down its columns, FREE in the
 // centre, in a typed game of lines.
 class ClaimsTest : public ::testing::Test {
@@ -504,20 +512,20 @@ TEST_F(ClaimsTest, EachClaimIsListedWholeAndDrawnAsItStoodWhenMade) {
   window.resize(1000, 800);
   window.show();
   QApplication::processEvents();
-  auto* claims = window.findChild<QListWidget*>(QStringLiteral("Claims"));
+  auto* claims = window.findChild<QListView*>(QStringLiteral("Claims"));
   auto* verdict = window.findChild<QLabel*>(QStringLiteral("Verdict"));
   auto* view = window.findChild<CardView*>(QStringLiteral("Claimed card"));
   ASSERT_TRUE(claims && verdict && view);
-  ASSERT_EQ(claims->count(), 1);
+  ASSERT_EQ(claims->model()->rowCount(), 1);
   const QString phone =
       QStringLiteral("0017: not yet \u2014 needs 1, 17, 49, 65 \u2014 from a phone");
-  EXPECT_EQ(claims->item(0)->text(), phone);
+  EXPECT_EQ(RowText(claims, 0), phone);
   EXPECT_EQ(verdict->text(), phone);
   ASSERT_FALSE(view->CellRect(0, 0).isEmpty());
   EXPECT_FALSE(Dabbed(*view, 0, 0)) << "1 was called after the claim";
 
   // The row wraps inside the list: two lines of ink, none cut at its edge.
-  const QRect row = claims->visualItemRect(claims->item(0));
+  const QRect row = claims->visualRect(claims->model()->index(0, 0));
   EXPECT_LE(row.right(), claims->viewport()->width());
   const int line = claims->fontMetrics().height();
   EXPECT_GE(row.height(), 2 * line);
@@ -526,14 +534,203 @@ TEST_F(ClaimsTest, EachClaimIsListedWholeAndDrawnAsItStoodWhenMade) {
 
   window.findChild<QLineEdit*>(QStringLiteral("Claim"))->setText(QStringLiteral("17"));
   window.ClaimEntered();
-  ASSERT_EQ(claims->count(), 2);
-  EXPECT_EQ(claims->item(0)->text(), QStringLiteral("0017: not yet \u2014 needs 31, 46, 61"));
-  EXPECT_EQ(verdict->text(), claims->item(0)->text());
+  ASSERT_EQ(claims->model()->rowCount(), 2);
+  EXPECT_EQ(RowText(claims, 0), QStringLiteral("0017: not yet \u2014 needs 31, 46, 61"));
+  EXPECT_EQ(verdict->text(), RowText(claims, 0));
   EXPECT_TRUE(Dabbed(*view, 0, 0));
-  claims->setCurrentRow(1);
+  claims->setCurrentIndex(claims->model()->index(1, 0));
   EXPECT_EQ(verdict->text(), phone);
   EXPECT_FALSE(Dabbed(*view, 0, 0));
   window.Board().close();
+}
+
+// Claims of the card between calls, one of a serial not in play among them:
+// newest first on the screen and to a screen reader, so again after a
+// resume, and a row selected shows the card as it stood at that claim.
+TEST_F(ClaimsTest, SeveralClaimsAreListedNewestFirstAndASelectedOneShowsItsCard) {
+  std::vector<QString> rows;
+  {
+    CallerWindow window(dir_.File("game.txt"), dir_.File("seeds"),
+                        Game::Start(dir_.File("game.txt"), setup_, dir_.File("seeds")), setup_);
+    window.resize(1000, 800);
+    window.show();
+    QApplication::processEvents();
+    auto* ball = window.findChild<QLineEdit*>(QStringLiteral("Ball"));
+    auto* claim = window.findChild<QLineEdit*>(QStringLiteral("Claim"));
+    auto* claims = window.findChild<QListView*>(QStringLiteral("Claims"));
+    auto* verdict = window.findChild<QLabel*>(QStringLiteral("Verdict"));
+    auto* view = window.findChild<CardView*>(QStringLiteral("Claimed card"));
+    ASSERT_TRUE(ball && claim && claims && verdict && view);
+    const auto act = [&window](QLineEdit* field, const char* typed, void (CallerWindow::*enter)()) {
+      field->setText(QString::fromLatin1(typed));
+      (window.*enter)();
+    };
+    act(claim, "17", &CallerWindow::ClaimEntered);
+    act(ball, "1", &CallerWindow::BallEntered);
+    act(claim, "17", &CallerWindow::ClaimEntered);
+    act(claim, "99", &CallerWindow::ClaimEntered);
+    act(ball, "16", &CallerWindow::BallEntered);
+    act(claim, "17", &CallerWindow::ClaimEntered);
+
+    rows = ReadOut(claims);
+    ASSERT_EQ(rows.size(), 4U);
+    EXPECT_EQ(rows[0], QStringLiteral("0017: not yet \u2014 needs 31, 46, 61"));
+    EXPECT_EQ(rows[1], QStringLiteral("99: not in play"));
+    EXPECT_EQ(rows[2], QStringLiteral("0017: not yet \u2014 needs 17, 49, 65"));
+    EXPECT_EQ(rows[3], QStringLiteral("0017: not yet \u2014 needs 1, 17, 49, 65"));
+    for (int row = 0; row < 4; ++row) EXPECT_EQ(RowText(claims, row), rows[row]);
+    // The newest is selected, shown, and drawn at the top of the list.
+    EXPECT_EQ(claims->currentIndex().row(), 0);
+    EXPECT_EQ(verdict->text(), rows[0]);
+    EXPECT_TRUE(Dabbed(*view, 1, 0));
+    const QRect top = claims->visualRect(claims->model()->index(0, 0));
+    EXPECT_LE(top.top(), claims->fontMetrics().height());
+    const QImage drawn = Grabbed(*claims->viewport());
+    EXPECT_GT(InkHeight(drawn, top, claims->palette().color(QPalette::Base).rgb()),
+              claims->fontMetrics().height() / 2);
+
+    // In a larger font each row is measured again, still whole.
+    QFont larger = claims->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    claims->setFont(larger);
+    QApplication::processEvents();
+    EXPECT_GE(claims->visualRect(claims->model()->index(3, 0)).height(),
+              2 * QFontMetrics(larger).height());
+
+    claims->setCurrentIndex(claims->model()->index(2, 0));
+    EXPECT_EQ(verdict->text(), rows[2]);
+    EXPECT_TRUE(Dabbed(*view, 0, 0));
+    EXPECT_FALSE(Dabbed(*view, 1, 0)) << "16 was called after this claim";
+    claims->setCurrentIndex(claims->model()->index(1, 0));
+    EXPECT_EQ(verdict->text(), rows[1]);
+    // A claim that follows the selection leaves it for the newest.
+    act(claim, "17", &CallerWindow::ClaimEntered);
+    EXPECT_EQ(claims->currentIndex().row(), 0);
+    EXPECT_EQ(verdict->text(), RowText(claims, 0));
+    // Read off the model: offscreen, no screen reader is told of the rows
+    // put at the top, and one asked before holds its rows as they were.
+    rows.clear();
+    for (int row = 0; row < claims->model()->rowCount(); ++row)
+      rows.push_back(RowText(claims, row));
+    ASSERT_EQ(rows.size(), 5U);
+    EXPECT_EQ(rows[1], QStringLiteral("0017: not yet \u2014 needs 31, 46, 61"));
+    window.Board().close();
+  }
+  CallerWindow window(dir_.File("game.txt"), dir_.File("seeds"),
+                      Game::Resume(dir_.File("game.txt"), dir_.File("seeds")), setup_);
+  window.show();
+  QApplication::processEvents();
+  auto* claims = window.findChild<QListView*>(QStringLiteral("Claims"));
+  EXPECT_EQ(ReadOut(claims), rows);
+  EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Verdict"))->text(), rows[0]);
+  window.Board().close();
+}
+
+// A game served to the players' screens by the room beside the tests, on a
+// port of its own at 127.0.0.1.
+class ServedGameTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setup_.draw = Draw::kTyped;
+    ServeSetup serve;
+    serve.on = true;
+    serve.listen = QStringLiteral("127.0.0.1:0");
+    window_ = std::make_unique<CallerWindow>(
+        dir_.File("game.txt"), dir_.File("seeds"),
+        Game::Start(dir_.File("game.txt"), setup_, dir_.File("seeds")), setup_, serve);
+    window_->resize(1200, 860);
+    window_->show();
+    ASSERT_NE(window_->Screens(), nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return !window_->Screens()->JoinAddress().isEmpty(); }, 20000))
+        << window_->Screens()->Status().toStdString();
+    port_ = static_cast<quint16>(QUrl(window_->Screens()->JoinAddress()).port());
+  }
+  void TearDown() override {
+    if (window_) window_->Board().close();
+  }
+
+  // A phone's POST /cards, answered by the room after the window dealt or
+  // refused: the whole answer, head and body.
+  QString Deal() const {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port_);
+    if (!socket.waitForConnected(10000)) return {};
+    socket.write(QStringLiteral("POST /cards HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n"
+                                "Content-Type: application/json\r\nContent-Length: 2\r\n"
+                                "Connection: close\r\n\r\n{}")
+                     .arg(port_)
+                     .toLatin1());
+    QByteArray answer;
+    const bool whole = QTest::qWaitFor(
+        [&] {
+          answer += socket.readAll();
+          return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        20000);
+    return (whole ? QString() : QStringLiteral("(cut short) ")) + QString::fromUtf8(answer);
+  }
+
+  QLabel* Label(const char* name) const {
+    return window_->findChild<QLabel*>(QString::fromLatin1(name));
+  }
+
+  TempDir dir_;
+  GameSetup setup_;
+  std::unique_ptr<CallerWindow> window_;
+  quint16 port_ = 0;
+};
+
+// The host sees how many cards went to phones, and closes dealing: a phone
+// asking then is told why, and opened again it is dealt to.
+TEST_F(ServedGameTest, TheDealtCountIsShownAndDealingClosesWithItsBox) {
+  QLabel* dealt = Label("Dealt");
+  auto* open = window_->findChild<QCheckBox*>(QStringLiteral("Dealing open"));
+  ASSERT_TRUE(dealt && open);
+  EXPECT_TRUE(dealt->isVisible());
+  EXPECT_EQ(dealt->text(), QStringLiteral("Dealt: 0 of 2000"));
+  EXPECT_TRUE(open->isVisible());
+  EXPECT_EQ(open->accessibleName(), QStringLiteral("Dealing open"));
+  EXPECT_TRUE(open->isChecked());
+
+  const QString first = Deal();
+  EXPECT_TRUE(first.startsWith(QStringLiteral("HTTP/1.1 201"))) << first.toStdString();
+  EXPECT_EQ(dealt->text(), QStringLiteral("Dealt: 1 of 2000"));
+  EXPECT_EQ(dealt->accessibleDescription(), dealt->text());
+
+  QTest::mouseClick(open, Qt::LeftButton, {}, QPoint(8, open->height() / 2));
+  EXPECT_FALSE(open->isChecked());
+  const QString refused = Deal();
+  EXPECT_FALSE(refused.startsWith(QStringLiteral("HTTP/1.1 2"))) << refused.toStdString();
+  EXPECT_TRUE(refused.contains(QStringLiteral("The host has closed dealing.")))
+      << refused.toStdString();
+  EXPECT_EQ(dealt->text(), QStringLiteral("Dealt: 1 of 2000"));
+  // No card file was written for the refused deal.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.File("game.txt.dealt")),
+                          std::filesystem::directory_iterator()),
+            1);
+
+  open->click();
+  EXPECT_TRUE(open->isChecked());
+  EXPECT_TRUE(Deal().startsWith(QStringLiteral("HTTP/1.1 201")));
+  EXPECT_EQ(dealt->text(), QStringLiteral("Dealt: 2 of 2000"));
+}
+
+// The count of claims the room refused itself shows beside "Claims" once
+// there is one, as the room last counted.
+TEST_F(ServedGameTest, TheRoomsRefusedClaimsAreCountedBesideTheClaims) {
+  QLabel* refused = Label("Refused claims");
+  ASSERT_NE(refused, nullptr);
+  EXPECT_FALSE(refused->isVisible());
+  window_->Screens()->Line(R"({"type":"refused-claims","count":37})");
+  EXPECT_TRUE(refused->isVisible());
+  EXPECT_EQ(refused->text(), QStringLiteral("Refused claims: 37"));
+  EXPECT_EQ(refused->accessibleDescription(), refused->text());
+  EXPECT_GT(InkHeight(Grabbed(*refused), refused->rect(),
+                      refused->palette().color(QPalette::Window).rgb()),
+            refused->fontMetrics().height() / 2);
+  window_->Screens()->Line(R"({"type":"refused-claims","count":0})");
+  EXPECT_FALSE(refused->isVisible());
 }
 
 TEST(SetUpPaneTest, StartsTheGameItSetsUp) {

@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <QHostAddress>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QTest>
 
 #include <cstdio>
@@ -102,7 +102,7 @@ TEST(ClaimsListTest, ListsEveryClaimNewestFirstAndShowsTheSelectedCard) {
   QApplication::processEvents();
   auto* ball = window.findChild<QLineEdit*>(QStringLiteral("Ball"));
   auto* claim = window.findChild<QLineEdit*>(QStringLiteral("Claim"));
-  auto* claims = window.findChild<QListWidget*>(QStringLiteral("Claims"));
+  auto* claims = window.findChild<QListView*>(QStringLiteral("Claims"));
   ASSERT_TRUE(ball && claim && claims);
   EXPECT_EQ(claims->accessibleName(), QStringLiteral("Claims"));
   for (const char* typed : {"1", "16"}) {
@@ -113,13 +113,14 @@ TEST(ClaimsListTest, ListsEveryClaimNewestFirstAndShowsTheSelectedCard) {
     claim->setText(QString::fromLatin1(serial));
     window.ClaimEntered();
   }
-  ASSERT_EQ(claims->count(), 2);
-  EXPECT_EQ(claims->item(0)->text(), QStringLiteral("0001: bingo at ball 2 (I 16)"));
-  EXPECT_TRUE(claims->item(1)->text().startsWith(QStringLiteral("0002: not yet")));
-  claims->setCurrentRow(1);
+  const auto row = [claims](int row) { return claims->model()->index(row, 0); };
+  ASSERT_EQ(claims->model()->rowCount(), 2);
+  EXPECT_EQ(row(0).data().toString(), QStringLiteral("0001: bingo at ball 2 (I 16)"));
+  EXPECT_TRUE(row(1).data().toString().startsWith(QStringLiteral("0002: not yet")));
+  claims->setCurrentIndex(row(1));
   auto* verdict = window.findChild<QLabel*>(QStringLiteral("Verdict"));
   ASSERT_NE(verdict, nullptr);
-  EXPECT_EQ(verdict->text(), claims->item(1)->text());
+  EXPECT_EQ(verdict->text(), row(1).data().toString());
 }
 
 // A printed card's QR code holds a link to its page: scanned into Claim,

@@ -251,13 +251,14 @@ std::optional<RoomQuestion> ParseRoomLine(std::string_view line, std::string& pr
     question.number = number("port").value_or(0);
     return question;
   }
-  if (type == "players") {
+  if (type == "players" || type == "refused-claims") {
     const std::optional<std::int64_t> count = number("count");
     if (!count || *count < 0) {
-      problem = "players: count is a whole number";
+      problem = type + ": count is a whole number";
       return std::nullopt;
     }
-    question.type = RoomQuestion::Type::kPlayers;
+    question.type =
+        type == "players" ? RoomQuestion::Type::kPlayers : RoomQuestion::Type::kRefusedClaims;
     question.number = *count;
     return question;
   }

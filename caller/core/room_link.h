@@ -60,12 +60,12 @@ std::vector<std::string> ReplayLines(const GameRecord& record,
 
 // A question of the room, as read from one of its lines.
 struct RoomQuestion {
-  enum class Type { kListening, kDeal, kCard, kClaim, kPlayers, kError };
+  enum class Type { kListening, kDeal, kCard, kClaim, kPlayers, kRefusedClaims, kError };
   Type type = Type::kError;
   std::int64_t q = 0;
   std::string serial;       // kCard, kClaim
   std::string text;         // kError: the room's words; kListening: its address
-  std::int64_t number = 0;  // kListening: the port; kPlayers: the count
+  std::int64_t number = 0;  // kListening: the port; kPlayers, kRefusedClaims: the count
   // kCard, kClaim: how the phone came by the card: its serial alone (a
   // printed card followed), a dealt card's token, or a printed card's
   // claim code. kUnsaid from a room that does not say.

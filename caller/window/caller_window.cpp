@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QShortcut>
-#include <QSignalBlocker>
 #include <QTextToSpeech>
 #include <QUrl>
 #include <QUrlQuery>
@@ -73,19 +72,6 @@ QString BannerOf(const Game& game, const std::vector<Winner>& winners) {
     banner += QStringLiteral(" and %1 more").arg(winners.size() - named.size());
   }
   return banner;
-}
-
-// A row of "Claims": "0017: bingo at ball 23 (B 7) — from a phone".
-QString ClaimRowText(const MadeClaim& made) {
-  QString text = Text(made.check.Line());
-  if (made.source == ClaimSource::kPhone) text += QStringLiteral(" \u2014 from a phone");
-  return text;
-}
-
-QListWidgetItem* ClaimItem(const MadeClaim& made) {
-  auto* item = new QListWidgetItem(ClaimRowText(made));
-  item->setToolTip(item->text());
-  return item;
 }
 
 // The serial a claim names: a printed card's code holds a link to it
@@ -394,14 +380,16 @@ void CallerWindow::BuildGame() {
   verdict_->setWordWrap(true);
   claim_view_ = new CardView(pane_, QStringLiteral("Claimed card"));
   claim_view_->setMinimumSize(240, 240);
-  claims_ = new QListWidget(pane_);
-  claims_->setObjectName(QStringLiteral("Claims"));
-  claims_->setAccessibleName(QStringLiteral("Claims"));
-  claims_->setToolTip(QStringLiteral("Every claim, newest first; select one to see its card"));
-  // A row is read whole: a long verdict wraps, never cut off at the edge.
-  claims_->setWordWrap(true);
-  claims_->setTextElideMode(Qt::ElideMiddle);
-  claims_->setResizeMode(QListView::Adjust);
+  claims_model_ = new ClaimListModel(this, [this]() -> const std::vector<MadeClaim>& {
+    static const std::vector<MadeClaim> none;
+    return game_ ? game_->Claims() : none;
+  });
+  claims_ = MakeClaimList(pane_, claims_model_);
+  refused_claims_ = MakeShownLabel(pane_, QStringLiteral("Refused claims"));
+  refused_claims_->setToolTip(
+      QStringLiteral("Claims the players' screens refused themselves: of cards not in play, "
+                     "without the card's code, or too many at once"));
+  refused_claims_->hide();
   serving_status_ = MakeShownLabel(pane_, QStringLiteral("Players' screens"));
   serving_status_->setWordWrap(true);
   join_address_ = MakeShownLabel(pane_, QStringLiteral("Join address"));
@@ -409,6 +397,12 @@ void CallerWindow::BuildGame() {
   join_code_ = new JoinCode(pane_, QStringLiteral("Join code"));
   join_code_->hide();
   players_ = MakeShownLabel(pane_, QStringLiteral("Players"));
+  dealt_ = MakeShownLabel(pane_, QStringLiteral("Dealt"));
+  dealing_switch_ = new QCheckBox(QStringLiteral("Dealing open"), pane_);
+  dealing_switch_->setObjectName(QStringLiteral("Dealing open"));
+  dealing_switch_->setAccessibleName(QStringLiteral("Dealing open"));
+  dealing_switch_->setToolTip(QStringLiteral("Deal cards to the players' phones that ask"));
+  dealing_switch_->setChecked(true);
 
   auto* call_row = new QHBoxLayout;
   call_row->addWidget(call_button_);
@@ -459,12 +453,21 @@ void CallerWindow::BuildGame() {
   claim->addWidget(claim_field_);
   claim->addWidget(verdict_);
   claim->addWidget(claim_view_, 1);
-  claim->addWidget(new QLabel(QStringLiteral("Claims:"), pane_));
+  auto* claims_row = new QHBoxLayout;
+  claims_row->addWidget(new QLabel(QStringLiteral("Claims:"), pane_));
+  claims_row->addStretch(1);
+  claims_row->addWidget(refused_claims_);
+  claim->addLayout(claims_row);
   claim->addWidget(claims_, 1);
   claim->addWidget(serving_status_);
   claim->addWidget(join_address_);
   claim->addWidget(join_code_);
   claim->addWidget(players_);
+  auto* dealing_row = new QHBoxLayout;
+  dealing_row->addWidget(dealt_);
+  dealing_row->addStretch(1);
+  dealing_row->addWidget(dealing_switch_);
+  claim->addLayout(dealing_row);
   claim->addWidget(game_number_);
   claim->addWidget(night_list_);
   auto* columns = new QHBoxLayout(pane_);
@@ -479,7 +482,11 @@ void CallerWindow::BuildGame() {
   connect(next_game_button_, &QPushButton::clicked, this, [this] { NextGameClicked(); });
   connect(claim_field_, &QLineEdit::returnPressed, this, [this] { ClaimEntered(); });
   connect(dismiss_button_, &QPushButton::clicked, this, [this] { DismissAlert(); });
-  connect(claims_, &QListWidget::currentRowChanged, this, [this](int row) { ShowClaimRow(row); });
+  connect(claims_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& row) { ShowClaimRow(row.row()); });
+  connect(dealing_switch_, &QCheckBox::toggled, this, [this](bool open) {
+    if (game_) game_->SetDealingOpen(open);
+  });
   connect(board_button, &QPushButton::clicked, this, [this] { board_window_->ToggleFullScreen(); });
 }
 
@@ -613,15 +620,14 @@ void CallerWindow::Play() {
                        "it is not in the game."));
   }
   banner_text_.clear();
-  claims_->clear();
   ShowText(verdict_, {});
   claim_view_->Clear();
+  claims_model_->Reset();
   winners_model_->Reset();
   one_to_go_model_->Reset();
-  for (const MadeClaim& made : game_->Claims()) {
-    claims_->insertItem(0, ClaimItem(made));
-  }
   ShowNewestClaim();
+  // The host's choice holds for the night's next game too.
+  game_->SetDealingOpen(dealing_switch_->isChecked());
   DrawCards();
   DrawState();
   DrawNight();
@@ -669,11 +675,13 @@ void CallerWindow::StartServing() {
 
 void CallerWindow::DrawServing() {
   const bool on = screens_ != nullptr;
-  serving_status_->setVisible(on);
-  join_address_->setVisible(on);
-  players_->setVisible(on);
+  for (QWidget* widget : std::initializer_list<QWidget*>{serving_status_, join_address_, players_,
+                                                         dealt_, dealing_switch_}) {
+    widget->setVisible(on);
+  }
   if (!on) {
     join_code_->hide();
+    refused_claims_->hide();
     return;
   }
   ShowText(serving_status_, screens_->Status());
@@ -681,26 +689,36 @@ void CallerWindow::DrawServing() {
   join_code_->SetText(screens_->JoinAddress());
   board_window_->ShowJoin(screens_->JoinAddress());
   ShowText(players_, QStringLiteral("%1 players connected").arg(screens_->Players()));
+  // Counted only once there is one: most nights the room refuses none.
+  const int refused = screens_->RefusedClaims();
+  ShowText(refused_claims_, QStringLiteral("Refused claims: %1").arg(refused));
+  refused_claims_->setVisible(refused > 0);
+  DrawDealing();
 }
 
-void CallerWindow::ListClaim(const MadeClaim& made) {
-  claims_->insertItem(0, ClaimItem(made));
+void CallerWindow::DrawDealing() {
+  ShowText(dealt_,
+           QStringLiteral("Dealt: %1 of %2").arg(game_->DealtCount()).arg(game_->MostDealt()));
+}
+
+void CallerWindow::ListClaim() {
+  claims_model_->Appended();
   ShowNewestClaim();
 }
 
 void CallerWindow::ShowNewestClaim() {
-  if (claims_->count() == 0) return;
-  {
-    const QSignalBlocker quiet(claims_);
-    claims_->setCurrentRow(0);
+  if (claims_model_->rowCount() == 0) return;
+  if (claims_->currentIndex().row() == 0) {
+    ShowClaimRow(0);
+  } else {
+    claims_->setCurrentIndex(claims_model_->index(0, 0));  // shown as the row changes
   }
-  ShowClaimRow(0);
 }
 
 void CallerWindow::ShowClaimRow(int row) {
-  const std::vector<MadeClaim>& claims = game_->Claims();
-  if (row < 0 || static_cast<std::size_t>(row) >= claims.size()) return;
-  const MadeClaim& made = claims[claims.size() - 1 - static_cast<std::size_t>(row)];
+  const MadeClaim* found = claims_model_->ClaimAt(row);
+  if (found == nullptr) return;
+  const MadeClaim& made = *found;
   ShowText(verdict_, ClaimRowText(made));
   const std::optional<Claim>& claim = made.check.claim;
   if (claim && !claim->out_of_play) {
@@ -819,12 +837,13 @@ void CallerWindow::Draw(const Outcome& outcome) {
       ShowMessage(QStringLiteral("The game has ended."));
       break;
     case Outcome::Action::kClaim:
-      ListClaim(game_->Claims().back());
+      ListClaim();
       if (game_->Claims().back().source == ClaimSource::kHall) claim_field_->selectAll();
       return;
     case Outcome::Action::kCardAdded:
       winners_model_->Reset();
       DrawCards();
+      if (screens_ != nullptr) DrawDealing();
       break;
   }
   if (!outcome.now_one_to_go.empty() || !outcome.no_longer_one_to_go.empty()) {

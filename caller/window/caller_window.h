@@ -25,6 +25,7 @@
 #include "caller/window/board_view.h"
 #include "caller/window/board_window.h"
 #include "caller/window/card_views.h"
+#include "caller/window/claim_list.h"
 #include "caller/window/join_code.h"
 #include "caller/window/line_list.h"
 #include "caller/window/players_screens.h"
@@ -50,6 +51,7 @@ class CallerWindow : public QMainWindow {
   BoardWindow& Board() { return *board_window_; }
   // The players' screens; none until a game serves them.
   const PlayersScreens* Screens() const { return screens_; }
+  PlayersScreens* Screens() { return screens_; }
   // One more screen told each outcome, after this window and the board.
   void Subscribe(OutcomeObserver observer);
   // Shows this window and places the board.
@@ -93,14 +95,16 @@ class CallerWindow : public QMainWindow {
   void Report(const Outcome& outcome);
   // This window's and the board's part of an outcome.
   void Draw(const Outcome& outcome);
-  // Adds a claim to the top of "Claims" and shows it.
-  void ListClaim(const MadeClaim& made);
+  // Adds the game's newest claim to the top of "Claims" and shows it.
+  void ListClaim();
   // Selects the newest claim and shows it.
   void ShowNewestClaim();
   // The verdict and the card of the claim in row `row` of "Claims".
   void ShowClaimRow(int row);
   void StartServing();
   void DrawServing();
+  // "Dealt: N of M" and "Dealing open", as the game stands.
+  void DrawDealing();
   // The calls, stage, proof and buttons, and the board, as the game stands.
   void DrawState();
   void DrawCards();
@@ -167,7 +171,9 @@ class CallerWindow : public QMainWindow {
   QLineEdit* claim_field_ = nullptr;
   QLabel* verdict_ = nullptr;
   CardView* claim_view_ = nullptr;
-  QListWidget* claims_ = nullptr;  // the game's Claims(), newest first
+  QListView* claims_ = nullptr;  // the game's Claims(), newest first
+  ClaimListModel* claims_model_ = nullptr;
+  QLabel* refused_claims_ = nullptr;  // those the room refused itself
 
   // The players' screens.
   ServeSetup serve_;
@@ -176,6 +182,8 @@ class CallerWindow : public QMainWindow {
   QLabel* join_address_ = nullptr;
   JoinCode* join_code_ = nullptr;
   QLabel* players_ = nullptr;
+  QLabel* dealt_ = nullptr;
+  QCheckBox* dealing_switch_ = nullptr;
 
   QTextToSpeech* speech_ = nullptr;  // none when the desktop has no engine
 };

@@ -143,6 +143,10 @@ void PlayersScreens::Line(std::string_view line) {
       players_ = static_cast<int>(question->number);
       if (hooks_.changed) hooks_.changed();
       break;
+    case RoomQuestion::Type::kRefusedClaims:
+      refused_claims_ = static_cast<int>(question->number);
+      if (hooks_.changed) hooks_.changed();
+      break;
     case RoomQuestion::Type::kError:
       Log("the room: " + question->text);
       break;

@@ -58,12 +58,17 @@ class PlayersScreens : public QObject {
   void NewGame(const Game& game);
   // Tells the room an outcome of the game.
   void Tell(const Game& game, const Outcome& outcome);
+  // Answers one line of the room's, as read from the link.
+  void Line(std::string_view line);
 
   // "Players' screens are on; players join at", or what went wrong: empty
   // before the room listens.
   QString Status() const { return status_; }
   QString JoinAddress() const { return join_address_; }
   int Players() const { return players_; }
+  // The claims the room refused itself (not in play, no or a wrong code,
+  // too many), as it last counted them.
+  int RefusedClaims() const { return refused_claims_; }
   // The room's process, for what it costs the machine; -1 when none runs.
   pid_t RoomPid() const { return room_.Running() ? room_.Pid() : -1; }
 
@@ -74,7 +79,6 @@ class PlayersScreens : public QObject {
   void Launch();
   void Readable();
   void Writable();
-  void Line(std::string_view line);
   void Ended();
   void Send(std::string line);
   void SetStatus(const QString& status);
@@ -97,6 +101,7 @@ class PlayersScreens : public QObject {
   QString status_;
   QString join_address_;
   int players_ = 0;
+  int refused_claims_ = 0;
 };
 
 }  // namespace tallumo::caller
