@@ -157,7 +157,7 @@ class RoomTest(RoomTestCase):
         return self.request("POST", "/claims", body)
 
     def deal(self):
-        status, card = self.request("POST", "/cards")
+        status, card = self.request("POST", "/cards", {})
         self.assertEqual(status, 201, card)
         return card
 
@@ -177,13 +177,13 @@ class RoomTest(RoomTestCase):
         for method, path, expected in [("GET", "/nothing", 404), ("POST", "/", 405),
                                        ("GET", "/cards", 405), ("GET", "/claims", 405),
                                        ("DELETE", "/events", 405)]:
-            status, body = self.request(method, path)
+            status, body = self.request(method, path, {} if method == "POST" else None)
             self.assertEqual(status, expected, path)
             self.assertIn("error", body)
 
     def test_before_the_game_starts_the_card_routes_wait(self):
         for method, path in [("POST", "/cards"), ("GET", "/printed/17")]:
-            status, body = self.request(method, path)
+            status, body = self.request(method, path, {} if method == "POST" else None)
             self.assertEqual(status, 503, path)
             self.assertIn("error", body)
 
@@ -579,7 +579,7 @@ class RoomTest(RoomTestCase):
     def test_bad_requests_are_refused_while_the_room_serves_everyone(self):
         room = self.room(extra_args=["--request-timeout", "1"])
         room.start()
-        token = self.request("POST", "/cards", port=room.port)[1]["token"]
+        token = self.request("POST", "/cards", {}, port=room.port)[1]["token"]
         wrong = token[:-1] + ("0" if token[-1] != "0" else "1")
         stream = EventStream(room.port)
         self.assertEqual(stream.next()[1], "state")
@@ -618,9 +618,9 @@ class RoomTest(RoomTestCase):
             ("CONNECT", get("example.com:443", method="CONNECT"), {405}),
             ("a made-up method", get("/events", method="BREW"), {405}),
             ("HTTP/1.0", get("/printed/17", version="1.0"), {200}),
-            ("HTTP/2.0", b"PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", {400, 505}),
+            ("HTTP/2.0", b"PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", {505}),
             ("HTTP/0.9", b"GET /\r\n\r\n", {400}),
-            ("HTTP/1.2", get("/", version="1.2"), {400, 505}),
+            ("HTTP/1.2", get("/", version="1.2"), {505}),
             ("a TLS hello", b"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03" + b"\x00" * 40,
              {400}),
             ("a header with a space in its name", b"GET / HTTP/1.1\r\nHo st: x\r\n\r\n", {400}),

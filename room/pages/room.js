@@ -310,7 +310,8 @@
 
   async function deal() {
     $('play').disabled = true;
-    const answer = await getJson('/cards', { method: 'POST' });
+    const answer = await getJson('/cards', {
+      method: 'POST', headers: { 'Content-Type': 'application/json' }, body: '{}' });
     $('play').disabled = false;
     if (!answer.ok) {
       $('join-problem').textContent = answer.body.error || 'No card could be dealt';
