@@ -1,11 +1,13 @@
 // tallumo-room: a game's screens for the players' phones and the hall's TV,
 // started by tallumo-caller and joined to it by a socket pair.
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "platform/cmdline/options.h"
 #include "room/least_privilege.h"
+#include "room/routes.h"
 #include "room/server.h"
 
 namespace {
@@ -16,6 +18,7 @@ using tallumo::OptionSpec;
 constexpr std::string_view kHelp =
     "Usage: tallumo-room --link-fd FD --state DIR [--listen [ADDRESS:]PORT]\n"
     "                    [--join-url URL] [--max-connections N]\n"
+    "                    [--max-per-address N] [--host NAME]...\n"
     "                    [--request-timeout SECONDS]\n"
     "Serves a bingo game to the players' phones and the hall's TV, as\n"
     "tallumo-caller tells it over the socket FD.\n"
@@ -29,6 +32,12 @@ constexpr std::string_view kHelp =
     "  --max-connections N      connections at once, from every address together;\n"
     "                           more are told 503 (default 20000, kept below the\n"
     "                           open-file limit)\n"
+    "  --max-per-address N      connections at once from one client address;\n"
+    "                           more are told 503 (default 200)\n"
+    "  --host NAME              a name the players reach the room by, beside its\n"
+    "                           addresses, localhost and the join URL's host\n"
+    "                           (given again, one more); a request for another\n"
+    "                           name is told 421\n"
     "  --request-timeout SECONDS\n"
     "                           the time a connection has to send a whole\n"
     "                           request; an idle or slow one is closed after it\n"
@@ -39,7 +48,16 @@ constexpr std::string_view kHelp =
     "Exit status: 0 when the caller closed the link, 1 when the room cannot\n"
     "start (the port in use, a damaged state folder), 2 for a usage error.\n";
 
-enum Option { kLinkFd, kState, kListen, kJoinUrl, kMaxConnections, kRequestTimeout };
+enum Option {
+  kLinkFd,
+  kState,
+  kListen,
+  kJoinUrl,
+  kMaxConnections,
+  kMaxPerAddress,
+  kHost,
+  kRequestTimeout
+};
 
 constexpr OptionSpec kOptions[] = {
     {kLinkFd, '\0', "link-fd", "FD"},
@@ -47,6 +65,8 @@ constexpr OptionSpec kOptions[] = {
     {kListen, '\0', "listen", "[ADDRESS:]PORT"},
     {kJoinUrl, '\0', "join-url", "URL"},
     {kMaxConnections, '\0', "max-connections", "N"},
+    {kMaxPerAddress, '\0', "max-per-address", "N"},
+    {kHost, '\0', "host", "NAME"},
     {kRequestTimeout, '\0', "request-timeout", "SECONDS"},
 };
 
@@ -111,6 +131,20 @@ int main(int argc, char** argv) {
         options.max_connections = *most;
         break;
       }
+      case kMaxPerAddress: {
+        const auto most = tallumo::ParseUnsigned(given.value, 1000000);
+        if (!most || *most == 0) {
+          return program.UsageFailure("--max-per-address: not a count: '" + given.value + "'");
+        }
+        options.max_per_address = *most;
+        break;
+      }
+      case kHost:
+        if (!tallumo::room::IsHostName(given.value)) {
+          return program.UsageFailure("--host: not a host name: '" + given.value + "'");
+        }
+        options.hosts.push_back(given.value);
+        break;
       case kRequestTimeout: {
         const auto seconds = tallumo::ParseUnsigned(given.value, 3600);
         if (!seconds || *seconds == 0) {
@@ -126,6 +160,13 @@ int main(int argc, char** argv) {
   }
   if (!has_link) return program.UsageFailure("--link-fd is needed");
   if (options.state_folder.empty()) return program.UsageFailure("--state is needed");
+  // The tests' knob: pings a second apart, so that a stream that takes
+  // nothing is seen to go in seconds.
+  if (const char* ping = std::getenv("TALLUMO_ROOM_PING_SECONDS")) {
+    if (const auto seconds = tallumo::ParseUnsigned(ping, 20); seconds && *seconds > 0) {
+      options.ping_period = std::chrono::seconds(*seconds);
+    }
+  }
   // Before anything is opened: the room holds no file of the caller's.
   tallumo::room::CloseInheritedDescriptors(options.link_fd);
   return tallumo::room::RunServer(options, std::string(program.Name()));
