@@ -23,7 +23,9 @@ enum OptionId {
   kVerifyOption,
   kCallsOption,
   kServeOption,
-  kDealOption
+  kDealOption,
+  kMaxPerAddressOption,
+  kHostOption
 };
 
 constexpr int kExitYes = 0;
@@ -51,6 +53,7 @@ bool WriteOut(const std::string& text) { return WriteAll(STDOUT_FILENO, text); }
 const char kCallerHelp[] =
     "usage: tallumo-caller [--kind 75|80|90] [--cards DIR] [--pattern P]...\n"
     "                      [--typed] [--serve [ADDRESS:]PORT [--deal-during-game]]\n"
+    "                      [--max-per-address N] [--host NAME]...\n"
     "                      [GAME]\n"
     "       tallumo-caller --verify GAME\n"
     "       tallumo-caller --calls GAME\n"
@@ -72,6 +75,11 @@ const char kCallerHelp[] =
     "                   (tallumo-room), on every interface or on ADDRESS\n"
     "  --deal-during-game\n"
     "                   deals cards to phones after the first ball too\n"
+    "  --max-per-address N\n"
+    "                   connections to the players' screens at once from one\n"
+    "                   client address; more are told to wait (default 200)\n"
+    "  --host NAME      one more name the players may reach the players'\n"
+    "                   screens by, beside the machine's addresses\n"
     "  --verify GAME    tells whether an ended random game's calls are the\n"
     "                   draw of its revealed seed, and the seed its commitment\n"
     "  --calls GAME     prints the game's calls, comma-separated\n"
@@ -91,7 +99,9 @@ std::vector<OptionSpec> CallerOptions() {
           {kVerifyOption, '\0', "verify", "GAME"},
           {kCallsOption, '\0', "calls", "GAME"},
           {kServeOption, '\0', "serve", "[ADDRESS:]PORT"},
-          {kDealOption, '\0', "deal-during-game", nullptr}};
+          {kDealOption, '\0', "deal-during-game", nullptr},
+          {kMaxPerAddressOption, '\0', "max-per-address", "N"},
+          {kHostOption, '\0', "host", "NAME"}};
 }
 
 GameSetup StartRequest::Setup() const {
@@ -143,6 +153,22 @@ std::optional<StartRequest> ReadStartRequest(const CommandLine& command_line,
       case kDealOption:
         request.deal_during_game = true;
         break;
+      case kMaxPerAddressOption: {
+        const auto most = ParseUnsigned(option.value, 1000000);
+        if (!most || *most == 0) {
+          problem = "--max-per-address: not a count: '" + option.value + "'";
+          return std::nullopt;
+        }
+        request.room_args.insert(request.room_args.end(), {"--max-per-address", option.value});
+        break;
+      }
+      case kHostOption:
+        if (!IsHostName(option.value)) {
+          problem = "--host: not a host name: '" + option.value + "'";
+          return std::nullopt;
+        }
+        request.room_args.insert(request.room_args.end(), {"--host", option.value});
+        break;
       case kVerifyOption:
       case kCallsOption:
         if (request.command != StartRequest::Command::kWindow) {
@@ -162,7 +188,8 @@ std::optional<StartRequest> ReadStartRequest(const CommandLine& command_line,
     return std::nullopt;
   }
   const bool script = request.command != StartRequest::Command::kWindow;
-  if (script && (request.SetsUp() || request.serve || !command_line.operands.empty())) {
+  if (script && (request.SetsUp() || request.serve || !request.room_args.empty() ||
+                 !command_line.operands.empty())) {
     problem = "--verify and --calls take GAME alone";
     return std::nullopt;
   }

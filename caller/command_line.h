@@ -25,6 +25,9 @@ struct StartRequest {
   bool typed = false;
   std::optional<std::string> serve;  // [ADDRESS:]PORT of the players' screens
   bool deal_during_game = false;
+  // tallumo-room's own options, passed on to it as given: --max-per-address
+  // N, --host NAME.
+  std::vector<std::string> room_args;
   std::optional<std::string> game;  // GAME, or the file of --verify / --calls
 
   // Some option that sets up a new game was given.

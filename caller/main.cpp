@@ -99,6 +99,7 @@ int Run(int argc, char** argv) {
   serve.on = request->serve.has_value();
   if (request->serve) serve.listen = BytesToQString(*request->serve);
   serve.deal_during_game = request->deal_during_game;
+  serve.room_args = request->room_args;
   std::optional<CallerWindow> window;
   if (night) {
     window.emplace(seeds, std::move(*night), request->Setup(), serve);

@@ -7,7 +7,6 @@
 
 #include "platform/cmdline/options.h"
 #include "room/least_privilege.h"
-#include "room/routes.h"
 #include "room/server.h"
 
 namespace {
@@ -140,7 +139,7 @@ int main(int argc, char** argv) {
         break;
       }
       case kHost:
-        if (!tallumo::room::IsHostName(given.value)) {
+        if (!tallumo::IsHostName(given.value)) {
           return program.UsageFailure("--host: not a host name: '" + given.value + "'");
         }
         options.hosts.push_back(given.value);

@@ -388,13 +388,6 @@ std::optional<Response> Refusal(const Site& site, const Request& request) {
 
 }  // namespace
 
-bool IsHostName(std::string_view name) {
-  return !name.empty() && name.size() <= 253 && name.front() != '.' && name.front() != '-' &&
-         std::all_of(name.begin(), name.end(), [](char c) {
-           return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '.';
-         });
-}
-
 void LimitParser(http::request_parser<http::string_body>& parser) {
   parser.header_limit(kHeaderLimit);
   parser.body_limit(kBodyLimit);

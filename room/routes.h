@@ -67,10 +67,6 @@ struct Site {
   std::vector<std::string> hosts{};
 };
 
-// Whether `name` may be given to --host: a DNS name, letters, digits, "-"
-// and "." only.
-bool IsHostName(std::string_view name);
-
 // Answers `request` through `respond`, now or once the caller has answered
 // the room's question, exactly once; or gives the stream to start instead.
 // A request first passes the gate: HTTP/1.0 or 1.1 (else 505), a Host the

@@ -74,6 +74,7 @@ void RoomProcess::Start(const RoomOptions& options) {
     args.emplace_back("--join-url");
     args.push_back(options.join_url);
   }
+  args.insert(args.end(), options.extra_args.begin(), options.extra_args.end());
   std::vector<char*> argv;
   argv.reserve(args.size() + 1);
   for (std::string& arg : args) argv.push_back(arg.data());

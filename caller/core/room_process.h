@@ -29,6 +29,7 @@ struct RoomOptions {
   std::string listen;   // [ADDRESS:]PORT
   std::string state;    // the room's folder
   std::string join_url;
+  std::vector<std::string> extra_args{};  // more of its options, as they are
 };
 
 class RoomProcess {

@@ -87,6 +87,7 @@ void PlayersScreens::Launch() {
       address.isEmpty() ? QString::number(port) : QStringLiteral("%1:%2").arg(address).arg(port);
   RoomOptions options{program_, QStringToBytes(listen), state_folder_, {}};
   if (port != 0) options.join_url = QStringToBytes(JoinUrl(setup_.listen, port));
+  options.extra_args = setup_.room_args;
   try {
     room_.Start(options);
   } catch (const std::exception& error) {

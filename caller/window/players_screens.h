@@ -30,6 +30,7 @@ struct ServeSetup {
   bool on = false;
   QString listen = QStringLiteral("8080");  // [ADDRESS:]PORT
   bool deal_during_game = false;
+  std::vector<std::string> room_args;  // more of tallumo-room's options
 };
 
 class PlayersScreens : public QObject {
