@@ -122,30 +122,19 @@ class AddressCounts {
 // socket's close, passed on from its requests to its stream.
 class AddressPlace {
  public:
-  AddressPlace() = default;
   AddressPlace(AddressCounts& counts, const AddressKey& key) : counts_(&counts), key_(key) {}
   AddressPlace(AddressPlace&& other) noexcept
       : counts_(std::exchange(other.counts_, nullptr)), key_(other.key_) {}
-  AddressPlace& operator=(AddressPlace&& other) noexcept {
-    if (this != &other) {
-      Leave();
-      counts_ = std::exchange(other.counts_, nullptr);
-      key_ = other.key_;
-    }
-    return *this;
-  }
+  AddressPlace& operator=(AddressPlace&&) = delete;
   AddressPlace(const AddressPlace&) = delete;
   AddressPlace& operator=(const AddressPlace&) = delete;
-  ~AddressPlace() { Leave(); }
-
- private:
-  void Leave() {
+  ~AddressPlace() {
     if (counts_ != nullptr) counts_->Give(key_);
-    counts_ = nullptr;
   }
 
-  AddressCounts* counts_ = nullptr;
-  AddressKey key_{};
+ private:
+  AddressCounts* counts_;
+  AddressKey key_;
 };
 
 // A client's address: an IPv4 client of a socket of both families is its
