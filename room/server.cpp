@@ -59,8 +59,9 @@ constexpr std::size_t kMostBehind = 256;
 constexpr std::size_t kMostExtraFrames = 32;
 constexpr std::size_t kFramesAWrite = 64;
 // A client that has taken no byte of what waits for it for this many pings
-// is dropped: its window stays shut, as a page that reads nothing keeps it
-// (or a phone gone from the Wi-Fi), and it would hold its place for good.
+// is dropped: its window stays shut (a page that reads nothing, once its
+// receive buffer is full; a phone gone from the Wi-Fi), and it would hold
+// its place for good.
 constexpr int kStalledPings = 2;
 // Beyond the cap, a few more connections are told 503; the rest are closed.
 constexpr std::size_t kMostRefusing = 64;
