@@ -497,6 +497,8 @@ void WindowCallServing(benchmark::State& state, const ServingRun& run) {
   ServeSetup serve;
   serve.on = true;
   serve.listen = QStringLiteral("127.0.0.1:0");
+  // Every load client comes from 127.0.0.1: the whole hall from one address.
+  serve.room_options = {"--max-per-address", "30000"};
   CallerWindow window(played.path, played.seeds, std::move(played.game), played.setup, serve);
   window.ShowBoth();
   const PlayersScreens& screens = *window.Screens();

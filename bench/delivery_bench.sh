@@ -3,7 +3,9 @@
 # for each client count, P load-client processes open the connections (one
 # process holds --per-process of them), the last one fires K events, and
 # every connection's delivery latency is merged into p50/p90/p99/max, with
-# the clients that got each event and the server's memory per client.
+# the clients that got each event and the server's memory per client. Every
+# client comes from 127.0.0.1: the rooms started here (room, caller) raise
+# tallumo-room's --max-per-address to take them all.
 #
 #   bench/delivery_bench.sh [OPTION]...
 #     --build DIR          the build folder (build)

@@ -23,7 +23,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
 from room_fake_caller import FakeCaller  # noqa: E402
 
-ROOM_ARGS = ("--max-connections", "30000")
+# Every load client comes from 127.0.0.1: the whole hall from one address.
+ROOM_ARGS = ("--max-connections", "30000", "--max-per-address", "30000")
 
 
 def say(text):

@@ -26,7 +26,9 @@ enum OptionId {
   kServeOption,
   kDealOption,
   kMostDealtOption,
-  kCardsPerPhoneOption
+  kCardsPerPhoneOption,
+  kMaxPerAddressOption,
+  kHostOption
 };
 
 constexpr int kExitYes = 0;
@@ -58,7 +60,8 @@ bool WriteOut(const std::string& text) { return WriteAll(STDOUT_FILENO, text); }
 const char kCallerHelp[] =
     "usage: tallumo-caller [--kind 75|80|90] [--cards DIR] [--pattern P]...\n"
     "                      [--typed] [--serve [ADDRESS:]PORT [--deal-during-game]\n"
-    "                      [--max-dealt N] [--cards-per-phone N]] [GAME]\n"
+    "                      [--max-dealt N] [--cards-per-phone N]\n"
+    "                      [--max-per-address N] [--host NAME]...] [GAME]\n"
     "       tallumo-caller --verify GAME\n"
     "       tallumo-caller --calls GAME\n"
     "       tallumo-caller --help | --version\n"
@@ -82,6 +85,11 @@ const char kCallerHelp[] =
     "  --max-dealt N    deals at most N cards to phones in a game (2000)\n"
     "  --cards-per-phone N\n"
     "                   deals at most N cards to one phone (4)\n"
+    "  --max-per-address N\n"
+    "                   connections to the players' screens at once from one\n"
+    "                   client address; more are told to wait (default 200)\n"
+    "  --host NAME      one more name the players may reach the players'\n"
+    "                   screens by, beside the machine's addresses\n"
     "  --verify GAME    tells whether an ended random game's calls are the\n"
     "                   draw of its revealed seed, and the seed its commitment\n"
     "  --calls GAME     prints the game's calls, comma-separated\n"
@@ -103,7 +111,9 @@ std::vector<OptionSpec> CallerOptions() {
           {kServeOption, '\0', "serve", "[ADDRESS:]PORT"},
           {kDealOption, '\0', "deal-during-game", nullptr},
           {kMostDealtOption, '\0', "max-dealt", "N"},
-          {kCardsPerPhoneOption, '\0', "cards-per-phone", "N"}};
+          {kCardsPerPhoneOption, '\0', "cards-per-phone", "N"},
+          {kMaxPerAddressOption, '\0', "max-per-address", "N"},
+          {kHostOption, '\0', "host", "NAME"}};
 }
 
 GameSetup StartRequest::Setup() const {
@@ -176,6 +186,23 @@ std::optional<StartRequest> ReadStartRequest(const CommandLine& command_line,
                                     {"--cards-per-phone", std::to_string(*count)});
         break;
       }
+      case kMaxPerAddressOption: {
+        const auto most = ParseUnsigned(option.value, 1000000);
+        if (!most || *most == 0) {
+          problem = "--max-per-address: not a count: '" + option.value + "'";
+          return std::nullopt;
+        }
+        request.room_options.insert(request.room_options.end(),
+                                    {"--max-per-address", option.value});
+        break;
+      }
+      case kHostOption:
+        if (!IsHostName(option.value)) {
+          problem = "--host: not a host name: '" + option.value + "'";
+          return std::nullopt;
+        }
+        request.room_options.insert(request.room_options.end(), {"--host", option.value});
+        break;
       case kVerifyOption:
       case kCallsOption:
         if (request.command != StartRequest::Command::kWindow) {

@@ -26,7 +26,8 @@ struct StartRequest {
   std::optional<std::string> serve;  // [ADDRESS:]PORT of the players' screens
   bool deal_during_game = false;
   std::optional<std::size_t> most_dealt;  // --max-dealt
-  // Options passed on to the room as given: --cards-per-phone N.
+  // tallumo-room's own options, passed on to it as given:
+  // --cards-per-phone N, --max-per-address N, --host NAME.
   std::vector<std::string> room_options;
   std::optional<std::string> game;  // GAME, or the file of --verify / --calls
 

@@ -225,8 +225,8 @@ bool IsDealtKey(const std::string& key) {
 }
 
 bool IsStatusGiven(unsigned status) {
-  static constexpr std::array<unsigned, 13> kGiven = {200, 201, 400, 403, 404, 405, 413,
-                                                      415, 429, 431, 503, 504, 505};
+  static constexpr std::array<unsigned, 14> kGiven = {200, 201, 400, 403, 404, 405, 413,
+                                                      415, 421, 429, 431, 503, 504, 505};
   return std::find(kGiven.begin(), kGiven.end(), status) != kGiven.end();
 }
 

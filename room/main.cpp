@@ -1,5 +1,6 @@
 // tallumo-room: a game's screens for the players' phones and the hall's TV,
 // started by tallumo-caller and joined to it by a socket pair.
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ using tallumo::OptionSpec;
 constexpr std::string_view kHelp =
     "Usage: tallumo-room --link-fd FD --state DIR [--listen [ADDRESS:]PORT]\n"
     "                    [--join-url URL] [--max-connections N]\n"
+    "                    [--max-per-address N] [--host NAME]...\n"
     "                    [--request-timeout SECONDS] [--cards-per-phone N]\n"
     "Serves a bingo game to the players' phones and the hall's TV, as\n"
     "tallumo-caller tells it over the socket FD.\n"
@@ -29,6 +31,12 @@ constexpr std::string_view kHelp =
     "  --max-connections N      connections at once, from every address together;\n"
     "                           more are told 503 (default 20000, kept below the\n"
     "                           open-file limit)\n"
+    "  --max-per-address N      connections at once from one client address;\n"
+    "                           more are told 503 (default 200)\n"
+    "  --host NAME              a name the players reach the room by, beside its\n"
+    "                           addresses, localhost and the join URL's host\n"
+    "                           (given again, one more); a request for another\n"
+    "                           name is told 421\n"
     "  --request-timeout SECONDS\n"
     "                           the time a connection has to send a whole\n"
     "                           request; an idle or slow one is closed after it\n"
@@ -47,6 +55,8 @@ enum Option {
   kListen,
   kJoinUrl,
   kMaxConnections,
+  kMaxPerAddress,
+  kHost,
   kRequestTimeout,
   kCardsPerPhone
 };
@@ -57,6 +67,8 @@ constexpr OptionSpec kOptions[] = {
     {kListen, '\0', "listen", "[ADDRESS:]PORT"},
     {kJoinUrl, '\0', "join-url", "URL"},
     {kMaxConnections, '\0', "max-connections", "N"},
+    {kMaxPerAddress, '\0', "max-per-address", "N"},
+    {kHost, '\0', "host", "NAME"},
     {kRequestTimeout, '\0', "request-timeout", "SECONDS"},
     {kCardsPerPhone, '\0', "cards-per-phone", "N"},
 };
@@ -122,6 +134,20 @@ int main(int argc, char** argv) {
         options.max_connections = *most;
         break;
       }
+      case kMaxPerAddress: {
+        const auto most = tallumo::ParseUnsigned(given.value, 1000000);
+        if (!most || *most == 0) {
+          return program.UsageFailure("--max-per-address: not a count: '" + given.value + "'");
+        }
+        options.max_per_address = *most;
+        break;
+      }
+      case kHost:
+        if (!tallumo::IsHostName(given.value)) {
+          return program.UsageFailure("--host: not a host name: '" + given.value + "'");
+        }
+        options.hosts.push_back(given.value);
+        break;
       case kRequestTimeout: {
         const auto seconds = tallumo::ParseUnsigned(given.value, 3600);
         if (!seconds || *seconds == 0) {
@@ -145,6 +171,13 @@ int main(int argc, char** argv) {
   }
   if (!has_link) return program.UsageFailure("--link-fd is needed");
   if (options.state_folder.empty()) return program.UsageFailure("--state is needed");
+  // The tests' knob: pings a second apart, so that a stream that takes
+  // nothing is seen to go in seconds.
+  if (const char* ping = std::getenv("TALLUMO_ROOM_PING_SECONDS")) {
+    if (const auto seconds = tallumo::ParseUnsigned(ping, 20); seconds && *seconds > 0) {
+      options.ping_period = std::chrono::seconds(*seconds);
+    }
+  }
   // Before anything is opened: the room holds no file of the caller's, and
   // none of its environment.
   tallumo::room::CloseInheritedDescriptors(options.link_fd);

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include <boost/asio/ip/address.hpp>
+
 #include "game/claim_code.h"
 #include "platform/cmdline/options.h"
 #include "room/pages.h"
@@ -430,6 +432,111 @@ Respond ForMethod(const Request& request, const Respond& respond) {
 std::optional<StreamRequest> RouteRequest(Site& site, const Request& request, const Peer& peer,
                                           const Respond& respond, Clock::time_point now);
 
+// A Host's name without its port: "name", "name:port", "1.2.3.4:port",
+// "[::1]:port"; nullopt when it is none of them.
+struct HostName {
+  std::string_view name;
+  bool address = false;  // an IP address, not a name
+};
+
+std::optional<HostName> SplitHost(std::string_view host) {
+  std::string_view name = host;
+  std::string_view port;
+  if (host.starts_with('[')) {
+    const auto close = host.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    name = host.substr(1, close - 1);
+    const std::string_view rest = host.substr(close + 1);
+    if (!rest.empty() && !rest.starts_with(':')) return std::nullopt;
+    if (!rest.empty()) port = rest.substr(1);
+  } else if (const auto colon = host.find(':'); colon != std::string_view::npos) {
+    name = host.substr(0, colon);
+    port = host.substr(colon + 1);
+  }
+  if (!port.empty() && !ParseUnsigned(port, 65535)) return std::nullopt;
+  boost::system::error_code error;
+  if (host.starts_with('[')) {
+    boost::asio::ip::make_address_v6(std::string(name), error);
+    if (error) return std::nullopt;
+    return HostName{name, true};
+  }
+  boost::asio::ip::make_address_v4(std::string(name), error);
+  if (!error) return HostName{name, true};
+  if (!IsHostName(name)) return std::nullopt;
+  // "hall.example." is the name "hall.example".
+  if (name.ends_with('.')) name.remove_suffix(1);
+  return HostName{name, false};
+}
+
+// The host of an "http://HOST[:PORT]/..." address; empty for none.
+std::string_view HostOfUrl(std::string_view url) {
+  const auto scheme = url.find("://");
+  if (scheme == std::string_view::npos) return {};
+  std::string_view authority = url.substr(scheme + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  authority = authority.substr(authority.rfind('@') + 1);
+  const auto host = SplitHost(authority);
+  return host ? host->name : std::string_view{};
+}
+
+bool ServesName(const Site& site, std::string_view name) {
+  const auto same = [name](std::string_view served) {
+    if (served.ends_with('.')) served.remove_suffix(1);
+    return boost::beast::iequals(name, served);
+  };
+  return same("localhost") || same(HostOfUrl(site.join_url)) ||
+         std::any_of(site.hosts.begin(), site.hosts.end(), same);
+}
+
+// A Host fit to be said back: visible ASCII, and not too long.
+bool IsShowable(std::string_view text) {
+  return !text.empty() && text.size() <= 255 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c > ' ' && c < 0x7f; });
+}
+
+// "application/json", its parameters (a charset) allowed.
+bool IsJsonType(std::string_view type) {
+  type = type.substr(0, type.find(';'));
+  while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
+  while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.remove_prefix(1);
+  return boost::beast::iequals(type, "application/json");
+}
+
+// What the gate refuses before any route sees the request; nullopt when
+// the request passes. A request without Host (HTTP/1.0's) has no name to
+// be misdirected by: a browser always sends one.
+std::optional<Response> Refusal(const Site& site, const Request& request) {
+  if (request.version() != 10 && request.version() != 11) {
+    return ErrorResponse(http::status::http_version_not_supported, "HTTP/1.1 or HTTP/1.0 only", 11,
+                         false);
+  }
+  if (request.count(http::field::host) > 1) {
+    return Error(http::status::bad_request, "a request has one Host", request);
+  }
+  const std::string_view host = request[http::field::host];
+  if (request.find(http::field::host) != request.end()) {
+    const auto name = SplitHost(host);
+    if (!name || (!name->address && !ServesName(site, name->name))) {
+      return Error(http::status::misdirected_request,
+                   "this room does not serve " +
+                       (IsShowable(host) ? std::string(host) : std::string("this Host")),
+                   request);
+    }
+  }
+  if (request.method() != http::verb::post) return std::nullopt;
+  const auto origin = request.find(http::field::origin);
+  if (origin != request.end() &&
+      !boost::beast::iequals(origin->value(), "http://" + std::string(host))) {
+    return Error(http::status::forbidden, "this room takes a POST from its own pages only",
+                 request);
+  }
+  if (!IsJsonType(request[http::field::content_type])) {
+    return Error(http::status::unsupported_media_type, "a request's body is application/json",
+                 request);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void LimitParser(http::request_parser<http::string_body>& parser) {
@@ -445,6 +552,12 @@ std::optional<Response> ReadErrorResponse(boost::beast::error_code error) {
   if (error == http::error::header_limit || error == http::error::buffer_overflow) {
     return ErrorResponse(http::status::request_header_fields_too_large,
                          "request headers are 8 KB at most", 11, false);
+  }
+  // The parser takes HTTP/1.0 and 1.1 alone: any other version (HTTP/2.0's
+  // preface, HTTP/1.2) stops it at the request line.
+  if (error == http::error::bad_version) {
+    return ErrorResponse(http::status::http_version_not_supported, "HTTP/1.1 or HTTP/1.0 only", 11,
+                         false);
   }
   // A client that closed between requests is owed nothing; nor is one that
   // went, or ran out of time.
@@ -469,12 +582,12 @@ Response ErrorResponse(http::status status, std::string_view text, unsigned vers
 
 std::optional<StreamRequest> Route(Site& site, const Request& request, const Peer& peer,
                                    const Respond& respond, Clock::time_point now) {
-  if (request.version() != 10 && request.version() != 11) {
-    respond(ErrorResponse(http::status::http_version_not_supported, "HTTP/1.1 or HTTP/1.0 only", 11,
-                          false));
+  const Respond answer = ForMethod(request, respond);
+  if (auto refusal = Refusal(site, request)) {
+    answer(std::move(*refusal));
     return std::nullopt;
   }
-  return RouteRequest(site, request, peer, ForMethod(request, respond), now);
+  return RouteRequest(site, request, peer, answer, now);
 }
 
 namespace {

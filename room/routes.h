@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <boost/beast/http.hpp>
 
@@ -53,7 +54,7 @@ inline constexpr std::size_t kBodyLimit = std::size_t{4} * 1024;
 // A parser for one request, held to the limits.
 void LimitParser(http::request_parser<http::string_body>& parser);
 
-// The answer to a request the parser refused (431, 413 or 400; the
+// The answer to a request the parser refused (431, 413, 505 or 400; the
 // connection then closes), or nullopt when there is none to give: the
 // client went, or its time ran out.
 std::optional<Response> ReadErrorResponse(boost::beast::error_code error);
@@ -61,10 +62,18 @@ std::optional<Response> ReadErrorResponse(boost::beast::error_code error);
 struct Site {
   Room& room;
   std::string join_url;  // the address in the board's QR code; empty: from Host
+  // The Host names answered beside any IP address, "localhost" and the join
+  // address's host (--host); a request for another name is 421.
+  std::vector<std::string> hosts{};
 };
 
 // Answers `request` through `respond`, now or once the caller has answered
 // the room's question, exactly once; or gives the stream to start instead.
+// A request first passes the gate: HTTP/1.0 or 1.1 (else 505), a Host the
+// room serves (else 421: a page of another site reaching the room through
+// DNS rebinding names its own), and for a POST no Origin but the room's
+// own (else 403) and a JSON body (else 415): what another site's page can
+// send without the room's leave is neither.
 std::optional<StreamRequest> Route(Site& site, const Request& request, const Peer& peer,
                                    const Respond& respond, Clock::time_point now);
 

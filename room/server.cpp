@@ -1,6 +1,7 @@
 #include "room/server.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -18,6 +19,7 @@
 #include <deque>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -33,6 +35,7 @@
 #include "platform/runtime/error_text.h"
 #include "room/least_privilege.h"
 #include "room/routes.h"
+#include "room/tcp_progress.h"
 
 namespace tallumo::room {
 namespace {
@@ -55,7 +58,11 @@ constexpr auto kSlowWrite = 1s;
 constexpr std::size_t kMostBehind = 256;
 constexpr std::size_t kMostExtraFrames = 32;
 constexpr std::size_t kFramesAWrite = 64;
-constexpr int kTicksAPing = 20;  // a tick a second
+// A client that has taken no byte of what waits for it for this many pings
+// is dropped: its window stays shut (a page that reads nothing, once its
+// receive buffer is full; a phone gone from the Wi-Fi), and it would hold
+// its place for good.
+constexpr int kStalledPings = 2;
 // Beyond the cap, a few more connections are told 503; the rest are closed.
 constexpr std::size_t kMostRefusing = 64;
 // The streams' threads: a call's sends to 10,000 streams are the kernel's
@@ -74,6 +81,84 @@ const Frame& PingFrame() {
 
 class StreamSession;
 class Hub;
+
+// A client's address as the key of its count: IPv4 as IPv4-mapped IPv6, so
+// that a client counts once whichever socket family took it.
+using AddressKey = asio::ip::address_v6::bytes_type;
+
+struct AddressKeyHash {
+  std::size_t operator()(const AddressKey& key) const {
+    return std::hash<std::string_view>{}(
+        std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
+  }
+};
+
+// The connections open from each client address, on every streams'
+// thread: taken once as a connection comes and given back once as it goes.
+class AddressCounts {
+ public:
+  explicit AddressCounts(std::size_t most) : most_(most) {}
+
+  // False when `key` has its most open already.
+  bool Take(const AddressKey& key) {
+    const std::lock_guard lock(mutex_);
+    std::size_t& count = counts_[key];
+    if (count >= most_) return false;
+    ++count;
+    return true;
+  }
+  void Give(const AddressKey& key) {
+    const std::lock_guard lock(mutex_);
+    const auto found = counts_.find(key);
+    if (found != counts_.end() && --found->second == 0) counts_.erase(found);
+  }
+
+ private:
+  const std::size_t most_;
+  std::mutex mutex_;
+  std::unordered_map<AddressKey, std::size_t, AddressKeyHash> counts_;
+};
+
+// One connection's place in its address's count, from its accept to its
+// socket's close, passed on from its requests to its stream.
+class AddressPlace {
+ public:
+  AddressPlace(AddressCounts& counts, const AddressKey& key) : counts_(&counts), key_(key) {}
+  AddressPlace(AddressPlace&& other) noexcept
+      : counts_(std::exchange(other.counts_, nullptr)), key_(other.key_) {}
+  AddressPlace& operator=(AddressPlace&&) = delete;
+  AddressPlace(const AddressPlace&) = delete;
+  AddressPlace& operator=(const AddressPlace&) = delete;
+  ~AddressPlace() {
+    if (counts_ != nullptr) counts_->Give(key_);
+  }
+
+ private:
+  AddressCounts* counts_;
+  AddressKey key_;
+};
+
+// A client's address: an IPv4 client of a socket of both families is its
+// IPv4 address, as it is on an IPv4 socket.
+asio::ip::address ClientAddress(const sockaddr_storage& peer) {
+  if (peer.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer);
+    return asio::ip::address_v4(ntohl(v4.sin_addr.s_addr));
+  }
+  if (peer.ss_family != AF_INET6) return {};
+  const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer);
+  AddressKey bytes{};
+  std::copy_n(v6.sin6_addr.s6_addr, bytes.size(), bytes.begin());
+  const asio::ip::address_v6 address(bytes, v6.sin6_scope_id);
+  if (address.is_v4_mapped()) return asio::ip::make_address_v4(asio::ip::v4_mapped, address);
+  return address;
+}
+
+AddressKey KeyOf(const asio::ip::address& address) {
+  if (address.is_v4())
+    return asio::ip::make_address_v6(asio::ip::v4_mapped, address.to_v4()).to_bytes();
+  return address.to_v6().to_bytes();
+}
 
 // Room for one asynchronous operation's state at a time, so that a stream's
 // writes, one after the other, allocate nothing.
@@ -135,8 +220,14 @@ struct StreamStart {
 // on its own thread.
 class StreamLane {
  public:
-  StreamLane(std::atomic<std::size_t>& open, std::atomic<std::size_t>& streams)
-      : open_(open), streams_open_(streams), ticker_(io_), acceptor_(io_), pause_(io_) {}
+  StreamLane(std::atomic<std::size_t>& open, std::atomic<std::size_t>& streams,
+             std::chrono::seconds ping_period)
+      : open_(open),
+        streams_open_(streams),
+        ticks_a_ping_(static_cast<int>(std::max<std::int64_t>(ping_period.count(), 1))),
+        ticker_(io_),
+        acceptor_(io_),
+        pause_(io_) {}
   StreamLane(const StreamLane&) = delete;
   StreamLane& operator=(const StreamLane&) = delete;
   ~StreamLane() {
@@ -154,7 +245,7 @@ class StreamLane {
   void AddEvent(const Frame& frame, std::int64_t id);
   void AddVerdict(const std::string& card_key, const Frame& frame);
   // On this thread: a connection of its own becomes a stream.
-  void BeginStream(tcp::socket socket, StreamStart start);
+  void BeginStream(tcp::socket socket, StreamStart start, AddressPlace place);
 
   // The log as this thread has it.
   std::size_t Size() const { return frames_.size(); }
@@ -165,8 +256,9 @@ class StreamLane {
   void Join(StreamSession* stream);
   void Leave(StreamSession* stream);
 
-  // A connection accepted by any thread, served by this one from now on.
-  void Take(int fd, tcp protocol);
+  // A connection accepted by any thread, from `client`, served by this
+  // one from now on.
+  void Take(int fd, tcp protocol, const asio::ip::address& client);
 
  private:
   void Tick();
@@ -177,6 +269,7 @@ class StreamLane {
 
   std::atomic<std::size_t>& open_;
   std::atomic<std::size_t>& streams_open_;  // of every lane, for the players' count
+  const int ticks_a_ping_;                  // a tick a second
   asio::io_context io_{1};
   asio::executor_work_guard<asio::io_context::executor_type> work_{io_.get_executor()};
   asio::steady_timer ticker_;
@@ -213,6 +306,7 @@ class Hub {
   StreamStart StartOf(const StreamRequest& request, unsigned version);
   // Every connection, its requests' or its stream's, on any thread.
   std::atomic<std::size_t>& Open() { return open_; }
+  AddressCounts& Addresses() { return addresses_; }
   std::atomic<std::size_t>& Refusing() { return refusing_; }
   // The streams' thread to serve the next connection, from any thread.
   StreamLane& NextLane() { return *lanes_[next_lane_++ % lanes_.size()]; }
@@ -241,6 +335,7 @@ class Hub {
   std::atomic<std::size_t> open_ = 0;
   std::atomic<std::size_t> open_streams_ = 0;  // the players' count, told to the caller
   std::atomic<std::size_t> refusing_ = 0;
+  AddressCounts addresses_;
   std::vector<std::unique_ptr<StreamLane>> lanes_;
   std::atomic<std::size_t> next_lane_ = 0;
   std::size_t handed_ = 0;  // the log's events handed to every lane
@@ -255,8 +350,9 @@ class StreamSession : public std::enable_shared_from_this<StreamSession> {
   // On the bare socket: a stream's writes are many and small, and a
   // per-write timer would cost more than the write; the lane's tick drops a
   // write that has waited too long instead.
-  StreamSession(StreamLane& lane, tcp::socket socket, StreamStart start)
+  StreamSession(StreamLane& lane, tcp::socket socket, StreamStart start, AddressPlace place)
       : lane_(lane),
+        place_(std::move(place)),
         socket_(std::move(socket)),
         card_key_(std::move(start.card_key)),
         next_(start.next),
@@ -291,6 +387,20 @@ class StreamSession : public std::enable_shared_from_this<StreamSession> {
     if (!writing_) return false;
     const auto waited = now - write_began_;
     return waited > kWriteWait || (waited >= kSlowWrite && lane_.Size() - next_ > kMostBehind);
+  }
+
+  // At each ping: true once the client has taken no byte for kStalledPings
+  // pings while some waited for it. Whether the room's own write is out
+  // says nothing: the system's buffers take a quiet stream's few bytes for
+  // hours.
+  bool TookNothing() {
+    const auto progress = ReadTcpProgress(socket_.native_handle());
+    if (progress && progress->waiting && progress->acked == acked_) {
+      return ++stalled_pings_ >= kStalledPings;
+    }
+    if (progress) acked_ = progress->acked;
+    stalled_pings_ = 0;
+    return false;
   }
 
   void Close() {
@@ -337,6 +447,7 @@ class StreamSession : public std::enable_shared_from_this<StreamSession> {
   }
 
   StreamLane& lane_;
+  AddressPlace place_;
   tcp::socket socket_;
   std::string card_key_;
   Clock::time_point write_began_;
@@ -347,6 +458,8 @@ class StreamSession : public std::enable_shared_from_this<StreamSession> {
   std::vector<asio::const_buffer> buffers_;
   bool writing_ = false;
   bool closed_ = false;
+  std::uint64_t acked_ = 0;  // by the client at the last ping
+  int stalled_pings_ = 0;
   char probe_ = 0;
   HandlerMemory write_memory_;
 };
@@ -368,8 +481,9 @@ void StreamLane::AddVerdict(const std::string& card_key, const Frame& frame) {
   });
 }
 
-void StreamLane::BeginStream(tcp::socket socket, StreamStart start) {
-  std::make_shared<StreamSession>(*this, std::move(socket), std::move(start))->Start();
+void StreamLane::BeginStream(tcp::socket socket, StreamStart start, AddressPlace place) {
+  std::make_shared<StreamSession>(*this, std::move(socket), std::move(start), std::move(place))
+      ->Start();
 }
 
 void StreamLane::Join(StreamSession* stream) {
@@ -395,9 +509,9 @@ void StreamLane::Tick() {
   ticker_.async_wait([this](beast::error_code error) {
     if (error) return;
     const auto now = Clock::now();
-    const bool ping = ++ticks_ % kTicksAPing == 0;
+    const bool ping = ++ticks_ % ticks_a_ping_ == 0;
     for (StreamSession* stream : streams_) {
-      if (stream->CannotKeepUp(now)) {
+      if (stream->CannotKeepUp(now) || (ping && stream->TookNothing())) {
         stream->Close();
       } else if (ping && stream->Idle()) {
         stream->Add(PingFrame());
@@ -407,22 +521,17 @@ void StreamLane::Tick() {
   });
 }
 
-// The client's address as text; empty when the socket has none (it went).
-std::string PeerAddress(const tcp::socket& socket) {
-  beast::error_code error;
-  const auto endpoint = socket.remote_endpoint(error);
-  return error ? std::string{} : endpoint.address().to_string();
-}
-
 // One connection's requests, read and answered one at a time: read and
 // written on the streams' thread that accepted it, answered by the routes
 // on the link thread.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(Hub& hub, StreamLane& lane, tcp::socket socket)
+  HttpSession(Hub& hub, StreamLane& lane, tcp::socket socket, const asio::ip::address& client,
+              AddressPlace place)
       : hub_(hub),
         lane_(lane),
-        peer_{PeerAddress(socket)},
+        peer_{client.to_string()},
+        place_(std::move(place)),
         stream_(std::move(socket)),
         buffer_(kReadBufferLimit) {
     ++hub_.Open();
@@ -465,7 +574,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     // thread's, place for place, when the stream starts.
     asio::post(lane_.Io(), [self, start = hub_.StartOf(*stream, request.version())]() mutable {
       self->stream_.expires_never();
-      self->lane_.BeginStream(self->stream_.release_socket(), std::move(start));
+      self->lane_.BeginStream(self->stream_.release_socket(), std::move(start),
+                              std::move(self->place_));
     });
   }
 
@@ -488,28 +598,31 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   Hub& hub_;
   StreamLane& lane_;
   const Peer peer_;
+  AddressPlace place_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
 };
 
-// A connection beyond the cap: told 503, and closed.
-void Refuse(Hub& hub, tcp::socket socket) {
+// A connection beyond a cap: told 503 and why, and closed.
+void Refuse(Hub& hub, tcp::socket socket, std::string_view why) {
   if (hub.Refusing().fetch_add(1) >= kMostRefusing) {
     --hub.Refusing();
     return;
   }
   struct Refusal {
-    Refusal(Hub& hub, tcp::socket socket) : hub(hub), stream(std::move(socket)) {}
+    Refusal(Hub& hub, tcp::socket socket, std::string_view why)
+        : hub(hub),
+          stream(std::move(socket)),
+          response(ErrorResponse(http::status::service_unavailable, why, 11, false)) {}
     Refusal(const Refusal&) = delete;
     Refusal& operator=(const Refusal&) = delete;
     ~Refusal() { --hub.Refusing(); }
     Hub& hub;
     beast::tcp_stream stream;
-    Response response = ErrorResponse(http::status::service_unavailable,
-                                      "the room is full; try again soon", 11, false);
+    Response response;
   };
-  auto refusal = std::make_shared<Refusal>(hub, std::move(socket));
+  auto refusal = std::make_shared<Refusal>(hub, std::move(socket), why);
   refusal->response.set(http::field::retry_after, "5");
   refusal->stream.expires_after(5s);
   http::async_write(refusal->stream, refusal->response, [refusal](beast::error_code, std::size_t) {
@@ -524,13 +637,14 @@ Hub::Hub(asio::io_context& io, const ServerOptions& options)
           std::in_place, options.state_folder,
           Room::Sinks{[this](std::string line) { SendLink(std::move(line)); }, [this] { FanOut(); },
                       [this](const std::string& key, const Frame& frame) { Verdict(key, frame); }}),
-      site_{*room_, options.join_url},
+      site_{*room_, options.join_url, options.hosts},
       link_(io),
       ticker_(io),
+      addresses_(options.max_per_address),
       request_wait_(options.request_wait) {
   const unsigned lanes = std::clamp(std::thread::hardware_concurrency(), 1U, kMostStreamThreads);
   for (unsigned i = 0; i < lanes; ++i)
-    lanes_.push_back(std::make_unique<StreamLane>(open_, open_streams_));
+    lanes_.push_back(std::make_unique<StreamLane>(open_, open_streams_, options.ping_period));
   room_->SetCardsPerPhone(options.cards_per_phone);
 }
 
@@ -680,9 +794,12 @@ bool StreamLane::TakeConnections() {
   // Every connection waiting, each to the next thread in turn: the threads
   // share the streams evenly, whichever of them woke.
   for (;;) {
-    const int fd = ::accept4(acceptor_.native_handle(), nullptr, nullptr, SOCK_CLOEXEC);
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    const int fd = ::accept4(acceptor_.native_handle(), reinterpret_cast<sockaddr*>(&peer), &size,
+                             SOCK_CLOEXEC);
     if (fd >= 0) {
-      hub_->NextLane().Take(fd, protocol_);
+      hub_->NextLane().Take(fd, protocol_, ClientAddress(peer));
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
       return true;
     } else if (errno != EINTR && errno != ECONNABORTED) {
@@ -696,17 +813,22 @@ void StreamLane::Pause() {
   pause_.async_wait([this](beast::error_code) { Accept(); });
 }
 
-void StreamLane::Take(int fd, tcp protocol) {
-  asio::post(io_, [this, fd, protocol] {
+void StreamLane::Take(int fd, tcp protocol, const asio::ip::address& client) {
+  asio::post(io_, [this, fd, protocol, client] {
     tcp::socket socket(io_);
     beast::error_code error;
     socket.assign(protocol, fd, error);
+    const AddressKey key = KeyOf(client);
     if (error) {
       ::close(fd);
     } else if (hub_->Open() >= max_connections_) {
-      Refuse(*hub_, std::move(socket));
+      Refuse(*hub_, std::move(socket), "the room is full; try again soon");
+    } else if (!hub_->Addresses().Take(key)) {
+      Refuse(*hub_, std::move(socket), "too many connections from this address; try again soon");
     } else {
-      std::make_shared<HttpSession>(*hub_, *this, std::move(socket))->Read();
+      std::make_shared<HttpSession>(*hub_, *this, std::move(socket), client,
+                                    AddressPlace(hub_->Addresses(), key))
+          ->Read();
     }
   });
 }

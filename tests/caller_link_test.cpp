@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <regex>
 #include <set>
@@ -513,6 +515,30 @@ TEST(RoomProcessTest, StartsTheRoomWithNoneOfTheCallersEnvironment) {
     EXPECT_EQ(environment.find("\n" + std::string(name) + "="), std::string::npos) << name;
   }
   for (const char* name : set_here) ::unsetenv(name);
+}
+
+// The room's own options the host gave reach it as they are.
+TEST(RoomProcessTest, PassesTheRoomsOwnOptionsOn) {
+  TempDir dir;
+  RoomProcess room;
+  const std::vector<std::string> own = {"--max-per-address", "3",      "--host",
+                                        "bingo.lan",         "--host", "hall.example"};
+  room.Start({TALLUMO_ROOM_PROGRAM, "127.0.0.1:0", dir.File("room"), "", own});
+  std::string pending;
+  ASSERT_TRUE(NextLine(room, pending));
+  std::ifstream file("/proc/" + std::to_string(room.Pid()) + "/cmdline");
+  const std::string cmdline{std::istreambuf_iterator<char>(file), {}};
+  std::string expected;
+  for (const std::string& arg : own) expected += arg + '\0';
+  EXPECT_NE(cmdline.find(expected), std::string::npos) << cmdline;
+  room.Stop();
+  // One it refuses stops it, in its own words.
+  RoomProcess refused;
+  refused.Start(
+      {TALLUMO_ROOM_PROGRAM, "127.0.0.1:0", dir.File("room2"), "", {"--max-per-address", "0"}});
+  std::string refused_pending;
+  EXPECT_FALSE(NextLine(refused, refused_pending));
+  EXPECT_NE(refused.Stop().find("--max-per-address: not a count: '0'"), std::string::npos);
 }
 
 }  // namespace

@@ -112,6 +112,11 @@ tallumo-caller --verify |       card.txt cards marked t.txt
 tallumo-caller --typed c|       card.txt cards
 tallumo-caller --typed game |
 tallumo-caller -- |             card.txt cards marked t.txt
+tallumo-caller --max|           --max-per-address
+tallumo-caller --max-per-address |
+tallumo-caller --ho|            --host
+tallumo-caller --host |
+tallumo-caller --host hall c|   card.txt cards
 END
 }
 
@@ -124,6 +129,14 @@ tallumo-room --st=m|            marked
 tallumo-room --listen |
 tallumo-room --link-fd 3 --state c| cards
 tallumo-room --max-connections |
+tallumo-room --max|             --max-connections --max-per-address
+tallumo-room --max-p|           --max-per-address
+tallumo-room --max-per-address |
+tallumo-room --h|               --help --host
+tallumo-room --host |
+tallumo-room --host c|
+tallumo-room --host bingo.lan --state c| cards
+tallumo-room --request-timeout |
 tallumo-room |
 tallumo-room --state cards |
 END

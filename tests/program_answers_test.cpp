@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/made_cards.h"
@@ -97,6 +98,27 @@ TEST(CallerPatternTest, AnUnknownNameIsAUsageErrorThatListsThePatterns) {
       "corners (four corners), x, plus, frame, blackout (full house), stamp, or a pattern file\n"))
       << outcome.err;
   EXPECT_FALSE(std::filesystem::exists(dir.File("game.txt")));
+}
+
+// The room's options the caller passes on are checked before the room
+// starts, as the room would.
+TEST(CallerRoomOptionsTest, ABadValueIsAUsageErrorBeforeAnyGame) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--max-per-address", "0"}, "--max-per-address: not a count: '0'"},
+      {{"--max-per-address", "many"}, "--max-per-address: not a count: 'many'"},
+      {{"--host", "hall.example:8080"}, "--host: not a host name: 'hall.example:8080'"},
+      {{"--host", ""}, "--host: not a host name: ''"},
+      {{"--host", "hall", "--verify", "g.txt"}, "--verify and --calls take GAME alone"},
+  };
+  for (const auto& [args, problem] : cases) {
+    testing::TempDir dir;
+    std::vector<std::string> given = args;
+    given.emplace_back("game.txt");
+    const testing::Outcome outcome = testing::RunIn(dir, TALLUMO_CALLER_PROGRAM, given);
+    EXPECT_EQ(outcome.exit_code, 2) << problem;
+    EXPECT_TRUE(outcome.err.starts_with("tallumo-caller: " + problem + "\n")) << outcome.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("game.txt"))) << problem;
+  }
 }
 #endif
 

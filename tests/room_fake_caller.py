@@ -53,7 +53,7 @@ def card_cells(first):
 class FakeCaller:
     def __init__(self, room, state, listen="127.0.0.1:0", kind=75, draw="typed",
                  commitment=None, cards=None, extra_args=(), open_files=None, codes=None,
-                 tells_cards=True):
+                 tells_cards=True, extra_env=None):
         self.kind = kind
         self.draw = draw
         self.commitment = commitment
@@ -89,7 +89,7 @@ class FakeCaller:
             [room, "--link-fd", str(theirs.fileno()), "--state", state, "--listen", listen,
              *extra_args],
             pass_fds=[theirs.fileno(), leaked], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            text=True, preexec_fn=limit)
+            text=True, preexec_fn=limit, env=dict(os.environ, **(extra_env or {})))
         theirs.close()
         os.close(leaked)
         self.reader = self.link.makefile("r", encoding="utf-8")

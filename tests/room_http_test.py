@@ -22,10 +22,12 @@ from room_fake_caller import RoomTestCase, card_cells  # noqa: E402
 
 
 class EventStream:
-    """A raw SSE client: the events as (id, type, data), read as they come."""
+    """A raw SSE client: the events as (id, type, data), read as they come;
+    from 127.0.0.1, or from the address `source`."""
 
-    def __init__(self, port, path="/events", last_id=None):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=10)
+    def __init__(self, port, path="/events", last_id=None, source="127.0.0.1"):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=10,
+                                             source_address=(source, 0))
         extra = f"Last-Event-ID: {last_id}\r\n" if last_id is not None else ""
         self.sock.sendall(f"GET {path} HTTP/1.1\r\nHost: 127.0.0.1\r\n{extra}\r\n".encode())
         self.buffer = b""
@@ -73,11 +75,25 @@ def post(path, body, content_type="application/json"):
             f"Content-Length: {len(body)}\r\n\r\n").encode() + body
 
 
-class RawConnection:
-    """A socket that sends bytes as they are and reads answers one by one."""
+def request_bytes(method, path, host="127.0.0.1", headers=(), body=b""):
+    """A request as a browser or a script may send it: HOST its Host (None
+    for none), HEADERS more (name, value) pairs."""
+    lines = [f"{method} {path} HTTP/1.1"]
+    if host is not None:
+        lines.append(f"Host: {host}")
+    lines += [f"{name}: {value}" for name, value in headers]
+    if body or method == "POST":
+        lines.append(f"Content-Length: {len(body)}")
+    return ("\r\n".join(lines) + "\r\n\r\n").encode() + body
 
-    def __init__(self, port, timeout=10):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+
+class RawConnection:
+    """A socket that sends bytes as they are and reads answers one by one;
+    from 127.0.0.1, or from the address `source`."""
+
+    def __init__(self, port, timeout=10, source="127.0.0.1"):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=timeout,
+                                             source_address=(source, 0))
         self.buffer = b""
 
     def send(self, data):
@@ -165,7 +181,7 @@ class RoomTest(RoomTestCase):
         return self.request("POST", "/claims", body)
 
     def deal(self):
-        status, card = self.request("POST", "/cards")
+        status, card = self.request("POST", "/cards", {})
         self.assertEqual(status, 201, card)
         return card
 
@@ -185,13 +201,13 @@ class RoomTest(RoomTestCase):
         for method, path, expected in [("GET", "/nothing", 404), ("POST", "/", 405),
                                        ("GET", "/cards", 405), ("GET", "/claims", 405),
                                        ("DELETE", "/events", 405)]:
-            status, body = self.request(method, path)
+            status, body = self.request(method, path, {} if method == "POST" else None)
             self.assertEqual(status, expected, path)
             self.assertIn("error", body)
 
     def test_before_the_game_starts_the_card_routes_wait(self):
         for method, path in [("POST", "/cards"), ("GET", "/printed/17")]:
-            status, body = self.request(method, path)
+            status, body = self.request(method, path, {} if method == "POST" else None)
             self.assertEqual(status, 503, path)
             self.assertIn("error", body)
 
@@ -481,7 +497,8 @@ class RoomTest(RoomTestCase):
         half = told // 2
         self.caller.close()
         self.caller.wait()
-        again = self.room()
+        # The whole hall's phones, from this one address.
+        again = self.room(extra_args=["--max-per-address", "1000"])
         game = {"type": "game", "kind": 75, "draw": "typed", "size": 5}
         moments = {
             # When a phone comes: the Last-Event-IDs of the streams then.
@@ -609,10 +626,148 @@ class RoomTest(RoomTestCase):
             self.assertLess(time.monotonic(), deadline)
         streams[1].close()
 
+    def test_the_gate_serves_its_own_names_and_posts_of_its_own_pages(self):
+        room = self.room(extra_args=["--host", "bingo.lan", "--join-url",
+                                     "http://hall.example:8080/"])
+        room.start()
+        own = f"127.0.0.1:{room.port}"
+        json_type = ("Content-Type", "application/json")
+        claim = b'{"serial":"17"}'
+        forms = [("application/x-www-form-urlencoded", b"serial=17"),
+                 ("text/plain", claim),
+                 ("multipart/form-data; boundary=x",
+                  b'--x\r\nContent-Disposition: form-data; name="serial"\r\n\r\n17\r\n--x--\r\n')]
+        cases = [
+            ("the room's address and port", "GET", "/printed/17", own, [], b"", 200),
+            ("the room's address alone", "GET", "/printed/17", "127.0.0.1", [], b"", 200),
+            ("another IP address", "GET", "/printed/17", "192.168.1.20:8080", [], b"", 200),
+            ("an IPv6 address", "GET", "/printed/17", f"[::1]:{room.port}", [], b"", 200),
+            ("localhost", "GET", "/printed/17", f"localhost:{room.port}", [], b"", 200),
+            ("a --host name", "GET", "/", f"bingo.lan:{room.port}", [], b"", 200),
+            ("the join URL's host", "GET", "/", "hall.example:8080", [], b"", 200),
+            ("a foreign name", "GET", "/printed/17", "evil.example", [], b"", 421),
+            ("a foreign name and port", "GET", "/", "evil.example:8080", [], b"", 421),
+            ("a name under a served one", "GET", "/", "evil.bingo.lan", [], b"", 421),
+            ("a foreign name's POST", "POST", "/claims", "evil.example",
+             [("Origin", "http://evil.example"), json_type], claim, 421),
+            ("the room's own page's POST", "POST", "/claims", own,
+             [("Origin", "http://" + own), json_type], claim, 200),
+            ("a POST without Origin", "POST", "/claims", own, [json_type], claim, 200),
+            ("a deal from the room's own page", "POST", "/cards", own,
+             [("Origin", "http://" + own), json_type], b"{}", 201),
+            ("another site's POST", "POST", "/claims", own,
+             [("Origin", "http://evil.example"), json_type], claim, 403),
+            ("another site's deal", "POST", "/cards", own,
+             [("Origin", "http://evil.example"), json_type], b"{}", 403),
+            ("a sandboxed page's POST", "POST", "/claims", own,
+             [("Origin", "null"), json_type], claim, 403),
+            ("the room's address at another port", "POST", "/cards", own,
+             [("Origin", "http://127.0.0.1:1"), json_type], b"{}", 403),
+            ("a deal with no body", "POST", "/cards", own, [], b"", 415),
+        ] + [(f"a form ({kind}) to {path}", "POST", path, own, [("Content-Type", kind)], body, 415)
+             for path in ("/cards", "/claims") for kind, body in forms]
+        dealt = room.dealt
+        for name, method, path, host, headers, body, expected in cases:
+            connection = RawConnection(room.port).send(
+                request_bytes(method, path, host, headers, body))
+            line, fields, answer = connection.answer()
+            connection.close()
+            self.assertEqual(status_of(line), expected, name)
+            if expected >= 400:
+                self.assertIn("error", json.loads(answer), name)
+            if expected == 421:
+                self.assertEqual(json.loads(answer)["error"], f"this room does not serve {host}")
+        # The caller was asked to deal for the room's own page alone.
+        self.assertEqual(room.dealt, dealt + 1)
+
+    def test_one_address_is_held_to_its_share_while_another_joins(self):
+        # 2,000 streams from one machine at once: it gets the default 200,
+        # and a phone at another address still joins and follows the game.
+        self.caller.start()
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        if soft < 2200:
+            resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 4096), hard))
+        flood = [RawConnection(self.caller.port).send(get("/events")) for _ in range(2000)]
+        served = []
+        for connection in flood:
+            try:
+                line, headers, _ = connection.answer(head_only=True)
+            except (EOFError, ConnectionResetError):
+                # Past the few told 503 at once, the rest are closed.
+                connection.close()
+                continue
+            if status_of(line) == 200:
+                served.append(connection)
+                continue
+            self.assertEqual(status_of(line), 503)
+            self.assertEqual(headers["retry-after"], "5")
+            connection.close()
+        self.assertEqual(len(served), 200)
+        phone = EventStream(self.caller.port, source="127.0.0.2")
+        self.assertEqual(phone.next()[1], "state")
+        self.caller.call(5)
+        self.assertEqual(phone.next()[1:], ("call", {"ball": 5, "count": 1}))
+        deal = RawConnection(self.caller.port, source="127.0.0.2").send(post("/cards", "{}"))
+        self.assertEqual(status_of(deal.answer()[0]), 201)
+        deal.close()
+        # The one address told why; once one of its own goes, it is served.
+        refused = RawConnection(self.caller.port).send(get("/board"))
+        line, headers, body = refused.answer()
+        self.assertEqual(status_of(line), 503)
+        self.assertIn("this address", json.loads(body)["error"])
+        refused.close()
+        served.pop().close()
+        deadline = time.monotonic() + 10
+        while self.request("GET", "/board")[0] != 200:
+            self.assertLess(time.monotonic(), deadline)
+        for connection in served + [phone]:
+            connection.close()
+
+    def test_a_stream_that_takes_nothing_is_dropped_after_two_pings(self):
+        # Pings a second apart; a stream whose client takes no byte of what
+        # waits for it (its window shut) goes within a few, long before a
+        # write is given up (30 s); streams that are read stay.
+        room = self.room(extra_env={"TALLUMO_ROOM_PING_SECONDS": "1"})
+        room.start()
+        readers = [EventStream(room.port) for _ in range(3)]
+        stuck = []
+        for _ in range(4):
+            sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+            sock.settimeout(10)
+            sock.connect(("127.0.0.1", room.port))
+            sock.sendall(get("/events"))
+            stuck.append((sock, sock.getsockname()[1]))
+        for reader in readers:
+            self.assertEqual(reader.next()[1], "state")
+        while room.players.get(timeout=10) != 7:
+            pass
+        # More than a shut window holds, few enough events that a stream
+        # is not dropped for being far behind.
+        winners = {"type": "winners", "stage": 0,
+                   "winners": [{"serial": "0017", "call": 1, "ball": 1}] * 100}
+        for _ in range(10):
+            last = room.event(winners)
+        for reader in readers:
+            while reader.next()[0] != str(last):
+                pass
+        deadline = time.monotonic() + 20
+        for _, client_port in stuck:
+            while room_side_state(room.port, client_port) == "01":
+                self.assertLess(time.monotonic(), deadline, "never dropped")
+                select.select([], [], [], 0.05)
+        # The readers, idle past many pings, are still served.
+        room.call(9)
+        for reader in readers:
+            self.assertEqual(reader.next()[1:], ("call", {"ball": 9, "count": 1}))
+            reader.close()
+        for sock, _ in stuck:
+            sock.close()
+
     def test_bad_requests_are_refused_while_the_room_serves_everyone(self):
         room = self.room(extra_args=["--request-timeout", "1"])
         room.start()
-        token = self.request("POST", "/cards", port=room.port)[1]["token"]
+        token = self.request("POST", "/cards", {}, port=room.port)[1]["token"]
         wrong = token[:-1] + ("0" if token[-1] != "0" else "1")
         stream = EventStream(room.port)
         self.assertEqual(stream.next()[1], "state")
@@ -651,9 +806,9 @@ class RoomTest(RoomTestCase):
             ("CONNECT", get("example.com:443", method="CONNECT"), {405}),
             ("a made-up method", get("/events", method="BREW"), {405}),
             ("HTTP/1.0", get("/printed/17", version="1.0"), {200}),
-            ("HTTP/2.0", b"PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", {400, 505}),
+            ("HTTP/2.0", b"PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", {505}),
             ("HTTP/0.9", b"GET /\r\n\r\n", {400}),
-            ("HTTP/1.2", get("/", version="1.2"), {400, 505}),
+            ("HTTP/1.2", get("/", version="1.2"), {505}),
             ("a TLS hello", b"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03" + b"\x00" * 40,
              {400}),
             ("a header with a space in its name", b"GET / HTTP/1.1\r\nHo st: x\r\n\r\n", {400}),
@@ -807,7 +962,8 @@ class RoomTest(RoomTestCase):
             connection.close()
 
     def test_many_connections_from_one_address_are_served(self):
-        # A hall's phones share one router: no cap for an address.
+        # Phones behind one router share its address: the cap of an address
+        # is far above a family's few.
         self.caller.start()
         connections = [RawConnection(self.caller.port) for _ in range(60)]
         for connection in connections:

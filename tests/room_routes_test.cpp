@@ -44,16 +44,22 @@ class RoomRoutes : public ::testing::Test {
     return json{{"serial", serial}, {"code", code}}.dump();
   }
 
-  // The answer to `method target`, when it came at once.
+  // The answer to `method target`, when it came at once. A POST is JSON, as
+  // the pages send it: "{}" when it says nothing.
   std::optional<Response> Ask(http::verb method, const std::string& target,
                               const std::string& body = "",
                               const std::string& type = "application/json",
                               const std::string& cookie = "") {
     Request request{method, target, 11};
-    if (!body.empty()) request.set(http::field::content_type, type);
+    const bool post = method == http::verb::post;
+    if (!body.empty() || post) request.set(http::field::content_type, type);
     if (!cookie.empty()) request.set(http::field::cookie, cookie);
-    request.body() = body;
+    request.body() = body.empty() && post ? "{}" : body;
     request.prepare_payload();
+    return Send(request);
+  }
+
+  std::optional<Response> Send(const Request& request) {
     answer.reset();
     stream = Route(
         site, request, peer, [this](Response response) { answer = std::move(response); }, now);
@@ -427,6 +433,112 @@ TEST_F(RoomRoutes, AWinnersEventWithABadEntryKeepsTheOthersAndTellsTheCaller) {
   EXPECT_EQ(winners[0]["serial"], "0017");
   ASSERT_EQ(to_caller.size(), 1U);
   EXPECT_EQ(to_caller.back()["type"], "error");
+}
+
+// The gate, before any route: the Host names the room serves, and for a
+// POST its own Origin and a JSON body; each case a GET of the join code
+// (200 when it passes) or a POST of a deal (passed on: the caller is asked).
+TEST_F(RoomRoutes, TheGateServesTheRoomsOwnNamesAndPostsOfItsOwnPages) {
+  struct Case {
+    http::verb method;
+    std::string host;  // empty: none
+    std::string origin;
+    std::string type;
+    unsigned expected;  // 0: passed on to the routes
+  };
+  const std::string json_type = "application/json";
+  const std::vector<Case> cases = {
+      {http::verb::get, "127.0.0.1", "", "", 200},
+      {http::verb::get, "127.0.0.1:8080", "", "", 200},
+      {http::verb::get, "192.168.1.20:8080", "", "", 200},
+      {http::verb::get, "[::1]:8080", "", "", 200},
+      {http::verb::get, "[fe80::1]", "", "", 200},
+      {http::verb::get, "localhost", "", "", 200},
+      {http::verb::get, "LocalHost.:8080", "", "", 200},
+      {http::verb::get, "hall.example:8080", "", "", 200},             // the join URL's host
+      {http::verb::get, "Bingo.lan", "", "", 200},                     // --host
+      {http::verb::get, "", "", "", 200},                              // HTTP/1.0's: no name at all
+      {http::verb::get, "127.0.0.1", "http://evil.example", "", 200},  // a GET changes nothing
+      {http::verb::get, "evil.example", "", "", 421},
+      {http::verb::get, "evil.example:8080", "", "", 421},
+      {http::verb::get, "hall.example.evil.example", "", "", 421},
+      {http::verb::get, "127.0.0.1.evil.example", "", "", 421},
+      {http::verb::get, "localhost.evil.example:8080", "", "", 421},
+      {http::verb::get, "::1", "", "", 421},
+      {http::verb::get, "[::1", "", "", 421},
+      {http::verb::get, "[evil.example]:8080", "", "", 421},
+      {http::verb::get, "localhost:99999", "", "", 421},
+      {http::verb::get, "localhost:80x", "", "", 421},
+      {http::verb::post, "evil.example", "http://evil.example", json_type, 421},
+      {http::verb::post, "127.0.0.1:8080", "", json_type, 0},
+      {http::verb::post, "127.0.0.1:8080", "http://127.0.0.1:8080", json_type, 0},
+      {http::verb::post, "bingo.lan:8080", "http://bingo.lan:8080", json_type, 0},
+      {http::verb::post, "127.0.0.1:8080", "http://evil.example", json_type, 403},
+      {http::verb::post, "127.0.0.1:8080", "null", json_type, 403},
+      {http::verb::post, "127.0.0.1:8080", "http://127.0.0.1:8081", json_type, 403},
+      {http::verb::post, "127.0.0.1:8080", "https://127.0.0.1:8080", json_type, 403},
+      {http::verb::post, "127.0.0.1:8080", "http://127.0.0.1", json_type, 403},
+      {http::verb::post, "", "http://127.0.0.1", json_type, 403},
+      {http::verb::post, "127.0.0.1", "", "application/json; charset=utf-8", 0},
+      {http::verb::post, "127.0.0.1", "", "Application/JSON", 0},
+      {http::verb::post, "127.0.0.1", "", "", 415},
+      {http::verb::post, "127.0.0.1", "", "text/plain", 415},
+      {http::verb::post, "127.0.0.1", "", "text/plain; charset=application/json", 415},
+      {http::verb::post, "127.0.0.1", "", "application/x-www-form-urlencoded", 415},
+      {http::verb::post, "127.0.0.1", "", "multipart/form-data; boundary=x", 415},
+      {http::verb::post, "127.0.0.1", "", "application/jsonp", 415},
+  };
+  site.hosts = {"bingo.lan"};
+  Start();
+  for (const Case& one : cases) {
+    const std::string name = std::string(http::to_string(one.method)) + " Host '" + one.host +
+                             "' Origin '" + one.origin + "' " + one.type;
+    Request request{one.method, one.method == http::verb::get ? "/join.svg" : "/cards", 11};
+    if (!one.host.empty()) request.set(http::field::host, one.host);
+    if (!one.origin.empty()) request.set(http::field::origin, one.origin);
+    if (!one.type.empty()) request.set(http::field::content_type, one.type);
+    if (one.method == http::verb::post) request.body() = "{}";
+    request.prepare_payload();
+    const std::size_t asked = to_caller.size();
+    const auto got = Send(request);
+    if (one.expected == 0) {
+      EXPECT_FALSE(got) << name;
+      EXPECT_EQ(to_caller.size(), asked + 1) << name;
+      continue;
+    }
+    ASSERT_TRUE(got) << name;
+    EXPECT_EQ(got->result_int(), one.expected) << name;
+    EXPECT_EQ(to_caller.size(), asked) << name;
+    if (one.expected != 200) {
+      EXPECT_TRUE(Body(*got).contains("error")) << name;
+    }
+  }
+}
+
+TEST_F(RoomRoutes, TheGateSaysWhatItRefusesAndOtherVersionsAre505) {
+  Request foreign{http::verb::get, "/", 11};
+  foreign.set(http::field::host, "evil.example:8080");
+  const auto misdirected = Send(foreign);
+  EXPECT_EQ(misdirected->result(), http::status::misdirected_request);
+  EXPECT_EQ(Body(*misdirected)["error"], "this room does not serve evil.example:8080");
+  // A Host not fit to be said back is not.
+  foreign.set(http::field::host, "evil\x7f.example");
+  EXPECT_EQ(Body(*Send(foreign))["error"], "this room does not serve this Host");
+  // HEAD gets the refusal's header alone.
+  foreign.method(http::verb::head);
+  const auto head = Send(foreign);
+  EXPECT_EQ(head->result(), http::status::misdirected_request);
+  EXPECT_TRUE(head->body().empty());
+  EXPECT_NE((*head)[http::field::content_length], "0");
+  Request twice{http::verb::get, "/", 11};
+  twice.insert(http::field::host, "127.0.0.1");
+  twice.insert(http::field::host, "evil.example");
+  EXPECT_EQ(Send(twice)->result(), http::status::bad_request);
+  for (const unsigned version : {9U, 12U, 20U}) {
+    const auto answer = Send(Request{http::verb::get, "/", version});
+    EXPECT_EQ(answer->result(), http::status::http_version_not_supported) << version;
+    EXPECT_EQ(answer->version(), 11U);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -161,6 +163,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args,
   }
   for (int i = optind; i < argc; ++i) command_line.operands.emplace_back(argv[i]);
   return command_line;
+}
+
+bool IsHostName(std::string_view name) {
+  return !name.empty() && name.size() <= 253 && name.front() != '.' && name.front() != '-' &&
+         std::all_of(name.begin(), name.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '.';
+         });
 }
 
 bool WriteAll(int fd, std::string_view bytes) {

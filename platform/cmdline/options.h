@@ -52,6 +52,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args,
 // Writes all of `bytes` to `fd`; false (errno set) when it could not.
 bool WriteAll(int fd, std::string_view bytes);
 
+// Whether an option's value is a host name as DNS has it: letters, digits,
+// "-" and "." only, 253 at most, not starting with "-" or ".".
+bool IsHostName(std::string_view name);
+
 // How a program names itself and answers --help and --version.
 class Program {
  public:
