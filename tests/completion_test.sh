@@ -97,7 +97,7 @@ cases_tallumo-caller() {
   cat <<'END'
 tallumo-caller --k|             --kind
 tallumo-caller --ca|            --calls --cards --cards-per-phone
-tallumo-caller --m|             --max-dealt
+tallumo-caller --max-d|         --max-dealt
 tallumo-caller --max-dealt |
 tallumo-caller --max-dealt 9 c| card.txt cards
 tallumo-caller --cards-per-phone 2 --cards | cards marked
@@ -112,7 +112,8 @@ tallumo-caller --verify |       card.txt cards marked t.txt
 tallumo-caller --typed c|       card.txt cards
 tallumo-caller --typed game |
 tallumo-caller -- |             card.txt cards marked t.txt
-tallumo-caller --max|           --max-per-address
+tallumo-caller --max|           --max-dealt --max-per-address
+tallumo-caller --max-p|         --max-per-address
 tallumo-caller --max-per-address |
 tallumo-caller --ho|            --host
 tallumo-caller --host |

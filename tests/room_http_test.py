@@ -632,7 +632,7 @@ class RoomTest(RoomTestCase):
         room.start()
         own = f"127.0.0.1:{room.port}"
         json_type = ("Content-Type", "application/json")
-        claim = b'{"serial":"17"}'
+        claim = b'{"serial":"17","code":"K7Q2PX"}'
         forms = [("application/x-www-form-urlencoded", b"serial=17"),
                  ("text/plain", claim),
                  ("multipart/form-data; boundary=x",

@@ -490,7 +490,10 @@ TEST_F(RoomRoutes, TheGateServesTheRoomsOwnNamesAndPostsOfItsOwnPages) {
   };
   site.hosts = {"bingo.lan"};
   Start();
+  int phone = 0;
   for (const Case& one : cases) {
+    // Each deal from a phone of its own, so that no share of cards is what refuses it.
+    peer.address = "10.0.0." + std::to_string(++phone);
     const std::string name = std::string(http::to_string(one.method)) + " Host '" + one.host +
                              "' Origin '" + one.origin + "' " + one.type;
     Request request{one.method, one.method == http::verb::get ? "/join.svg" : "/cards", 11};
