@@ -338,11 +338,15 @@ void ClaimBySerial(Room& room, const std::string& serial, const json& body, cons
     return refuse(http::status::forbidden, "a card dealt to a phone is claimed from that phone");
   }
   switch (room.InPlay(serial)) {
-    case Room::Printed::kUnknown:
+    case Room::Printed::kUnknown: {
       // The codes come with the cards in play, right after the game: until
-      // then the caller judges the claim as before (a caller that tells no
-      // cards in play holds its own claims to what it knows).
-      return Claim(room, serial, "code", request, respond, now);
+      // they have all come no code can be checked, and a claim unchecked
+      // could take the holder's place at this ball.
+      Response response = Error(http::status::service_unavailable,
+                                "the room is being told the cards in play: try again", request);
+      response.set(http::field::retry_after, "1");
+      return respond(std::move(response));
+    }
     case Room::Printed::kNo:
       room.CountRefusedClaim();
       return respond(JsonAnswer(http::status::not_found, NotInPlay(serial), request));

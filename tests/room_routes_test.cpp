@@ -315,11 +315,13 @@ TEST_F(RoomRoutes, OnceTheCardsInPlayAreToldTheRoomAnswersForTheRestItself) {
   EXPECT_EQ(to_caller.back()["serial"], "99");
   Answer({{"cells", nullptr}});
   EXPECT_EQ(answer->result(), http::status::not_found);
-  Ask(http::verb::post, "/claims", ClaimOf("99", "222222"));
-  EXPECT_EQ(to_caller.back(),
-            json({{"type", "claim"}, {"q", 2}, {"serial", "99"}, {"by", "code"}}));
-  Answer({{"serial", "99"}, {"verdict", "not-in-play"}, {"text", "99: not in play"}});
-  EXPECT_EQ(answer->result(), http::status::not_found);
+  // A claim by code waits for the codes: none can be checked yet.
+  const std::size_t before = to_caller.size();
+  const auto early = Ask(http::verb::post, "/claims", ClaimOf("17"));
+  ASSERT_TRUE(early);
+  EXPECT_EQ(early->result(), http::status::service_unavailable);
+  EXPECT_EQ((*early)[http::field::retry_after], "1");
+  EXPECT_EQ(to_caller.size(), before);
   room.OnLinkLine(R"({"type":"in-play","cards":[],"last":true})");
   const std::size_t asked = to_caller.size();
   const auto shown = Ask(http::verb::get, "/printed/99");

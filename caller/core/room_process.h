@@ -36,7 +36,9 @@ class RoomProcess {
  public:
   // What waits to be written at most; a line past it is dropped (the room
   // is stuck; it is started again, and told the game again, when it dies).
-  static constexpr std::size_t kMostQueued = std::size_t{8} * 1024 * 1024;
+  // Room for the whole of what a room is told when it starts: the cards in
+  // play of a hall of 200,000 with their codes take some 20 MB.
+  static constexpr std::size_t kMostQueued = std::size_t{32} * 1024 * 1024;
 
   RoomProcess() = default;
   RoomProcess(const RoomProcess&) = delete;
