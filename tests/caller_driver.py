@@ -62,6 +62,16 @@ def free_port():
         return probe.getsockname()[1]
 
 
+def printed_code(card_file):
+    """The claim code printed on a card tallumo-make made: its file's
+    "# code" line, as the player reads it off the card."""
+    with open(card_file, encoding="ascii") as card:
+        for line in card:
+            if line.startswith("# code "):
+                return line.split()[2]
+    fail(f"{card_file} has no claim code")
+
+
 def children(pid):
     """The live child processes of `pid`."""
     found = []

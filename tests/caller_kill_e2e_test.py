@@ -33,7 +33,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import caller_driver  # noqa: E402
-from caller_driver import Caller, children, fail, free_port, gone, wait_for  # noqa: E402
+from caller_driver import (Caller, children, fail, free_port, gone, printed_code,  # noqa: E402
+                           wait_for)
 
 WORK, CALLER, CHECK, MAKE = map(os.path.abspath, sys.argv[1:5])
 KILLS = 20
@@ -210,6 +211,9 @@ class Night:
         self.balls = self.rng.sample(range(1, 76), 75)
         self.calls = []
         self.tokens = {}  # token: serial
+        # Printed card 0001, claimed as its holder does: with the code on it.
+        self.printed = {"serial": "0001",
+                        "code": printed_code(os.path.join(WORK, "cards", "card-0001.txt"))}
         self.args = ["--typed", "--cards", "cards", "--serve", f"127.0.0.1:{port}",
                      "--deal-during-game", "game.txt"]
         self.caller = None
@@ -285,7 +289,7 @@ class Night:
                 answer = send_request(self.port, "POST", "/cards")
             else:
                 before = len(self.caller.rows("Claims"))
-                body = self.rng.choice([{"serial": "0001"}, {"token": next(iter(self.tokens))}])
+                body = self.rng.choice([self.printed, {"token": next(iter(self.tokens))}])
                 answer = send_request(self.port, "POST", "/claims", body)
             if point == "carried out":
                 done = self.dealt if moment == "deal" else lambda: len(self.caller.rows("Claims"))
@@ -306,6 +310,8 @@ class Night:
             answer = read_answer(answer)
         if moment == "deal":
             self.keep_token(answer)
+        elif moment == "claim" and answer and answer[0] != 200:
+            fail(f"a claim answered before the kill: {answer!r}")
         self.new_room(room)
         return point
 

@@ -29,7 +29,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import caller_driver  # noqa: E402
-from caller_driver import children, fail, free_port, gone, wait_for  # noqa: E402
+from caller_driver import children, fail, free_port, gone, printed_code, wait_for  # noqa: E402
 from phone_browser import BrowserPage, new_driver  # noqa: E402
 
 WORK, CALLER, CHECK, MAKE = map(os.path.abspath, sys.argv[1:5])
@@ -198,7 +198,8 @@ def main():
                                   {"width": 1280, "height": 720, "deviceScaleFactor": 1,
                                    "mobile": False})
         tv = Page(tv_driver, night.url + "board", board=True)
-        following = Page(following_driver, night.url + "?serial=1")
+        code = printed_code(os.path.join(WORK, "cards", "card-0001.txt"))
+        following = Page(following_driver, night.url + f"?serial=1&code={code}")
         dealt = Page(dealt_driver, night.url)
         dealt.wait(lambda: dealt.named("Play on this phone"), "the join page")
         dealt.named("Play on this phone").click()

@@ -2,7 +2,8 @@
 """The players' screens end to end: the real tallumo-caller with --serve on
 127.0.0.1, a typed game driven through AT-SPI by the accessible names of
 its controls, and the room's page in headless chromium at a phone's size:
-a port in use asked about in a dialog, a card dealt before the first ball, a printed card followed by its serial
+a port in use asked about in a dialog, a card dealt before the first ball,
+a printed card followed by its serial and the claim code printed on it,
 with each call marked within a second, Bingo! on the page and in the
 caller's "Claims", the room killed and started again by the caller, the
 caller killed and resumed, and the page missing no call.
@@ -22,7 +23,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import caller_driver  # noqa: E402
-from caller_driver import children, fail, free_port, gone, wait_for  # noqa: E402
+from caller_driver import children, fail, free_port, gone, printed_code, wait_for  # noqa: E402
 from phone_browser import BrowserPage, new_driver  # noqa: E402
 
 WORK, CALLER, CHECK, MAKE = map(os.path.abspath, sys.argv[1:5])
@@ -95,8 +96,10 @@ def main():
         if not os.path.exists(dealt):
             fail("no card file for the dealt card")
 
-        # The printed card 0001: 1 19 32 51 65 across the top.
-        driver.get(url + "?serial=1")
+        # The printed card 0001: 1 19 32 51 65 across the top, followed by
+        # its serial and the claim code printed on it.
+        code = printed_code(os.path.join(WORK, "cards", "card-0001.txt"))
+        driver.get(url + f"?serial=1&code={code}")
         page.wait(lambda: page.cells()[0] == "1", 20, "card 0001")
         calls = []
 
