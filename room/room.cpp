@@ -23,6 +23,7 @@ void Room::OnLinkLine(std::string_view line) {
     TakeAnswer(*answer);
   } else if (const auto* in_play = std::get_if<InPlayLine>(&message)) {
     TakeInPlay(*in_play);
+    for (const auto& dropped : in_play->dropped) sinks_.to_caller(ProblemLine(dropped));
   } else {
     problem = std::get<LinkProblem>(message).text;
   }

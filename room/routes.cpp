@@ -374,10 +374,6 @@ void ClaimRequest(Room& room, const Request& request, const Peer& peer, const Re
                   Clock::time_point now) {
   constexpr std::string_view kClaimShape =
       "a claim is {\"token\": ...} or {\"serial\": ..., \"code\": ...}";
-  const auto type = request[http::field::content_type];
-  if (!type.starts_with("application/json")) {
-    return respond(Error(http::status::unsupported_media_type, "a claim is JSON", request));
-  }
   const json body = json::parse(request.body(), nullptr, false);
   if (body.is_discarded() || !body.is_object()) {
     return respond(Error(http::status::bad_request, kClaimShape, request));

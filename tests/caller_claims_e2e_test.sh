@@ -2,16 +2,11 @@
 # The room held to the caller's answers end to end: the real tallumo-caller
 # with --serve on an X server (Xvfb) and a session bus, driven through
 # AT-SPI, and the room it starts asked over HTTP on 127.0.0.1
-# (tests/caller_claims_e2e_test.py). Exits 77 (skipped) with a room that
-# deals no share per phone (--cards-per-phone), which it needs.
+# (tests/caller_claims_e2e_test.py).
 #
-# Usage: caller_claims_e2e_test.sh CALLER ROOM
+# Usage: caller_claims_e2e_test.sh CALLER
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-if ! "$2" --help | grep -q -- --cards-per-phone; then
-  echo "SKIP: $2 takes no --cards-per-phone" >&2
-  exit 77
-fi
 source "$here/x_session.sh"
 new_work_dir tallumo-caller-claims-e2e
 

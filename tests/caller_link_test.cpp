@@ -332,9 +332,9 @@ TEST_F(LinkTest, TheRoomsByIsCheckedAsEachQuestionIsAnswered) {
   };
   const std::vector<Row> rows{
       {question("card", dealt, "serial"), false}, {question("card", dealt, "token"), true},
-      {question("card", dealt, nullptr), true},   {question("card", "0017", "serial"), true},
+      {question("card", dealt, nullptr), false},  {question("card", "0017", "serial"), true},
       {question("card", "17", "token"), true},    {question("claim", dealt, "token"), true},
-      {question("claim", dealt, "code"), false},  {question("claim", dealt, nullptr), true},
+      {question("claim", dealt, "code"), false},  {question("claim", dealt, nullptr), false},
       {question("claim", "0017", "code"), true},  {question("claim", "0017", "token"), false},
       {question("claim", "17", "token"), false},  {question("claim", "0017", nullptr), true},
   };

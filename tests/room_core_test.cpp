@@ -148,15 +148,29 @@ TEST(RoomLink, InPlayLinesAreHeldToTheirBounds) {
   const std::vector<json> bad = {
       {{"type", "in-play"}, {"cards", many}, {"last", true}},
       {{"type", "in-play"}, {"cards", json::array()}},
-      {{"type", "in-play"}, {"cards", {{{"serial", "a b"}}}}, {"last", true}},
-      {{"type", "in-play"}, {"cards", {{{"serial", "17"}, {"code", "K7Q2PX"}}}}, {"last", true}},
-      {{"type", "in-play"},
-       {"cards", {{{"serial", "17"}, {"code", std::string(64, 'C')}}}},
-       {"last", true}},
-      {{"type", "in-play"}, {"cards", {17}}, {"last", true}},
+      {{"type", "in-play"}, {"cards", {{"serial", "17"}}}, {"last", true}},
   };
   for (const auto& message : bad) {
     EXPECT_TRUE(std::holds_alternative<LinkProblem>(parse(message))) << message.dump();
+  }
+  // A bad card is left out alone: the others stay in play, and the set is
+  // whole with its last line all the same.
+  const std::vector<json> bad_cards = {
+      {{"serial", "a b"}},
+      {{"serial", "17"}, {"code", "K7Q2PX"}},
+      {{"serial", "17"}, {"code", std::string(64, 'C')}},
+      17,
+  };
+  for (const auto& bad_card : bad_cards) {
+    const auto mixed =
+        parse({{"type", "in-play"}, {"cards", {{{"serial", "18"}}, bad_card}}, {"last", true}});
+    const auto* kept = std::get_if<InPlayLine>(&mixed);
+    ASSERT_NE(kept, nullptr) << bad_card.dump();
+    EXPECT_TRUE(kept->last);
+    ASSERT_EQ(kept->cards.size(), 1U) << bad_card.dump();
+    EXPECT_EQ(kept->cards[0].serial, "18");
+    ASSERT_EQ(kept->dropped.size(), 1U);
+    EXPECT_NE(kept->dropped[0].find("card 2"), std::string::npos) << kept->dropped[0];
   }
   many.erase(many.begin());
   EXPECT_TRUE(std::holds_alternative<InPlayLine>(

@@ -640,7 +640,7 @@ class RoomTest(RoomTestCase):
         cases = [
             ("the room's address and port", "GET", "/printed/17", own, [], b"", 200),
             ("the room's address alone", "GET", "/printed/17", "127.0.0.1", [], b"", 200),
-            ("another IP address", "GET", "/printed/17", "192.168.1.20:8080", [], b"", 200),
+            ("another IP address", "GET", "/printed/17", "127.0.0.2:8080", [], b"", 200),
             ("an IPv6 address", "GET", "/printed/17", f"[::1]:{room.port}", [], b"", 200),
             ("localhost", "GET", "/printed/17", f"localhost:{room.port}", [], b"", 200),
             ("a --host name", "GET", "/", f"bingo.lan:{room.port}", [], b"", 200),

@@ -387,7 +387,7 @@ TEST_F(RoomRoutes, WrongCodesForACardAreRatedAndClaimsByAddress) {
   // Wrong codes, from many addresses: ten are told so, then the card waits.
   int refused = 0;
   for (int i = 0; i < 12; ++i) {
-    peer.address = "10.0.0." + std::to_string(i);
+    peer.address = "127.0.0." + std::to_string(i + 2);
     const auto wrong = Ask(http::verb::post, "/claims", ClaimOf("17", "222222"));
     if (wrong->result() == http::status::too_many_requests) ++refused;
   }
@@ -399,7 +399,7 @@ TEST_F(RoomRoutes, WrongCodesForACardAreRatedAndClaimsByAddress) {
   EXPECT_FALSE(Ask(http::verb::post, "/claims", ClaimOf("17")));
   EXPECT_EQ(to_caller.back()["type"], "claim");
   // One address's claims, whatever they claim.
-  peer.address = "10.0.1.1";
+  peer.address = "127.0.1.1";
   int rated = 0;
   for (int i = 0; i < 30; ++i) {
     const auto claimed = Ask(http::verb::post, "/claims", ClaimOf("99"));
@@ -452,7 +452,7 @@ TEST_F(RoomRoutes, TheGateServesTheRoomsOwnNamesAndPostsOfItsOwnPages) {
   const std::vector<Case> cases = {
       {http::verb::get, "127.0.0.1", "", "", 200},
       {http::verb::get, "127.0.0.1:8080", "", "", 200},
-      {http::verb::get, "192.168.1.20:8080", "", "", 200},
+      {http::verb::get, "127.0.0.2:8080", "", "", 200},
       {http::verb::get, "[::1]:8080", "", "", 200},
       {http::verb::get, "[fe80::1]", "", "", 200},
       {http::verb::get, "localhost", "", "", 200},
@@ -495,7 +495,7 @@ TEST_F(RoomRoutes, TheGateServesTheRoomsOwnNamesAndPostsOfItsOwnPages) {
   int phone = 0;
   for (const Case& one : cases) {
     // Each deal from a phone of its own, so that no share of cards is what refuses it.
-    peer.address = "10.0.0." + std::to_string(++phone);
+    peer.address = "127.0.2." + std::to_string(++phone);
     const std::string name = std::string(http::to_string(one.method)) + " Host '" + one.host +
                              "' Origin '" + one.origin + "' " + one.type;
     Request request{one.method, one.method == http::verb::get ? "/join.svg" : "/cards", 11};

@@ -284,6 +284,8 @@ std::optional<RoomQuestion> ParseRoomLine(std::string_view line, std::string& pr
   }
   question.type = type == "card" ? RoomQuestion::Type::kCard : RoomQuestion::Type::kClaim;
   question.serial = *serial;
+  question.by = question.type == RoomQuestion::Type::kCard ? RoomQuestion::By::kSerial
+                                                           : RoomQuestion::By::kCode;
   if (message.contains("by")) {
     // A card is shown by its serial or token, claimed by its token or code.
     const std::string by = text("by").value_or("");

@@ -68,9 +68,10 @@ struct RoomQuestion {
   std::int64_t number = 0;  // kListening: the port; kPlayers, kRefusedClaims: the count
   // kCard, kClaim: how the phone came by the card: its serial alone (a
   // printed card followed), a dealt card's token, or a printed card's
-  // claim code. kUnsaid from a room that does not say.
-  enum class By { kUnsaid, kSerial, kToken, kCode };
-  By by = By::kUnsaid;
+  // claim code. A question that does not say is read as the one that
+  // shows or claims the least: a card by its serial, a claim by its code.
+  enum class By { kSerial, kToken, kCode };
+  By by = By::kSerial;
 };
 // The room's line read, or why it cannot be (a line the caller drops).
 std::optional<RoomQuestion> ParseRoomLine(std::string_view line, std::string& problem);
@@ -78,7 +79,7 @@ std::optional<RoomQuestion> ParseRoomLine(std::string_view line, std::string& pr
 // The answers, each ending in LF. A card asked for by its serial alone is
 // none when it was dealt to a phone: its token alone opens it.
 std::string CardAnswer(std::int64_t q, const Game& game, std::string_view serial,
-                       RoomQuestion::By by = RoomQuestion::By::kUnsaid);
+                       RoomQuestion::By by);
 std::string ClaimAnswer(std::int64_t q, const ClaimCheck& check);
 // A claim the game refused (its file could not be written): no verdict.
 std::string ClaimRefusal(std::int64_t q, std::string_view text);

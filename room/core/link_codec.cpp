@@ -134,15 +134,16 @@ CallerMessage ParseInPlay(const json& message) {
   if (last == message.end() || !last->is_boolean())
     return LinkProblem{"in-play: last is true or false"};
   InPlayLine line{{}, last->get<bool>()};
-  for (const auto& card : *cards) {
+  for (std::size_t i = 0; i < cards->size(); ++i) {
+    const json& card = (*cards)[i];
     const auto serial = card.is_object() ? card.find("serial") : card.end();
+    const auto code = card.is_object() ? card.find("code") : card.end();
     if (serial == card.end() || !serial->is_string() ||
-        !IsSerial(serial->get_ref<const std::string&>())) {
-      return LinkProblem{"in-play: each card has a serial"};
-    }
-    const auto code = card.find("code");
-    if (code != card.end() && !IsCodeDigest(*code)) {
-      return LinkProblem{"in-play: a code is 64 lower-case hex digits"};
+        !IsSerial(serial->get_ref<const std::string&>()) ||
+        (code != card.end() && !IsCodeDigest(*code))) {
+      line.dropped.push_back("in-play: card " + std::to_string(i + 1) +
+                             " left out: a serial, and a code of 64 lower-case hex digits");
+      continue;
     }
     line.cards.push_back({serial->get<std::string>(),
                           code == card.end() ? std::string{} : code->get<std::string>()});

@@ -81,6 +81,9 @@ struct InPlayCard {
 struct InPlayLine {
   std::vector<InPlayCard> cards;
   bool last = false;
+  // The cards left out, each told back to the caller: one bad card keeps
+  // no other out of play, nor the set from being whole.
+  std::vector<std::string> dropped = {};
 };
 inline constexpr std::size_t kMostInPlayALine = 1000;
 

@@ -1,11 +1,9 @@
 #include "room/core/share_limits.h"
 
-#include <sodium.h>
-
 #include <algorithm>
-#include <array>
 #include <iterator>
-#include <stdexcept>
+
+#include "room/core/token_register.h"
 
 namespace tallumo::room {
 
@@ -78,23 +76,8 @@ void ShareCount::Remove(std::string_view key) {
   if (--found->second == 0) counts_.erase(found);
 }
 
-std::string NewPhoneId() {
-  if (sodium_init() < 0) throw std::runtime_error("libsodium cannot start");
-  std::array<unsigned char, 16> bytes{};
-  randombytes_buf(bytes.data(), bytes.size());
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string id;
-  for (const unsigned char byte : bytes) {
-    id.push_back(kHex[byte >> 4]);
-    id.push_back(kHex[byte & 15]);
-  }
-  return id;
-}
+std::string NewPhoneId() { return NewTokenText(); }
 
-bool IsPhoneId(std::string_view text) {
-  return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
-}
+bool IsPhoneId(std::string_view text) { return TokenBytes(text).has_value(); }
 
 }  // namespace tallumo::room

@@ -68,7 +68,7 @@ class ShareCount {
 };
 
 // A browser's id for its cookie: 128 bits from the system's random source,
-// as 32 lower-case hex digits.
+// as 32 lower-case hex digits (a token's shape, never a token).
 std::string NewPhoneId();
 bool IsPhoneId(std::string_view text);
 

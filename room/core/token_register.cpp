@@ -75,6 +75,8 @@ std::optional<std::array<unsigned char, 16>> TokenBytes(std::string_view token) 
   return FromHex<16>(token);
 }
 
+std::string NewTokenText() { return Hex(RandomToken()); }
+
 TokenRegister::Digest TokenRegister::DigestOf(const std::array<unsigned char, 16>& token) {
   Digest digest{};
   crypto_hash_sha256(digest.data(), token.data(), token.size());

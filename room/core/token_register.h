@@ -82,5 +82,7 @@ class TokenRegister {
 
 // The 16 bytes a token's 32 hex digits stand for; nullopt for other text.
 std::optional<std::array<unsigned char, 16>> TokenBytes(std::string_view token);
+// 128 new bits from the system's random source, written as a token is.
+std::string NewTokenText();
 
 }  // namespace tallumo::room
